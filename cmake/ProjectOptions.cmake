@@ -1,0 +1,23 @@
+# Flags every target of the project shares.
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+endif()
+
+add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+
+# WebRTC (tg_owt) was built with its DCHECKs on: a consumer that sees them off gets other class
+# layouts and corrupts the heap. Qt's `emit` keyword clashes with WebRTC's sigslot header. Both are
+# set for every target so no later one can get them wrong; use Q_EMIT.
+add_compile_definitions(DCHECK_ALWAYS_ON QT_NO_EMIT)
+
+# Libraries of the project (one per subsystem) live in src/<area>.cmake files; a new subsystem
+# adds a file there rather than editing a shared list.
+function(ra_add_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS;INCLUDES" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${A_INCLUDES})
+  target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
+endfunction()
