@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+#include "businessService/connectmode.h"
+#include "businessService/transfermode.h"
+
+// What the window side calls on the engine. GUI thread only, except sendDataToPeer with
+// TransferMode::FileChannel and fileChannelBufferedAmount, which the file-transfer workers call.
+class MainWindowObserver {
+public:
+    // message is read as UTF-8 text.
+    virtual void sendTextToPeer(const QString& peerId, const QByteArray& message) = 0;
+    virtual void disconnectFromServer() = 0;
+    virtual void connectToPeer() = 0;
+    virtual void disconnectFromCurrentPeer() = 0;
+    virtual void handerCallbackMessage(int msgId, void* data) = 0;
+    // Safe to call when no peer connection exists.
+    virtual void releasePeerConnection() = 0;
+    virtual void sendDataToPeer(const QByteArray& data, TransferMode mode) = 0;
+    virtual void switchConnectManager(ConnectMode mode) = 0;
+    // true stops this side's LAN server, false starts it.
+    virtual void setLocalServerStopped(bool stop) = 0;
+    virtual void stopHeartbeat() = 0;
+    virtual void restoreServerMode() = 0;
+    // Bytes queued on "file_channel", 0 without a channel.
+    virtual uint64_t fileChannelBufferedAmount() = 0;
+    virtual void enableAudio() = 0;
+    virtual void disableAudio() = 0;
+    virtual ~MainWindowObserver();
+};

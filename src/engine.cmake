@@ -1,0 +1,12 @@
+# Session engine: the connection-manager and window-bridge interfaces and the LAN managers.
+ra_add_library(engine
+  SOURCES
+    businessService/connectmode.h
+    businessService/transfermode.h
+    businessService/exitflag.h
+    businessService/connectmangerobserver.h
+    businessService/connectionmanagerbase.h
+    businessService/mainwindowobserver.h
+    businessService/mainwindowinterface.h
+    businessService/engineinterfaces.cpp
+  PUBLIC_LIBS Qt6::Core Qt6::Network)
