@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QString>
+#include <QVariantList>
+
+// Every call the stand-ins received, oldest first, as JSON objects
+// {"bus", "service", "path", "interface", "member", "args"}.
+class CallLog
+{
+public:
+    void record(const QString& bus, const QString& service, const QString& path,
+                const QString& interface, const QString& member, const QVariantList& args);
+    const QJsonArray& entries() const { return m_entries; }
+    void clear() { m_entries = {}; }
+
+private:
+    QJsonArray m_entries;
+};
