@@ -1,0 +1,39 @@
+// Started by the toolkit tests as a separate process.
+//   quor_probe platform          prints "<platform name> <isDXcbPlatform>"
+//   quor_probe instance <key>    claims the instance lock; prints "first" and then one line
+//                                "new <pid> <arguments...>" per later instance, or "second"
+//                                and exits with 3 when another process holds the lock
+#include "quor/dapplication.h"
+#include "quor/dguiapplicationhelper.h"
+
+#include <QTextStream>
+#include <cstdio>
+
+using Quor::Gui::DGuiApplicationHelper;
+using Quor::Widget::DApplication;
+
+int main(int argc, char **argv)
+{
+    DApplication app(argc, argv);
+    QTextStream out(stdout);
+    const QStringList args = app.arguments();
+    if (args.value(1) == QLatin1String("platform")) {
+        out << QGuiApplication::platformName() << ' ' << (DApplication::isDXcbPlatform() ? 1 : 0) << Qt::endl;
+        return 0;
+    }
+    if (args.value(1) == QLatin1String("instance")) {
+        auto *helper = DGuiApplicationHelper::instance();
+        DGuiApplicationHelper::setSingleInstanceInterval(-1);
+        if (!helper->setSingleInstance(args.value(2), DGuiApplicationHelper::UserScope)) {
+            out << "second" << Qt::endl;
+            return 3;
+        }
+        QObject::connect(helper, &DGuiApplicationHelper::newProcessInstance, &app,
+                         [&out](qint64 pid, const QStringList &arguments) {
+                             out << "new " << pid << ' ' << arguments.mid(1).join(QLatin1Char(' ')) << Qt::endl;
+                         });
+        out << "first" << Qt::endl;
+        return app.exec();
+    }
+    return 2;
+}
