@@ -1,0 +1,8 @@
+# Screen capture and the video source, the remote video sink and the GUI thread's WebRTC pump.
+include(${CMAKE_CURRENT_LIST_DIR}/webrtcadapter.cmake)
+ra_add_library(desktopcollect
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/messageprocessmanager.h
+    ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/messageprocessmanager.cpp
+  PUBLIC_LIBS webrtcadapter Qt6::Core Qt6::Gui)
+ra_webrtc_precompiled_header(desktopcollect)

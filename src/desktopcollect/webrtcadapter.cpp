@@ -1,0 +1,165 @@
+#include "desktopcollect/webrtcadapter.h"
+
+#include "api/audio_codecs/audio_decoder_factory_template.h"
+#include "api/audio_codecs/audio_encoder_factory_template.h"
+#include "api/audio_codecs/g711/audio_decoder_g711.h"
+#include "api/audio_codecs/g711/audio_encoder_g711.h"
+#include "api/audio_codecs/opus/audio_decoder_opus.h"
+#include "api/audio_codecs/opus/audio_encoder_opus.h"
+#include "api/task_queue/default_task_queue_factory.h"
+#include "api/video_codecs/builtin_video_decoder_factory.h"
+#include "api/video_codecs/builtin_video_encoder_factory.h"
+#include "desktopcollect/pulseaudiodevice.h"
+#include "rtc_base/null_socket_server.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QMetaObject>
+#include <QPointer>
+#include <mutex>
+
+namespace webrtcadapter {
+namespace {
+
+std::mutex g_handlerMutex;
+std::function<void()> g_wakeUpHandler;
+
+void runWakeUpHandler()
+{
+    std::function<void()> handler;
+    {
+        std::lock_guard<std::mutex> lock(g_handlerMutex);
+        handler = g_wakeUpHandler;
+    }
+    if (handler)
+        handler();
+}
+
+// The GUI thread's socket server: it never waits for sockets (the signaling thread owns none),
+// and every post to the queue also asks the Qt event loop, through one queued call at a time, to
+// run what is due.
+class QtWakeUpSocketServer final : public rtc::NullSocketServer
+{
+public:
+    void WakeUp() override
+    {
+        rtc::NullSocketServer::WakeUp();
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app || m_wakeUpPending.exchange(true))
+            return;
+        QMetaObject::invokeMethod(
+            app,
+            [this] {
+                m_wakeUpPending.store(false);
+                runWakeUpHandler();
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    std::atomic<bool> m_wakeUpPending{false};
+};
+
+} // namespace
+
+rtc::Thread *attachGuiThread()
+{
+    // Lives as long as the process: WebRTC objects that die during static destruction still
+    // reach their signaling thread.
+    static rtc::Thread *const thread = [] {
+        rtc::Thread *current = rtc::ThreadManager::Instance()->CurrentThread();
+        if (current)
+            return current;
+        auto *server = new QtWakeUpSocketServer;
+        auto *created = new rtc::Thread(server);
+        rtc::ThreadManager::Instance()->SetCurrentThread(created);
+        return created;
+    }();
+    return thread;
+}
+
+void setGuiWakeUpHandler(std::function<void()> handler)
+{
+    std::lock_guard<std::mutex> lock(g_handlerMutex);
+    g_wakeUpHandler = std::move(handler);
+}
+
+void postDelayedTask(rtc::Thread *thread, const TaskSafety &safety, std::function<void()> task,
+                     int delayMs)
+{
+    if (!thread)
+        return;
+    thread->PostDelayedTask(
+        [alive = safety.flag(), task = std::move(task)]() {
+            if (alive->load())
+                task();
+        },
+        webrtc::TimeDelta::Millis(delayMs));
+}
+
+rtc::scoped_refptr<webrtc::AudioEncoderFactory> createAudioEncoderFactory()
+{
+    return webrtc::CreateAudioEncoderFactory<webrtc::AudioEncoderOpus, webrtc::AudioEncoderG711>();
+}
+
+rtc::scoped_refptr<webrtc::AudioDecoderFactory> createAudioDecoderFactory()
+{
+    return webrtc::CreateAudioDecoderFactory<webrtc::AudioDecoderOpus, webrtc::AudioDecoderG711>();
+}
+
+webrtc::TaskQueueFactory *globalTaskQueueFactory()
+{
+    static webrtc::TaskQueueFactory *const factory = webrtc::CreateDefaultTaskQueueFactory().release();
+    return factory;
+}
+
+rtc::scoped_refptr<webrtc::AudioDeviceModule> createAudioDeviceModule()
+{
+    return webrtc::TestAudioDeviceModule::Create(globalTaskQueueFactory(),
+                                                 std::make_unique<PulseAudioCapturer>(),
+                                                 std::make_unique<PulseAudioRenderer>());
+}
+
+rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface>
+createPeerConnectionFactory(rtc::scoped_refptr<webrtc::AudioDeviceModule> adm)
+{
+    attachGuiThread();
+    return webrtc::CreatePeerConnectionFactory(
+        nullptr, nullptr, nullptr, std::move(adm), createAudioEncoderFactory(),
+        createAudioDecoderFactory(), webrtc::CreateBuiltinVideoEncoderFactory(),
+        webrtc::CreateBuiltinVideoDecoderFactory(), nullptr, nullptr);
+}
+
+rtc::scoped_refptr<webrtc::PeerConnectionInterface>
+createPeerConnection(webrtc::PeerConnectionFactoryInterface *factory,
+                     const webrtc::PeerConnectionInterface::RTCConfiguration &config,
+                     webrtc::PeerConnectionObserver *observer, std::string *error)
+{
+    if (!factory)
+        return nullptr;
+    auto result = factory->CreatePeerConnectionOrError(
+        config, webrtc::PeerConnectionDependencies(observer));
+    if (!result.ok()) {
+        if (error)
+            *error = result.error().message();
+        return nullptr;
+    }
+    return result.MoveValue();
+}
+
+rtc::scoped_refptr<webrtc::DataChannelInterface>
+createDataChannel(webrtc::PeerConnectionInterface *pc, const std::string &label,
+                  const webrtc::DataChannelInit *init, std::string *error)
+{
+    if (!pc)
+        return nullptr;
+    auto result = pc->CreateDataChannelOrError(label, init);
+    if (!result.ok()) {
+        if (error)
+            *error = result.error().message();
+        return nullptr;
+    }
+    return result.MoveValue();
+}
+
+} // namespace webrtcadapter

@@ -1,0 +1,139 @@
+#pragma once
+// The one place that includes WebRTC. Every other file reaches the library through this header, so
+// the defines the library needs and the differences between its API and the one this program was
+// written against live here only.
+
+#ifndef DCHECK_ALWAYS_ON
+#define DCHECK_ALWAYS_ON
+#endif
+
+#if defined(emit)
+#error "Qt's emit keyword breaks WebRTC's sigslot header: build with QT_NO_EMIT and write Q_EMIT"
+#endif
+
+#include "api/audio_codecs/audio_decoder_factory.h"
+#include "api/audio_codecs/audio_encoder_factory.h"
+#include "api/audio_options.h"
+#include "api/create_peerconnection_factory.h"
+#include "api/data_channel_interface.h"
+#include "api/jsep.h"
+#include "api/media_stream_interface.h"
+#include "api/peer_connection_interface.h"
+#include "api/rtp_receiver_interface.h"
+#include "api/rtp_sender_interface.h"
+#include "api/rtp_transceiver_interface.h"
+#include "api/scoped_refptr.h"
+#include "api/task_queue/task_queue_factory.h"
+#include "api/units/time_delta.h"
+#include "api/video/i420_buffer.h"
+#include "api/video/video_frame.h"
+#include "api/video/video_frame_buffer.h"
+#include "api/video/video_sink_interface.h"
+#include "api/video/video_source_interface.h"
+#include "common_video/include/video_frame_buffer_pool.h"
+#include "media/base/adapted_video_track_source.h"
+#include "media/base/video_adapter.h"
+#include "media/base/video_broadcaster.h"
+#include "modules/audio_device/include/audio_device.h"
+#include "modules/audio_device/include/test_audio_device.h"
+#include "modules/desktop_capture/desktop_capture_options.h"
+#include "modules/desktop_capture/desktop_capturer.h"
+#include "modules/desktop_capture/desktop_frame.h"
+#include "pc/video_track_source.h"
+#include "rtc_base/logging.h"
+#include "rtc_base/ref_counted_object.h"
+#include "rtc_base/ssl_adapter.h"
+#include "rtc_base/thread.h"
+#include "rtc_base/time_utils.h"
+
+#include "libyuv/convert.h"
+#include "libyuv/scale.h"
+#include "libyuv/video_common.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The library was built with its DCHECKs on; a consumer that sees them off gets other class
+// layouts and corrupts the heap at run time.
+static_assert(RTC_DCHECK_IS_ON, "WebRTC consumers must be compiled with DCHECK_ALWAYS_ON");
+
+namespace webrtcadapter {
+
+// --- The GUI thread's WebRTC queue -------------------------------------------------------------
+//
+// The library is built without main-thread wrapping, so the GUI thread has no rtc::Thread until
+// one is installed. attachGuiThread() installs, once, a thread object on the calling (GUI) thread
+// whose socket server wakes the Qt event loop whenever something is posted to the queue; later
+// calls return the same object. Must first be called on the thread that runs the Qt event loop.
+rtc::Thread *attachGuiThread();
+
+// Called on the GUI thread (through a queued Qt call) after something was posted to the GUI
+// thread's WebRTC queue. Successive posts before the call runs are coalesced into one call. Set
+// it on the GUI thread; an empty handler turns the wake-ups off.
+void setGuiWakeUpHandler(std::function<void()> handler);
+
+// --- Delayed tasks with cancellation (the library no longer has message handlers and ids) -------
+//
+// A cancellation flag shared by the tasks an object posts. Unlike the library's task-safety flag
+// it may be cancelled on any thread: the object that owns it need not die on the thread it posts to.
+class TaskSafety
+{
+public:
+    TaskSafety() : m_alive(std::make_shared<std::atomic<bool>>(true)) {}
+    ~TaskSafety() { cancel(); }
+    TaskSafety(const TaskSafety &) = delete;
+    TaskSafety &operator=(const TaskSafety &) = delete;
+
+    // Every task posted through this flag so far becomes a no-op; later posts run again.
+    void cancel()
+    {
+        m_alive->store(false);
+        m_alive = std::make_shared<std::atomic<bool>>(true);
+    }
+    std::shared_ptr<std::atomic<bool>> flag() const { return m_alive; }
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_alive;
+};
+
+// Posts `task` to `thread`, to run `delayMs` milliseconds from now unless `safety` was cancelled
+// or destroyed meanwhile. A thread that is quitting discards the post.
+void postDelayedTask(rtc::Thread *thread, const TaskSafety &safety, std::function<void()> task,
+                     int delayMs);
+
+// --- Factories ---------------------------------------------------------------------------------
+
+// The library's built-in audio factories lack Opus; these offer Opus and G.711.
+rtc::scoped_refptr<webrtc::AudioEncoderFactory> createAudioEncoderFactory();
+rtc::scoped_refptr<webrtc::AudioDecoderFactory> createAudioDecoderFactory();
+
+// The process-wide task-queue factory (never freed, so audio modules released late at exit can
+// still use it).
+webrtc::TaskQueueFactory *globalTaskQueueFactory();
+
+// The platform's default audio device: a module over PulseAudio (default source and sink, 10 ms
+// blocks), or a silent one with a warning when no PulseAudio server answers. Release it on the
+// thread that created it: the library's checks abort otherwise.
+rtc::scoped_refptr<webrtc::AudioDeviceModule> createAudioDeviceModule();
+
+// A peer-connection factory created without threads: the library starts its own network and
+// worker threads and takes the calling thread (attached with attachGuiThread() first) as its
+// signaling thread. Uses `adm`, the Opus-capable audio codec factories, the built-in video codec
+// factories, and the library's own mixer and audio processing. Null on failure.
+rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface>
+createPeerConnectionFactory(rtc::scoped_refptr<webrtc::AudioDeviceModule> adm);
+
+// The "...OrError" creation calls, reduced to the older shape: null on failure, with the
+// library's message in `error` when given.
+rtc::scoped_refptr<webrtc::PeerConnectionInterface>
+createPeerConnection(webrtc::PeerConnectionFactoryInterface *factory,
+                     const webrtc::PeerConnectionInterface::RTCConfiguration &config,
+                     webrtc::PeerConnectionObserver *observer, std::string *error = nullptr);
+rtc::scoped_refptr<webrtc::DataChannelInterface>
+createDataChannel(webrtc::PeerConnectionInterface *pc, const std::string &label,
+                  const webrtc::DataChannelInit *init = nullptr, std::string *error = nullptr);
+
+} // namespace webrtcadapter

@@ -1,0 +1,28 @@
+# The one adapter to the WebRTC library (tg_owt). Only targets that include
+include_guard(GLOBAL)
+# desktopcollect/webrtcadapter.h link it; they call ra_webrtc_precompiled_header(<target>) so the
+# library's headers are parsed once per target instead of once per file.
+find_package(tg_owt REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(PULSEAUDIO REQUIRED IMPORTED_TARGET libpulse)
+
+ra_add_library(webrtcadapter
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/webrtcadapter.h
+    ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/webrtcadapter.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/pulseaudiodevice.h
+    ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/pulseaudiodevice.cpp
+  # libyuv's include folder comes only with its own target (tg_owt links it privately).
+  PUBLIC_LIBS tg_owt::tg_owt tg_owt::libyuv Qt6::Core
+  PRIVATE_LIBS PkgConfig::PULSEAUDIO)
+target_compile_definitions(webrtcadapter PUBLIC DCHECK_ALWAYS_ON QT_NO_EMIT)
+
+set(RA_WEBRTC_ADAPTER_HEADER ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/webrtcadapter.h
+    CACHE INTERNAL "the WebRTC adapter header")
+
+function(ra_webrtc_precompiled_header target)
+  target_precompile_headers(${target} PRIVATE
+    "$<$<COMPILE_LANGUAGE:CXX>:${RA_WEBRTC_ADAPTER_HEADER}>")
+endfunction()
+
+ra_webrtc_precompiled_header(webrtcadapter)
