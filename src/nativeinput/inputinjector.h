@@ -1,0 +1,97 @@
+#pragma once
+
+#include "nativeinput/screenpoint.h"
+
+#include <string>
+#include <unordered_map>
+
+// XTest input injection. One process-wide X connection, opened while the program loads, serves
+// every injector and the window operations. Nothing here locks or enables Xlib threads: all
+// callers must take turns on one thread (the GUI thread in the program). Every failure (no
+// display, no usable XTest) makes the operations silently do nothing.
+
+struct _XDisplay;
+extern struct _XDisplay* XInputDisplay;
+
+// XTest availability per injector kind: 0xFF not tested yet, 0 unavailable, 1 available.
+extern unsigned char keyboardXTestState;
+extern unsigned char mouseXTestState;
+bool probeXTest(unsigned char& state);
+
+extern std::unordered_map<std::string, int> ButtonNameTable;
+void buildButtonNameTable();
+
+struct IntRange {
+    int min = 0;
+    int max = 0;
+
+    IntRange(int value = 0) : min(value), max(value) {}
+    IntRange(int lo, int hi) : min(lo), max(hi) {}
+    int length() const { return max - min; }
+    bool contains(int value, bool inclusive = true) const
+    {
+        return inclusive ? (min <= value && value <= max) : (min < value && value < max);
+    }
+    bool operator==(const IntRange& o) const { return min == o.min && max == o.max; }
+    bool operator!=(const IntRange& o) const { return !(*this == o); }
+};
+
+// Random pause [min, max) in milliseconds from a 31-bit LCG seeded by the wall clock in seconds,
+// so two ranges made within the same second draw the same sequence.
+struct DelayRange {
+    int min = 0;
+    int max = 0;
+    int seed = 0;
+
+    DelayRange(int value = 0);
+    DelayRange(int lo, int hi);
+    int randomValue();
+    void sleep();
+    static void sleepRandom(int lo, int hi);
+};
+
+enum MouseButton : int { MouseLeft = 0, MouseMiddle = 1, MouseRight = 2, MouseX1 = 3, MouseX2 = 4 };
+
+class KeyboardInjector
+{
+public:
+    KeyboardInjector();
+
+    // Keysym arguments are X keysyms; a keysym without a keycode on the current mapping is skipped.
+    void press(int keysym);
+    void release(int keysym);
+    void click(int keysym);
+    bool isPressed(int keysym) const;
+    bool keyStates(std::unordered_map<int, bool>& states) const;
+    bool typeSequence(const char* text);
+
+    DelayRange& delay() { return m_delay; }
+
+private:
+    void send(int keysym, bool down);
+    DelayRange m_delay;
+};
+
+class MouseInjector
+{
+public:
+    MouseInjector();
+
+    void press(int button);
+    void release(int button);
+    void click(int button);
+    void scrollVertical(int amount);
+    void scrollHorizontal(int amount);
+    void moveTo(int x, int y);
+    void moveToPoint(const ScreenPoint& p) { moveTo(p.x, p.y); }
+    ScreenPoint pointerPosition() const;
+    bool isPressed(int button) const;
+    bool buttonStates(std::unordered_map<int, bool>& states) const;
+
+    DelayRange& delay() { return m_delay; }
+
+private:
+    void sendButton(int button, bool down);
+    void scroll(int amount, unsigned int positiveButton, unsigned int negativeButton);
+    DelayRange m_delay;
+};
