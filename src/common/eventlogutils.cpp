@@ -1,0 +1,44 @@
+#include "common/eventlogutils.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+#include <QLibrary>
+
+#include <string>
+
+EventLogUtils* EventLogUtils::get()
+{
+    static EventLogUtils* instance = nullptr;
+    if (!instance) {
+        qDebug() << "Creating new EventLogUtils instance";
+        instance = new EventLogUtils;
+    }
+    return instance;
+}
+
+EventLogUtils::EventLogUtils()
+{
+    qDebug() << "Initializing EventLogUtils";
+    // Never unloaded: the entry points are used for the rest of the process.
+    auto* library = new QLibrary(QStringLiteral("libnimbra-event-log.so"));
+    if (library->load()) {
+        m_initialize = reinterpret_cast<InitializeFn>(library->resolve("Initialize"));
+        m_writeEventLog = reinterpret_cast<WriteEventLogFn>(library->resolve("WriteEventLog"));
+    }
+    if (m_initialize) {
+        qDebug() << "Initializing event log with appName: velmo-remote-assistance";
+        m_initialize(std::string("velmo-remote-assistance"), true);
+    } else {
+        qWarning() << "Failed to resolve Initialize function";
+    }
+}
+
+void EventLogUtils::writeLogs(const QJsonObject& record)
+{
+    if (!m_writeEventLog) {
+        qWarning() << "WriteEventLog function not available";
+        return;
+    }
+    const QByteArray json = QJsonDocument(record).toJson(QJsonDocument::Compact);
+    m_writeEventLog(std::string(json.constData(), size_t(json.size())));
+}

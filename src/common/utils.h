@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QFileInfoList>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+// File and system helpers of file transfer, the clipboard hand-over and the settings pages.
+// The file functions hold no state and may run on any thread (the file receiver's worker among
+// them); notify and the file manager version are for the GUI thread only.
+class Utils
+{
+public:
+    Utils() = delete;
+
+    // Room for `size` more bytes at `path` (network shares are assumed to have room).
+    static bool spaceEnough(const QString& path, qint64 size);
+    static bool isSmbPath(const QString& path);
+
+    // Pre-order listing: the folder itself, then each entry, sub-folders expanded in place.
+    // Symbolic links to folders are never followed; a linked file is listed only when its target
+    // lies inside the listed folder.
+    static QFileInfoList getFilesInPath(const QString& path);
+    // Total bytes of the files getFilesInPath lists.
+    static qint64 dirSize(const QString& path);
+
+    // Creates the folder and its missing parents; true when it exists afterwards.
+    static bool makeDir(const QString& path);
+    // A free name for `path` ("name_1.ext" ... "name_10.ext"); empty when all are taken.
+    static QString rename(QString path);
+
+    // Desktop notification, asynchronous; nothing happens without a notification service.
+    static void notify(const QString& message);
+
+    // "major.minor" of the desktop file manager as the package manager reports it; "0.0" when
+    // unknown. The query's output is kept once it is not empty.
+    static QString fileManagerVersion();
+    // The file manager hands copied files over the clipboard from version 5.6 on.
+    static bool supportsFileTransfer();
+
+    // "major.minor" of the first version number in a package query's output, or an empty text.
+    static QString versionFromPolicyOutput(const QString& output);
+    // Numeric comparison of dotted versions: 5.10 and 10.1 are newer than 5.6.
+    static int compareVersions(const QString& a, const QString& b);
+
+    static bool hasRemoteCopiedFiles();
+    static QStringList iterateFiles(const QString& path);
+};
