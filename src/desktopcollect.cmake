@@ -4,5 +4,12 @@ ra_add_library(desktopcollect
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/messageprocessmanager.h
     ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/messageprocessmanager.cpp
-  PUBLIC_LIBS webrtcadapter Qt6::Core Qt6::Gui)
+    ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/desktopvideosource.h
+    ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/desktopvideosource.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/desktopvideocapturer.h
+    ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/desktopvideocapturer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/desktopvideosink.h
+    ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/desktopvideosink.cpp
+  PUBLIC_LIBS webrtcadapter Qt6::Core Qt6::Gui
+  PRIVATE_LIBS desktopservices)
 ra_webrtc_precompiled_header(desktopcollect)

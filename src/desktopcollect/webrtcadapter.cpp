@@ -67,6 +67,8 @@ rtc::Thread *attachGuiThread()
     // Lives as long as the process: WebRTC objects that die during static destruction still
     // reach their signaling thread.
     static rtc::Thread *const thread = [] {
+        // The library's informational lines would drown the program's own log.
+        rtc::LogMessage::LogToDebug(rtc::LS_WARNING);
         rtc::Thread *current = rtc::ThreadManager::Instance()->CurrentThread();
         if (current)
             return current;

@@ -68,6 +68,7 @@ namespace webrtcadapter {
 // one is installed. attachGuiThread() installs, once, a thread object on the calling (GUI) thread
 // whose socket server wakes the Qt event loop whenever something is posted to the queue; later
 // calls return the same object. Must first be called on the thread that runs the Qt event loop.
+// The first call also limits the library's own logging to warnings and errors.
 rtc::Thread *attachGuiThread();
 
 // Called on the GUI thread (through a queued Qt call) after something was posted to the GUI

@@ -1,0 +1,169 @@
+#include "desktopcollect/desktopvideocapturer.h"
+
+#include "dbusConnect/loginaccountstatus.h"
+
+#include <QDebug>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace {
+constexpr int kCaptureDelayMs = 100;
+// Buffers the encoder may still hold at once; beyond that a fresh one is allocated.
+constexpr size_t kPooledBuffers = 4;
+
+// Truncates to a multiple of 8 for the encoder; a result of 0 becomes 1.
+int roundDownTo8(int value)
+{
+    const int rounded = value / 8 * 8;
+    return rounded > 0 ? rounded : 1;
+}
+} // namespace
+
+DesktopVideoCapturer::DesktopVideoCapturer() : m_bufferPool(false, kPooledBuffers)
+{
+    qDebug() << "DesktopVideoCapturer constructor";
+}
+
+DesktopVideoCapturer::~DesktopVideoCapturer()
+{
+    qDebug() << "DesktopVideoCapturer destructor start";
+    destroy();
+    m_i420Buffer = nullptr;
+}
+
+DesktopVideoCapturer *DesktopVideoCapturer::create()
+{
+    qDebug() << "DesktopVideoCapturer::create start";
+    auto *capturer = new DesktopVideoCapturer;
+    if (!capturer->init()) {
+        qWarning() << "Failed to initialize DesktopVideoCapturer";
+        delete capturer;
+        return nullptr;
+    }
+    qDebug() << "DesktopVideoCapturer::create end";
+    return capturer;
+}
+
+bool DesktopVideoCapturer::init()
+{
+    qDebug() << "DesktopVideoCapturer::init start";
+    m_capturer = webrtc::DesktopCapturer::CreateScreenCapturer(
+        webrtc::DesktopCaptureOptions::CreateDefault());
+    if (!m_capturer) {
+        qWarning() << "Screen capturer creation failed";
+        return false;
+    }
+    qDebug() << "Screen capturer created successfully";
+    m_capturer->Start(this);
+
+    webrtc::DesktopCapturer::SourceList sources;
+    if (!m_capturer->GetSourceList(&sources) || sources.empty()) {
+        qWarning() << "No capture sources found";
+        return false;
+    }
+    // With RandR monitors the list holds one source per monitor; the whole X screen is asked for
+    // explicitly, since the cut to the selected screen happens after capture.
+    const webrtc::DesktopCapturer::SourceId source = webrtc::kFullDesktopScreenId;
+    m_capturer->SelectSource(source);
+    qDebug() << "Selected source with ID:" << source;
+    captureFrame();
+    qDebug() << "DesktopVideoCapturer::init end";
+    return true;
+}
+
+void DesktopVideoCapturer::captureFrame()
+{
+    qDebug() << "DesktopVideoCapturer::captureFrame";
+    if (m_capturer) {
+        qDebug() << "Initiating frame capture";
+        m_capturer->CaptureFrame();
+    }
+    webrtcadapter::postDelayedTask(rtc::Thread::Current(), m_safety, [this] { captureFrame(); },
+                                   kCaptureDelayMs);
+    qDebug() << "Scheduled next frame capture with 100ms delay";
+}
+
+void DesktopVideoCapturer::destroy()
+{
+    qDebug() << "DesktopVideoCapturer::destroy start";
+    m_safety.cancel();
+    m_capturer.reset();
+}
+
+QRect DesktopVideoCapturer::cropRect(const QSize &frameSize, const QPoint &origin,
+                                     const QSize &screenSize, qreal devicePixelRatio)
+{
+    int width = frameSize.width();
+    int height = frameSize.height();
+    qreal ratio = 1.0;
+    if (screenSize.isValid()) {
+        width = std::min(width, screenSize.width());
+        height = std::min(height, screenSize.height());
+        ratio = devicePixelRatio;
+    }
+    width = roundDownTo8(static_cast<int>(width * ratio));
+    height = roundDownTo8(static_cast<int>(height * ratio));
+
+    // Never read outside the frame: keep the origin inside it and shorten what would reach past
+    // its right or bottom edge (a scaled screen, a screen to the right of or below the frame).
+    const int x = std::clamp(origin.x(), 0, std::max(frameSize.width() - 1, 0));
+    const int y = std::clamp(origin.y(), 0, std::max(frameSize.height() - 1, 0));
+    if (x + width > frameSize.width())
+        width = std::min(roundDownTo8(frameSize.width() - x), frameSize.width() - x);
+    if (y + height > frameSize.height())
+        height = std::min(roundDownTo8(frameSize.height() - y), frameSize.height() - y);
+    return QRect(x, y, width, height);
+}
+
+rtc::scoped_refptr<webrtc::I420Buffer> DesktopVideoCapturer::bufferFor(int width, int height)
+{
+    // The pool hands back the kept buffer when the size is the same and no earlier frame still
+    // holds it; our own reference would make it look in use.
+    m_i420Buffer = nullptr;
+    rtc::scoped_refptr<webrtc::I420Buffer> buffer = m_bufferPool.CreateI420Buffer(width, height);
+    return buffer ? buffer : webrtc::I420Buffer::Create(width, height);
+}
+
+void DesktopVideoCapturer::OnCaptureResult(webrtc::DesktopCapturer::Result result,
+                                           std::unique_ptr<webrtc::DesktopFrame> frame)
+{
+    qDebug() << "DesktopVideoCapturer::OnCaptureResult received";
+    if (result != webrtc::DesktopCapturer::Result::SUCCESS || !frame)
+        return;
+    qDebug() << "Frame capture successful";
+
+    LoginAccountStatus &status = LoginAccountStatus::instance();
+    const QRect screenRect = status.getScreenRect(status.getScreenIndex());
+    const QPoint origin = screenRect.isNull() ? QPoint(0, 0) : screenRect.topLeft();
+
+    const int index = status.getScreenIndex();
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    QScreen *screen = nullptr;
+    if (index >= 0 && index <= 3 && index < screens.size())
+        screen = screens.at(index);
+    else if (!screens.isEmpty())
+        screen = screens.first();
+
+    const QSize frameSize(frame->size().width(), frame->size().height());
+    const QRect crop = cropRect(frameSize, origin, screen ? screen->geometry().size() : QSize(),
+                                screen ? screen->devicePixelRatio() : 1.0);
+
+    m_i420Buffer = bufferFor(crop.width(), crop.height());
+
+    // The frame's rows may be padded: libyuv takes the row length from the source width.
+    const int sourceWidth = frame->stride() / webrtc::DesktopFrame::kBytesPerPixel;
+    libyuv::ConvertToI420(frame->data(), 0, m_i420Buffer->MutableDataY(), m_i420Buffer->StrideY(),
+                          m_i420Buffer->MutableDataU(), m_i420Buffer->StrideU(),
+                          m_i420Buffer->MutableDataV(), m_i420Buffer->StrideV(), crop.x(), crop.y(),
+                          sourceWidth, frameSize.height(), crop.width(), crop.height(),
+                          libyuv::kRotate0, libyuv::FOURCC_ARGB);
+
+    deliverFrame(webrtc::VideoFrame::Builder()
+                     .set_video_frame_buffer(m_i420Buffer)
+                     .set_timestamp_rtp(0)
+                     .set_timestamp_ms(rtc::TimeMillis())
+                     .set_rotation(webrtc::kVideoRotation_0)
+                     .build());
+}

@@ -1,0 +1,52 @@
+#pragma once
+// Captures the X screen with WebRTC's desktop capturer, cuts out the selected local screen,
+// converts it to I420 in one libyuv pass and hands it to the sinks; the next capture starts 100 ms
+// after the previous one ended, on the WebRTC queue of the thread that called create().
+//
+// Threading: create(), every capture, the conversion and the hand-over run on the GUI thread (the
+// signaling thread), only while the GUI thread's message pump runs. The encoder may read a
+// delivered buffer later on its own thread, so a buffer still referenced is never written again.
+
+#include "desktopcollect/desktopvideosource.h"
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+#include <memory>
+
+class DesktopVideoCapturer : public DesktopVideoSource, public webrtc::DesktopCapturer::Callback
+{
+public:
+    // A capturer that is already capturing, or null (the caller owns it).
+    static DesktopVideoCapturer *create();
+
+    ~DesktopVideoCapturer() override;
+
+    bool init();
+    void captureFrame();
+    // Drops the pending capture and the screen capturer.
+    void destroy();
+
+    void OnCaptureResult(webrtc::DesktopCapturer::Result result,
+                         std::unique_ptr<webrtc::DesktopFrame> frame) override;
+
+    // The part of a captured frame that is sent: `screenSize` and `devicePixelRatio` of the Qt
+    // screen (an empty size when there is none), `origin` the selected screen's top-left corner.
+    // Sizes are multiples of 8 (or 1), and the rectangle always lies inside the frame.
+    static QRect cropRect(const QSize &frameSize, const QPoint &origin, const QSize &screenSize,
+                          qreal devicePixelRatio);
+
+protected:
+    DesktopVideoCapturer();
+
+private:
+    // The conversion target for a crop of this size: the kept buffer while nothing else holds it,
+    // else a fresh one.
+    rtc::scoped_refptr<webrtc::I420Buffer> bufferFor(int width, int height);
+
+    rtc::scoped_refptr<webrtc::I420Buffer> m_i420Buffer;
+    std::unique_ptr<webrtc::DesktopCapturer> m_capturer;
+    webrtc::VideoFrameBufferPool m_bufferPool;
+    webrtcadapter::TaskSafety m_safety;
+};

@@ -1,0 +1,30 @@
+#include "desktopcollect/desktopvideosink.h"
+
+#include <QDebug>
+
+DesktopVideoSink::DesktopVideoSink(webrtc::VideoTrackInterface *track) : m_track(track)
+{
+    qRegisterMetaType<I420BufferRef>();
+    qDebug() << "DesktopVideoSink constructor";
+    if (m_track) {
+        qDebug() << "Adding sink to video track";
+        m_track->AddOrUpdateSink(this, rtc::VideoSinkWants());
+    }
+}
+
+DesktopVideoSink::~DesktopVideoSink()
+{
+    qDebug() << "DesktopVideoSink destructor start";
+    if (m_track) {
+        // Returns after any delivery in progress; no OnFrame reaches us afterwards.
+        m_track->RemoveSink(this);
+        m_track = nullptr;
+    }
+}
+
+void DesktopVideoSink::OnFrame(const webrtc::VideoFrame &frame)
+{
+    I420BufferRef buffer = frame.video_frame_buffer()->ToI420();
+    if (buffer)
+        Q_EMIT sinkframe(std::move(buffer));
+}

@@ -1,0 +1,273 @@
+// Screen capture on a private X screen with two monitors side by side (see two-monitors.sh):
+// 1920x1080 at 0,0 showing four coloured quadrants and 1366x768 at 1920,0 in one colour.
+#include "dbusConnect/loginaccountstatus.h"
+#include "desktopcollect/desktopvideocapturer.h"
+#include "desktopcollect/messageprocessmanager.h"
+#include "media/logcapture.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QWidget>
+#include <QtTest>
+
+namespace {
+
+struct Rgb { int r, g, b; };
+
+// BT.601 studio-range values of an RGB colour.
+void expectYuv(const webrtc::I420BufferInterface &buf, int x, int y, Rgb c, const char *where)
+{
+    const double y601 = 16 + (65.481 * c.r + 128.553 * c.g + 24.966 * c.b) / 255;
+    const double u601 = 128 + (-37.797 * c.r - 74.203 * c.g + 112.0 * c.b) / 255;
+    const double v601 = 128 + (112.0 * c.r - 93.786 * c.g - 18.214 * c.b) / 255;
+    const int gy = buf.DataY()[y * buf.StrideY() + x];
+    const int gu = buf.DataU()[(y / 2) * buf.StrideU() + x / 2];
+    const int gv = buf.DataV()[(y / 2) * buf.StrideV() + x / 2];
+    const QString msg = QString("%1 at %2,%3: got Y%4 U%5 V%6, want Y%7 U%8 V%9")
+                            .arg(where).arg(x).arg(y).arg(gy).arg(gu).arg(gv)
+                            .arg(y601, 0, 'f', 1).arg(u601, 0, 'f', 1).arg(v601, 0, 'f', 1);
+    QVERIFY2(std::abs(gy - y601) <= 2 && std::abs(gu - u601) <= 2 && std::abs(gv - v601) <= 2,
+             qPrintable(msg));
+}
+
+class RecordingSink : public rtc::VideoSinkInterface<webrtc::VideoFrame>
+{
+public:
+    void OnFrame(const webrtc::VideoFrame &frame) override
+    {
+        ++count;
+        auto i420 = frame.video_frame_buffer()->ToI420();
+        buffers.push_back(frame.video_frame_buffer().get());
+        last = webrtc::I420Buffer::Copy(*i420); // no reference to the capturer's buffer is kept
+    }
+    int count = 0;
+    std::vector<const void *> buffers;
+    rtc::scoped_refptr<webrtc::I420Buffer> last;
+};
+
+class ColourWindow : public QWidget
+{
+public:
+    ColourWindow(const QRect &geometry, std::vector<std::pair<QRect, Rgb>> areas)
+        : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint),
+          m_areas(std::move(areas))
+    {
+        setGeometry(geometry);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        for (const auto &[rect, c] : m_areas)
+            p.fillRect(rect, QColor(c.r, c.g, c.b));
+    }
+
+private:
+    std::vector<std::pair<QRect, Rgb>> m_areas;
+};
+
+constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255},
+    kViolet{128, 64, 192};
+
+} // namespace
+
+class TestDesktopVideoCapturer : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cropRect_data();
+    void cropRect();
+    void selectedScreen_data();
+    void selectedScreen();
+    void bufferKeptForSameSizeOnly();
+    void stoppedPumpAndDestroy();
+
+private:
+    // Waits for `n` more frames at the sink.
+    bool waitFrames(RecordingSink &sink, int n)
+    {
+        const int target = sink.count + n;
+        return QTest::qWaitFor([&] { return sink.count >= target; }, 3000);
+    }
+
+    std::unique_ptr<ColourWindow> m_left, m_right;
+};
+
+void TestDesktopVideoCapturer::initTestCase()
+{
+    QCOMPARE(QGuiApplication::screens().size(), 2);
+    m_left = std::make_unique<ColourWindow>(
+        QRect(0, 0, 1920, 1080),
+        std::vector<std::pair<QRect, Rgb>>{{QRect(0, 0, 960, 540), kRed},
+                                           {QRect(960, 0, 960, 540), kGreen},
+                                           {QRect(0, 540, 960, 540), kBlue},
+                                           {QRect(960, 540, 960, 540), kWhite}});
+    m_right = std::make_unique<ColourWindow>(
+        QRect(1920, 0, 1366, 768), std::vector<std::pair<QRect, Rgb>>{{QRect(0, 0, 1366, 768), kViolet}});
+    m_left->show();
+    m_right->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_left.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_right.get()));
+    QTest::qWait(200);
+
+    LoginAccountStatus::instance().setScreenRects({QRect(0, 0, 1920, 1080), QRect(1920, 0, 1366, 768)});
+    MessageProcessManager::instance().start(10);
+}
+
+void TestDesktopVideoCapturer::cropRect_data()
+{
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QPoint>("origin");
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<QRect>("expected");
+
+    QTest::newRow("whole screen") << QSize(1920, 1080) << QPoint(0, 0) << QSize(1920, 1080) << 1.0
+                                  << QRect(0, 0, 1920, 1080);
+    QTest::newRow("1366 wide -> 1360") << QSize(3286, 1080) << QPoint(1920, 0) << QSize(1366, 768)
+                                       << 1.0 << QRect(1920, 0, 1360, 768);
+    QTest::newRow("ratio 2 doubles, then multiple of 8")
+        << QSize(3840, 2160) << QPoint(0, 0) << QSize(683, 383) << 2.0 << QRect(0, 0, 1360, 760);
+    QTest::newRow("ratio 1.5 truncates") << QSize(3840, 2160) << QPoint(0, 0) << QSize(1001, 601)
+                                         << 1.5 << QRect(0, 0, 1496, 896);
+    QTest::newRow("narrower than 8 -> 1") << QSize(1920, 1080) << QPoint(0, 0) << QSize(7, 5)
+                                          << 1.0 << QRect(0, 0, 1, 1);
+    QTest::newRow("no screen: whole frame") << QSize(1366, 768) << QPoint(0, 0) << QSize() << 2.0
+                                            << QRect(0, 0, 1360, 768);
+    QTest::newRow("ratio 2 past the frame is shortened")
+        << QSize(1920, 1080) << QPoint(0, 0) << QSize(1920, 1080) << 2.0 << QRect(0, 0, 1920, 1080);
+    QTest::newRow("second screen right, frame narrower")
+        << QSize(2000, 1080) << QPoint(1920, 0) << QSize(1366, 768) << 1.0 << QRect(1920, 0, 80, 768);
+    QTest::newRow("second screen below") << QSize(1920, 1500) << QPoint(0, 1080) << QSize(1920, 1080)
+                                         << 1.0 << QRect(0, 1080, 1920, 416);
+    QTest::newRow("origin beyond the frame") << QSize(1920, 1080) << QPoint(1920, 0)
+                                             << QSize(1920, 1080) << 1.0 << QRect(1919, 0, 1, 1080);
+    QTest::newRow("remainder under 8 stays inside") << QSize(1925, 1080) << QPoint(1920, 0)
+                                                    << QSize(1920, 1080) << 1.0 << QRect(1920, 0, 1, 1080);
+}
+
+void TestDesktopVideoCapturer::cropRect()
+{
+    QFETCH(QSize, frame);
+    QFETCH(QPoint, origin);
+    QFETCH(QSize, screen);
+    QFETCH(qreal, ratio);
+    QFETCH(QRect, expected);
+    const QRect got = DesktopVideoCapturer::cropRect(frame, origin, screen, ratio);
+    QCOMPARE(got, expected);
+    QVERIFY(QRect(QPoint(0, 0), frame).contains(got));
+}
+
+void TestDesktopVideoCapturer::selectedScreen_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("right"); // shows the right monitor's colour
+
+    QTest::newRow("first screen") << 0 << QSize(1920, 1080) << false;
+    QTest::newRow("second screen, 1366 -> 1360") << 1 << QSize(1360, 768) << true;
+    QTest::newRow("index beyond Qt's screens") << 2 << QSize(1920, 1080) << false;
+    QTest::newRow("index 4 or more") << 4 << QSize(1920, 1080) << false;
+    QTest::newRow("no index yet") << -1 << QSize(1920, 1080) << false;
+}
+
+void TestDesktopVideoCapturer::selectedScreen()
+{
+    QFETCH(int, index);
+    QFETCH(QSize, size);
+    QFETCH(bool, right);
+    LoginAccountStatus::instance().setScreenIndex(index);
+    std::unique_ptr<DesktopVideoCapturer> capturer(DesktopVideoCapturer::create());
+    QVERIFY(capturer);
+    RecordingSink sink;
+    capturer->AddOrUpdateSink(&sink, rtc::VideoSinkWants());
+    QVERIFY(waitFrames(sink, 1));
+    capturer->RemoveSink(&sink);
+    QCOMPARE(QSize(sink.last->width(), sink.last->height()), size);
+    if (right) {
+        expectYuv(*sink.last, 683, 384, kViolet, "right monitor");
+        expectYuv(*sink.last, 0, 0, kViolet, "right monitor corner");
+    } else {
+        expectYuv(*sink.last, 480, 270, kRed, "top left");
+        expectYuv(*sink.last, 1440, 270, kGreen, "top right");
+        expectYuv(*sink.last, 480, 810, kBlue, "bottom left");
+        expectYuv(*sink.last, 1440, 810, kWhite, "bottom right");
+    }
+}
+
+void TestDesktopVideoCapturer::bufferKeptForSameSizeOnly()
+{
+    LoginAccountStatus::instance().setScreenIndex(0);
+    std::unique_ptr<DesktopVideoCapturer> capturer(DesktopVideoCapturer::create());
+    QVERIFY(capturer);
+    RecordingSink sink;
+    capturer->AddOrUpdateSink(&sink, rtc::VideoSinkWants());
+    QVERIFY(waitFrames(sink, 2));
+    const void *kept = sink.buffers.back();
+    QCOMPARE(sink.buffers[sink.buffers.size() - 2], kept);
+
+    // A frame still held elsewhere (the encoder) is never written again.
+    class HoldingSink : public rtc::VideoSinkInterface<webrtc::VideoFrame>
+    {
+    public:
+        void OnFrame(const webrtc::VideoFrame &f) override { held.push_back(f.video_frame_buffer()); }
+        std::vector<rtc::scoped_refptr<webrtc::VideoFrameBuffer>> held;
+    } holder;
+    capturer->AddOrUpdateSink(&holder, rtc::VideoSinkWants());
+    QVERIFY(waitFrames(sink, 3));
+    capturer->RemoveSink(&holder);
+    QCOMPARE(holder.held.size(), size_t(3));
+    QVERIFY(holder.held[0].get() != holder.held[1].get());
+    QVERIFY(holder.held[1].get() != holder.held[2].get());
+    holder.held.clear();
+
+    LoginAccountStatus::instance().setScreenIndex(1);
+    QVERIFY(waitFrames(sink, 2));
+    QCOMPARE(sink.last->width(), 1360);
+    QVERIFY(sink.buffers.back() != kept);
+    QCOMPARE(sink.buffers[sink.buffers.size() - 2], sink.buffers.back());
+    capturer->RemoveSink(&sink);
+}
+
+void TestDesktopVideoCapturer::stoppedPumpAndDestroy()
+{
+    LogCapture log;
+    auto &pump = MessageProcessManager::instance();
+    LoginAccountStatus::instance().setScreenIndex(0);
+    std::unique_ptr<DesktopVideoCapturer> capturer(DesktopVideoCapturer::create());
+    QVERIFY(capturer);
+    QCOMPARE(log.count("Selected source with ID: -1"), 1);
+    RecordingSink sink;
+    capturer->AddOrUpdateSink(&sink, rtc::VideoSinkWants());
+
+    // About ten captures a second, each 100 ms after the previous one ended.
+    QTest::qWait(1000);
+    QVERIFY2(sink.count >= 5 && sink.count <= 11, qPrintable(QString::number(sink.count)));
+
+    pump.stop();
+    int before = sink.count;
+    QTest::qWait(300);
+    QCOMPARE(sink.count, before);
+    pump.start(10); // the pending capture was kept
+    QVERIFY(waitFrames(sink, 1));
+
+    pump.stop();
+    QTest::qWait(150); // the next capture is now queued and due
+    before = sink.count;
+    capturer->RemoveSink(&sink);
+    log.clear();
+    capturer.reset();
+    QCOMPARE(log.lines().mid(0, 2), QStringList({"DesktopVideoCapturer destructor start",
+                                                 "DesktopVideoCapturer::destroy start"}));
+    QCOMPARE(log.lines().last(), QString("DesktopVideoSource destructor"));
+    pump.start(10);
+    QTest::qWait(300);
+    QCOMPARE(log.count("DesktopVideoCapturer::captureFrame"), 0);
+    QCOMPARE(sink.count, before);
+}
+
+QTEST_MAIN(TestDesktopVideoCapturer)
+#include "tst_desktopvideocapturer.moc"
