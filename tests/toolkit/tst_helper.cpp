@@ -1,4 +1,5 @@
-#include "quor/dapplication.h"
+#include "toolkitmain.h"
+
 #include "quor/dguiapplicationhelper.h"
 
 #include <QSignalSpy>
@@ -94,10 +95,5 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
-{
-    Quor::Widget::DApplication app(argc, argv);
-    TestHelper test;
-    return QTest::qExec(&test, argc, argv);
-}
+QUOR_TEST_MAIN(TestHelper)
 #include "tst_helper.moc"

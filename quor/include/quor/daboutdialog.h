@@ -1,28 +1,26 @@
 #pragma once
 
-#include <QDialog>
-
-class QLabel;
+#include "quor/ddialog.h"
 
 namespace Quor::Widget {
 
-// The application's About dialog: icon, name, version and description.
-class DAboutDialog : public QDialog
+// The application's About dialog: product icon, name, version and description.
+class DAboutDialog : public DDialog
 {
     Q_OBJECT
 public:
     explicit DAboutDialog(QWidget *parent = nullptr);
 
-    void setProductIcon(const QIcon &icon);
-    void setProductName(const QString &name);
+    void setProductIcon(const QIcon &icon) { setIcon(icon); }
+    void setProductName(const QString &name) { setTitle(name); }
     void setVersion(const QString &version);
     void setDescription(const QString &description);
 
 private:
-    QLabel *m_icon;
-    QLabel *m_name;
-    QLabel *m_version;
-    QLabel *m_description;
+    void updateText();
+
+    QString m_version;
+    QString m_description;
 };
 
 } // namespace Quor::Widget
