@@ -4,4 +4,5 @@ ra_add_library(desktopservices
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/dbusConnect/dbusutil.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dbusConnect/loginaccountstatus.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dbusConnect/nimbraaccount.cpp
   PUBLIC_LIBS Qt6::Core Qt6::Gui Qt6::DBus Qt6::Network)

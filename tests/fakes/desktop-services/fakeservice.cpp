@@ -116,19 +116,20 @@ bool FakeService::handleMessage(const QDBusMessage& message, const QDBusConnecti
         || interface == QLatin1String("org.freedesktop.DBus.Peer"))
         return false;  // the connection answers these itself
 
-    m_log->record(m_busName, m_service, m_path, interface, message.member(), message.arguments());
-    if (interface == QLatin1String("org.freedesktop.DBus.Properties"))
-        return handleProperties(message, connection);
-
     const QString member = message.member();
-    if ((!interface.isEmpty() && interface != m_interface) || !m_methods.contains(member)) {
-        connection.send(message.createErrorReply(QDBusError::UnknownMethod,
-                                                 QStringLiteral("No method %1 here").arg(member)));
-        return true;
-    }
+    m_log->record(m_busName, m_service, m_path, interface, member, message.arguments());
+    // A canned error answers any member, the property calls "Get", "GetAll" and "Set" included.
     if (m_errors.contains(member)) {
         connection.send(message.createErrorReply(m_errors.value(member),
                                                  QStringLiteral("Stand-in told to fail")));
+        return true;
+    }
+    if (interface == QLatin1String("org.freedesktop.DBus.Properties"))
+        return handleProperties(message, connection);
+
+    if ((!interface.isEmpty() && interface != m_interface) || !m_methods.contains(member)) {
+        connection.send(message.createErrorReply(QDBusError::UnknownMethod,
+                                                 QStringLiteral("No method %1 here").arg(member)));
         return true;
     }
     QVariantList args;
