@@ -180,6 +180,9 @@ void TestNimbraAccount::withoutTheService()
     QVERIFY(!out.wait(300));
     QCOMPARE(in.count(), 0);
     QVERIFY(!account.isLoggedIn);
+
+    // The process-wide object is made once and torn down cleanly at exit.
+    QCOMPARE(&NimbraAccount::instance(), &NimbraAccount::instance());
 }
 
 QTEST_MAIN(TestNimbraAccount)

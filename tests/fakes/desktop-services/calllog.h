@@ -5,12 +5,13 @@
 #include <QVariantList>
 
 // Every call the stand-ins received, oldest first, as JSON objects
-// {"bus", "service", "path", "interface", "member", "args"}.
+// {"bus", "service", "path", "interface", "member", "signature", "args"}.
 class CallLog
 {
 public:
     void record(const QString& bus, const QString& service, const QString& path,
-                const QString& interface, const QString& member, const QVariantList& args);
+                const QString& interface, const QString& member, const QString& signature,
+                const QVariantList& args);
     const QJsonArray& entries() const { return m_entries; }
     void clear() { m_entries = {}; }
 
