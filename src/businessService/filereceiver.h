@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QFile>
+#include <QMutex>
+#include <QString>
+
+#include "businessService/fileworker.h"
+
+// Receiving side's worker: queues every message of the peer's sender and handles it on its own
+// thread (directories, free target names, answers, chunk writes). onMessage runs on the GUI
+// thread; everything else on the worker's thread. Its signals are emitted on that thread.
+class FileReceiver : public FileWorker {
+    Q_OBJECT
+public:
+    explicit FileReceiver(std::shared_ptr<FileChannelLink> link, QObject* parent = nullptr);
+    ~FileReceiver() override;
+
+    void onMessage(QByteArray&& message) override;
+    void packageHead(QDataStream& out, int subtype) override;
+
+    void onFileInfo(const QString& source, const QString& target, qint64 size, bool isDir);
+    void onFileData(const QByteArray& chunk);
+    void onResult(int code);
+    void sendCanReceive(bool canReceive);
+
+    // Source and requested target of the last announcement ("srcpath", "dstpath"); safe from any
+    // thread.
+    QString srcPath() const;
+    QString dstPath() const;
+
+    // Where an announced target may go: inside the canonical paste folder, on a path-component
+    // boundary, after resolving "..", "." and symbolic links of the deepest existing folder. The
+    // resolved path is returned; empty when the target is refused. The target must not be an
+    // existing symbolic link (dangling or not).
+    static QString resolveTarget(const QString& pasteFolder, const QString& target);
+    // A peer-sent size as a byte count; -1 when it is not finite or not in [0, 2^63).
+    static qint64 checkedSize(double size);
+
+    static constexpr int kMaxNameLength = 250;
+
+Q_SIGNALS:
+    void writed(QString src, QString dst, int size);
+    void result(int code, QString filepath, qlonglong filesize, qlonglong writed);
+
+protected:
+    void run() override;
+
+private:
+    void handle(const QByteArray& message);
+    void refuse();
+    void closeTarget();
+
+    // Receiver's thread only.
+    QFile m_target;               // opened from a descriptor, so it keeps no name of its own
+    QString m_targetName;         // empty when no file is accepted
+    bool m_targetOpened = false;  // the target was opened once; it is never reopened
+    QString m_source;
+    qint64 m_size = 0;
+    qint64 m_written = 0;
+
+    mutable QMutex m_pathsMutex;
+    QString m_srcPath;
+    QString m_dstPath;
+};

@@ -1,0 +1,296 @@
+#include "businessService/filetransfer.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QJsonDocument>
+
+#include "businessService/filechannellink.h"
+#include "businessService/filereceiver.h"
+#include "businessService/filesender.h"
+#include "businessService/progressview.h"
+#include "common/utils.h"
+
+ProgressView::~ProgressView() = default;
+
+namespace {
+FileTransfer::ClipBoardAccess& clipBoardAccess()
+{
+    static FileTransfer::ClipBoardAccess access;
+    return access;
+}
+
+FileTransfer::ProgressViewFactory& progressViewFactory()
+{
+    static FileTransfer::ProgressViewFactory factory;
+    return factory;
+}
+
+// Leaves a worker whose thread would not stop alive rather than destroy a running thread; it
+// only reaches the shared link, which outlives the coordinator.
+template <typename Worker>
+void releaseWorker(Worker*& worker)
+{
+    if (!worker)
+        return;
+    if (worker->stopThread())
+        delete worker;
+    else
+        qCritical() << "File worker thread still running after stop, leaving it detached";
+    worker = nullptr;
+}
+}  // namespace
+
+void FileTransfer::setClipBoardAccess(ClipBoardAccess access)
+{
+    clipBoardAccess() = std::move(access);
+}
+
+void FileTransfer::setProgressViewFactory(ProgressViewFactory factory)
+{
+    progressViewFactory() = std::move(factory);
+}
+
+FileTransfer::FileTransfer()
+    : m_link(std::make_shared<FileChannelLink>()),
+      m_sender(new FileSender(m_link)),
+      m_receiver(new FileReceiver(m_link)),
+      m_notify([](const QString& text) { Utils::notify(text); })
+{
+    if (progressViewFactory())
+        m_dialog = progressViewFactory()(this);
+    qDebug() << "FileTransfer constructor";
+    connect(m_receiver, &FileReceiver::writed, this, &FileTransfer::onWrited);
+    connect(m_receiver, &FileReceiver::result, this, &FileTransfer::onResult);
+}
+
+FileTransfer::~FileTransfer()
+{
+    qDebug() << "FileTransfer destructor";
+    if (m_dialog) {
+        qDebug() << "Cleaning up progress dialog";
+        m_dialog->cancel();
+        m_dialog->release();
+        m_dialog = nullptr;
+    }
+    // No worker send may reach an observer that is going away; a send already inside it is
+    // not waited for, as it may need this (the GUI) thread to finish.
+    m_link->setObserver(nullptr, 0);
+    releaseWorker(m_receiver);
+    releaseWorker(m_sender);
+}
+
+void FileTransfer::init()
+{
+    if (clipBoardAccess().init)
+        clipBoardAccess().init();
+    else
+        qWarning() << "No clipboard hand-over registered";
+    if (m_dialog)
+        m_dialog->resetCounters();
+}
+
+void FileTransfer::setObserver(MainWindowObserver* observer)
+{
+    m_link->setObserver(observer);
+}
+
+void FileTransfer::setProgressView(ProgressView* view)
+{
+    if (m_dialog == view)
+        return;
+    if (m_dialog) {
+        m_dialog->cancel();
+        m_dialog->release();
+    }
+    m_dialog = view;
+}
+
+void FileTransfer::setNotifier(std::function<void(const QString&)> notifier)
+{
+    m_notify = std::move(notifier);
+}
+
+void FileTransfer::sendToPeer(const QByteArray& bytes, TransferMode mode)
+{
+    qDebug() << "Sending data to peer, size:" << bytes.size() << "mode:" << int(mode);
+    m_link->send(bytes, mode);
+    qDebug() << "Data sent successfully";
+}
+
+quint64 FileTransfer::bufferedAmount()
+{
+    return m_link->bufferedAmount();
+}
+
+void FileTransfer::notifyPeerSender(int subtype)
+{
+    qDebug() << "Notifying peer sender with subtype:" << subtype;
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(kFileStreamVersion);
+    m_receiver->packageHead(out, subtype);
+    sendToPeer(bytes, TransferMode::FileChannel);
+    qDebug() << "Peer notification sent";
+}
+
+void FileTransfer::onMessage(QByteArray& message)
+{
+    qDebug() << "Received file transfer message, size:" << message.size();
+    QDataStream in(message);
+    const FileMessageHead head = FileMessageHead::read(in);
+    qDebug() << "Message type:" << head.type << "subtype:" << head.subtype << "peer:" << head.peer;
+    if (!head.valid()) {
+        qWarning() << "Invalid message format";
+        return;
+    }
+    if (head.peer == FileMessageHead::kFromReceiver) {
+        qDebug() << "Routing message to sender";
+        m_sender->onMessage(QByteArray(message));
+    } else if (head.peer == FileMessageHead::kFromSender) {
+        qDebug() << "Routing message to receiver";
+        m_receiver->onMessage(QByteArray(message));
+        if (m_dialog)
+            m_dialog->noteActivity();
+    } else {
+        qWarning() << "Unknown peer type:" << head.peer;
+    }
+    qDebug() << "Message processing completed";
+}
+
+void FileTransfer::onPaste(const QString& folder)
+{
+    qDebug() << "Handling paste operation for path:" << folder;
+    if (!QFileInfo(folder).isDir()) {
+        qWarning() << "Paste path is not a directory:" << folder;
+        return;
+    }
+    const QJsonObject request{{"msg", 12}, {"pastepath", folder}};
+    const QByteArray bytes = QJsonDocument(request).toJson(QJsonDocument::Indented);
+    const qint64 total = clipBoardAccess().totalSize ? clipBoardAccess().totalSize() : 0;
+    qDebug() << "Prepared paste message, size:" << total;
+    const FileWorker::Status status = m_receiver->status();
+    if (status == FileWorker::Paused || status == FileWorker::Working) {
+        qInfo() << (status == FileWorker::Paused ? "Receiver paused, notifying user"
+                                                 : "Receiver busy, notifying user");
+        m_notify(tr("Transferring other files, please wait..."));
+        return;
+    }
+    qDebug() << "Starting new file transfer";
+    m_link->setPasteFolder(folder);
+    sendToPeer(bytes, TransferMode::DataChannel);
+    m_receiver->setStatus(FileWorker::Working);
+    if (m_dialog) {
+        m_dialog->setTotalSize(total);
+        m_dialog->start();
+    }
+    qInfo() << "New file transfer started";
+}
+
+void FileTransfer::sendFile(QJsonObject&& job)
+{
+    qDebug() << "Preparing to send file";
+    if (m_sender->status() != FileWorker::Working) {
+        qDebug() << "Setting sender status to Working";
+        m_sender->setStatus(FileWorker::Working);
+    }
+    m_sender->addJob(QVariant(std::move(job)));
+    qDebug() << "File job added successfully";
+}
+
+void FileTransfer::pauseReceive()
+{
+    notifyPeerSender(PauseContinue);
+    m_receiver->setStatus(FileWorker::Paused);
+    if (m_dialog)
+        m_dialog->setState(2);
+}
+
+void FileTransfer::resumeReceive()
+{
+    m_receiver->setStatus(FileWorker::Working);
+    if (m_dialog)
+        m_dialog->setState(1);
+    notifyPeerSender(PauseContinue);
+}
+
+FileWorker::Status FileTransfer::receiverStatus() const
+{
+    return m_receiver->status();
+}
+
+FileWorker::Status FileTransfer::senderStatus() const
+{
+    return m_sender->status();
+}
+
+void FileTransfer::cancelReceive()
+{
+    if (m_dialog)
+        m_dialog->cancel();
+    notifyPeerSender(CancelTransfer);
+    m_receiver->setStatus(FileWorker::Cancelled);
+    m_link->setPasteFolder(QString());
+}
+
+void FileTransfer::cancelSend()
+{
+    m_sender->setStatus(FileWorker::Cancelled);
+}
+
+void FileTransfer::cancelAll()
+{
+    cancelReceive();
+    cancelSend();
+}
+
+QString FileTransfer::pendingPasteFolder() const
+{
+    return m_link->pasteFolder();
+}
+
+void FileTransfer::onWrited(QString src, QString dst, int size)
+{
+    if (m_dialog) {
+        m_dialog->updateProgress(src, dst, size);
+        m_dialog->noteActivity();
+    }
+}
+
+void FileTransfer::onResult(int code, QString filepath, qlonglong filesize, qlonglong writed)
+{
+    Q_UNUSED(filesize);
+    Q_UNUSED(writed);
+    const QString name = QFileInfo(filepath).fileName();
+    QString text;
+    switch (code) {
+    case FileWorker::FileModified:
+        text = tr("%1 may be modified").arg(name);
+        break;
+    case FileWorker::FileRemoved:
+        text = tr("%1 may be removed").arg(name);
+        break;
+    case FileWorker::OpenFailed:
+        text = tr("Failed to open %1").arg(name);
+        break;
+    case FileWorker::SendFailed:
+        text = tr("Failed to send %1").arg(name);
+        break;
+    case FileWorker::RenameFailed:
+        text = tr("%1 has been renamed more than 10 times, and cannot be transferred any longer")
+                   .arg(name);
+        break;
+    case FileWorker::NoSpace:
+        text = tr("Not enough disk space");
+        break;
+    case FileWorker::TargetRemoved:
+        m_notify(tr("%1 may be removed").arg(name));
+        cancelAll();
+        return;
+    default:
+        return;
+    }
+    if (QObject::sender() && m_dialog) {
+        m_dialog->updateProgress(m_receiver->srcPath(), m_receiver->dstPath(), -1);
+        m_dialog->showMessage(text);
+    }
+}

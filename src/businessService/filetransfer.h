@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "businessService/fileworker.h"
+#include "businessService/transfermode.h"
+#include "common/singleton.h"
+
+class FileChannelLink;
+class FileReceiver;
+class FileSender;
+class MainWindowObserver;
+class ProgressView;
+
+// Process-wide coordinator of file transfer: the single door to the peer for the file workers
+// and the clipboard hand-over, the router of received file-channel messages, and the keeper of
+// the session state the clipboard consults. Lives on the GUI thread; every operation but
+// sendToPeer and bufferedAmount is called there.
+class FileTransfer : public QObject, public Singleton<FileTransfer> {
+    Q_OBJECT
+public:
+    // The clipboard hand-over lives outside this library and plugs in here before init().
+    struct ClipBoardAccess {
+        std::function<void()> init;         // creates the clipboard object and sets it up
+        std::function<qint64()> totalSize;  // bytes of the peer's last announcement
+    };
+    static void setClipBoardAccess(ClipBoardAccess access);
+    // The progress window lives in the widget library; its factory is registered at start-up,
+    // before the first use of the instance. Without one the coordinator runs headless.
+    using ProgressViewFactory = std::function<ProgressView*(FileTransfer*)>;
+    static void setProgressViewFactory(ProgressViewFactory factory);
+
+    FileTransfer();
+    ~FileTransfer() override;
+
+    void init();
+    // Null detaches: later sends are dropped. The session engine sets null before it goes.
+    void setObserver(MainWindowObserver* observer);
+
+    void setControlStatus(int status) { m_controlStatus = status; }
+    int controlStatus() const { return m_controlStatus; }
+    void setMode(int mode) { m_mode = mode; }
+    int mode() const { return m_mode; }
+    void setSyncEnabled(bool enabled) { m_syncEnabled = enabled; }
+    bool syncEnabled() const { return m_syncEnabled; }
+    void setKeepSyncChoice(bool keep) { m_keepSyncChoice = keep; }
+    bool keepSyncChoice() const { return m_keepSyncChoice; }
+    void setSessionActive(int active) { m_sessionActive = active; }
+    int sessionActive() const { return m_sessionActive; }
+
+    // Any thread.
+    void sendToPeer(const QByteArray& bytes, TransferMode mode);
+    quint64 bufferedAmount();
+
+    void notifyPeerSender(int subtype);
+    void onMessage(QByteArray& message);
+    void onPaste(const QString& folder);
+    void sendFile(QJsonObject&& job);
+    void pauseReceive();
+    void resumeReceive();
+    FileWorker::Status receiverStatus() const;
+    FileWorker::Status senderStatus() const;
+    void cancelReceive();
+    void cancelAll();
+    void cancelSend();
+
+    QString pendingPasteFolder() const;
+    ProgressView* progressView() const { return m_dialog; }
+    // Replaces the progress view (owned); for a window created after the coordinator.
+    void setProgressView(ProgressView* view);
+    // Desktop notifications; Utils::notify unless replaced.
+    void setNotifier(std::function<void(const QString&)> notifier);
+
+    FileSender* fileSender() const { return m_sender; }
+    FileReceiver* fileReceiver() const { return m_receiver; }
+
+private Q_SLOTS:
+    void onWrited(QString src, QString dst, int size);
+    void onResult(int code, QString filepath, qlonglong filesize, qlonglong writed);
+
+private:
+    std::shared_ptr<FileChannelLink> m_link;
+    FileSender* m_sender = nullptr;
+    FileReceiver* m_receiver = nullptr;
+    ProgressView* m_dialog = nullptr;
+    int m_controlStatus = -1;
+    int m_mode = 0;
+    bool m_syncEnabled = false;
+    bool m_keepSyncChoice = false;
+    int m_sessionActive = 0;
+    std::function<void(const QString&)> m_notify;
+};

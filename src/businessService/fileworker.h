@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDataStream>
+#include <QList>
+#include <QMutex>
+#include <QThread>
+#include <QVariant>
+#include <QWaitCondition>
+
+#include <memory>
+#include <mutex>
+
+#include "businessService/transfermode.h"
+
+class FileChannelLink;
+
+// Kinds of file-channel messages (second field of the head).
+enum FileMessageSubtype : qint32 {
+    FileInfo = 2,
+    FileData = 3,
+    FileResult = 4,
+    Heartbeat = 5,
+    PauseContinue = 6,
+    CancelTransfer = 7,
+};
+
+// The first 12 bytes of every file-channel message.
+struct FileMessageHead {
+    qint32 type = 0;
+    qint32 subtype = 0;
+    qint32 peer = 0;
+
+    static constexpr qint32 kFileType = 2;
+    static constexpr qint32 kFromSender = 0;
+    static constexpr qint32 kFromReceiver = 1;
+
+    // Reads the head from the stream; missing bytes read as 0.
+    static FileMessageHead read(QDataStream& in);
+    bool valid() const { return type == kFileType && subtype != -1; }
+};
+
+constexpr int kFileStreamVersion = QDataStream::Qt_6_0;  // stream version 17
+constexpr qint64 kFileChunkSize = 51200;
+
+// Thread base of the sending and the receiving worker: a status with the mutex and wait
+// condition that guard it, a job queue with its own lock, and the gated send. Only the worker's
+// own thread waits on the condition. Lock order: status mutex, then queue lock.
+class FileWorker : public QThread {
+public:
+    enum Status { Paused = 0, Stopped = 1, Cancelled = 2, Working = 3 };
+    enum Result {
+        FileModified = 0,
+        FileRemoved = 1,
+        OpenFailed = 2,
+        SendFailed = 3,
+        Finished = 4,
+        RenameFailed = 5,
+        NoSpace = 6,
+        TargetRemoved = 7,
+    };
+
+    explicit FileWorker(std::shared_ptr<FileChannelLink> link, QObject* parent = nullptr);
+    ~FileWorker() override;
+
+    Status status() const;
+    virtual void setStatus(Status status);
+    virtual void onMessage(QByteArray&& message);
+    virtual void packageHead(QDataStream& out, int subtype);
+    virtual bool addJob(QVariant&& job);
+    virtual bool trySend(const QByteArray& bytes, TransferMode mode);
+
+    // Cancels, then sets Stopped and waits at most waitMs for the thread to end. True when the
+    // thread is not running afterwards; only then may the worker be destroyed.
+    bool stopThread(int waitMs = 2000);
+
+    int queuedJobs() const;
+    // A Heartbeat with this worker's role; defined by the protocol, sent by nothing.
+    bool sendHeartbeat();
+
+protected:
+    // Takes the first job out of the queue; false when there is none.
+    bool takeJob(QVariant* job);
+    // Prepares a writer over a fresh byte array: stream version 17, head written.
+    void beginMessage(QDataStream& out, int subtype);
+    // Blocks while the status is Paused; true when the worker is cancelled or stopping then.
+    bool waitWhilePaused(const char* logLine);
+
+    mutable QMutex m_statusMutex;
+    QWaitCondition m_statusChanged;
+    Status m_status = Stopped;
+    bool m_stopRequested = false;
+
+    mutable std::mutex m_queueMutex;
+    QList<QVariant> m_jobs;
+    int m_capacity = 0;
+
+    std::shared_ptr<FileChannelLink> m_link;
+};
+
+QDebug operator<<(QDebug d, FileWorker::Status status);

@@ -1,0 +1,33 @@
+#include "memorychannel.h"
+
+#include "businessService/filetransfer.h"
+
+void MemoryChannelEnd::sendDataToPeer(const QByteArray& data, TransferMode mode)
+{
+    if (mode == TransferMode::FileChannel) {
+        {
+            QMutexLocker lock(&m_mutex);
+            m_sent.append(data);
+        }
+        if (holdDelivery.load() || !m_other)
+            return;
+        m_buffered += data.size();
+        QMetaObject::invokeMethod(
+            this,
+            [this, data] {
+                m_buffered -= data.size();
+                QByteArray message = data;
+                if (m_other && m_otherCoordinator)
+                    m_otherCoordinator->onMessage(message);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, data] {
+            if (m_other && m_other->onDataChannelMessage)
+                m_other->onDataChannelMessage(data);
+        },
+        Qt::QueuedConnection);
+}

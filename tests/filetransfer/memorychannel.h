@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+
+#include <atomic>
+#include <functional>
+
+#include "businessService/mainwindowobserver.h"
+
+class FileTransfer;
+
+// One end of an in-memory pair of data channels, standing in for the session engine: sends are
+// accepted from any thread and delivered, in order, to the other end's coordinator on the GUI
+// thread; the file channel's buffered amount counts the bytes not yet delivered.
+class MemoryChannelEnd : public QObject, public MainWindowObserver {
+    Q_OBJECT
+public:
+    explicit MemoryChannelEnd(QObject* parent = nullptr) : QObject(parent) {}
+
+    void connectTo(MemoryChannelEnd* other, FileTransfer* otherCoordinator)
+    {
+        m_other = other;
+        m_otherCoordinator = otherCoordinator;
+    }
+    // JSON data-channel messages arriving at this end (the clipboard's part in the real program).
+    std::function<void(const QByteArray&)> onDataChannelMessage;
+
+    // Copies of every file-channel message sent from this end, in send order.
+    QList<QByteArray> sentFileMessages() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_sent;
+    }
+    void clearSent()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_sent.clear();
+    }
+    // When set, file-channel messages are recorded but not delivered.
+    std::atomic<bool> holdDelivery{false};
+
+    void sendDataToPeer(const QByteArray& data, TransferMode mode) override;
+    uint64_t fileChannelBufferedAmount() override { return m_buffered.load(); }
+
+    void sendTextToPeer(const QString&, const QByteArray&) override {}
+    void disconnectFromServer() override {}
+    void connectToPeer() override {}
+    void disconnectFromCurrentPeer() override {}
+    void handerCallbackMessage(int, void*) override {}
+    void releasePeerConnection() override {}
+    void switchConnectManager(ConnectMode) override {}
+    void setLocalServerStopped(bool) override {}
+    void stopHeartbeat() override {}
+    void restoreServerMode() override {}
+    void enableAudio() override {}
+    void disableAudio() override {}
+
+private:
+    mutable QMutex m_mutex;
+    QList<QByteArray> m_sent;
+    std::atomic<quint64> m_buffered{0};
+    QPointer<MemoryChannelEnd> m_other;
+    FileTransfer* m_otherCoordinator = nullptr;
+};

@@ -1,0 +1,393 @@
+// The file channel's byte format and the coordinator's routing, checked against fixed bytes.
+#include <QFile>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <cmath>
+#include <limits>
+
+#include "businessService/filechannellink.h"
+#include "businessService/filereceiver.h"
+#include "businessService/filesender.h"
+#include "businessService/filetransfer.h"
+#include "memorychannel.h"
+#include "testsupport.h"
+
+namespace {
+QByteArray hex(const char* text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
+
+QByteArray answer(bool yes)
+{
+    return fileMessage(FileInfo, 1, [&](QDataStream& out) { out << qint8(yes ? 1 : 0); });
+}
+}  // namespace
+
+class FileProtocolTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { m_log.install(); }
+    void goldenMessages();
+    void senderStreamsChunks();
+    void routing_data();
+    void routing();
+    void gatedSend();
+    void senderAnswerWait();
+    void receiverOutcomes();
+    void traversalRefused_data();
+    void traversalRefused();
+    void badSizesRefused_data();
+    void badSizesRefused();
+
+private:
+    LogCapture& m_log = LogCapture::instance();
+};
+
+void FileProtocolTest::goldenMessages()
+{
+    FileTransfer ft;
+    MemoryChannelEnd end;
+    ft.setObserver(&end);
+    FileSender* sender = ft.fileSender();
+    FileReceiver* receiver = ft.fileReceiver();
+
+    struct Case {
+        const char* name;
+        std::function<void()> produce;
+        QByteArray expected;
+    };
+    const QString clef = QString::fromUcs4(U"/\U0001D11E");  // outside the BMP: a surrogate pair
+    const QList<Case> cases = {
+        {"file info, non-BMP path",
+         [&] {
+             sender->sendFileInfo(QJsonObject{{"copyfilepath", clef},
+                                              {"pastefilepath", "/p"},
+                                              {"copyfilesize", 5},
+                                              {"isdir", false}});
+         },
+         hex("00000002 00000002 00000000 00000006 002F D834 DD1E 00000004 002F 0070"
+             " 4014000000000000 00")},
+        {"file info, directory, missing target is a null string",
+         [&] {
+             sender->sendFileInfo(QJsonObject{{"copyfilepath", "/d"}, {"isdir", true}});
+         },
+         hex("00000002 00000002 00000000 00000004 002F 0064 FFFFFFFF 0000000000000000 01")},
+        {"result", [&] { sender->sendResult(FileWorker::Finished); },
+         hex("00000002 00000004 00000000 00000004")},
+        {"sender heartbeat", [&] { sender->sendHeartbeat(); },
+         hex("00000002 00000005 00000000")},
+        {"accepting answer", [&] { receiver->sendCanReceive(true); },
+         hex("00000002 00000002 00000001 01")},
+        {"refusing answer", [&] { receiver->sendCanReceive(false); },
+         hex("00000002 00000002 00000001 00")},
+        {"receiver heartbeat", [&] { receiver->sendHeartbeat(); },
+         hex("00000002 00000005 00000001")},
+        {"pause or continue", [&] { ft.notifyPeerSender(PauseContinue); },
+         hex("00000002 00000006 00000001")},
+        {"cancel", [&] { ft.notifyPeerSender(CancelTransfer); },
+         hex("00000002 00000007 00000001")},
+    };
+    for (const Case& c : cases) {
+        end.clearSent();
+        c.produce();
+        const QList<QByteArray> sent = end.sentFileMessages();
+        QVERIFY2(sent.size() == 1, c.name);
+        QVERIFY2(sent.first() == c.expected,
+                 qPrintable(QString("%1: %2").arg(c.name, QString(sent.first().toHex(' ')))));
+    }
+}
+
+// The sender's part of the conversation with a scripted peer: chunk sizes, the empty file's
+// null chunk and the closing result.
+void FileProtocolTest::senderStreamsChunks()
+{
+    QTemporaryDir dir;
+    struct Case {
+        QString name;
+        QByteArray content;
+        QList<int> chunks;
+    };
+    const QList<Case> cases = {
+        {"empty", {}, {-1}},
+        {"abc", "abc", {3}},
+        {"two-exact", QByteArray(102400, 'x'), {51200, 51200}},
+        {"three", QByteArray(102401, 'y'), {51200, 51200, 1}},
+    };
+    FileTransfer ft;
+    MemoryChannelEnd end;
+    end.holdDelivery = true;
+    ft.setObserver(&end);
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(c.name);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(c.content);
+        f.close();
+        end.clearSent();
+        ft.sendFile(QJsonObject{{"copyfilepath", path},
+                                {"pastefilepath", "/x/" + c.name},
+                                {"copyfilesize", double(c.content.size())},
+                                {"isdir", false}});
+        QTRY_COMPARE(end.sentFileMessages().size(), 1);
+        QByteArray yes = answer(true);
+        ft.onMessage(yes);
+        QTRY_COMPARE(end.sentFileMessages().size(), c.chunks.size() + 2);
+        const QList<QByteArray> sent = end.sentFileMessages();
+        for (int i = 0; i < c.chunks.size(); ++i) {
+            const QByteArray& m = sent.at(i + 1);
+            QCOMPARE(m.left(12), hex("00000002 00000003 00000000"));
+            QDataStream in(m.mid(12));
+            quint32 count = 0;
+            in >> count;
+            QCOMPARE(qint64(qint32(count)), qint64(c.chunks.at(i)));
+            QCOMPARE(m.size(), 16 + qMax(0, c.chunks.at(i)));
+        }
+        QCOMPARE(sent.last(), hex("00000002 00000004 00000000 00000004"));
+    }
+}
+
+void FileProtocolTest::routing_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("only the type reaches the receiver") << hex("00000002")
+                                                        << "Unknown file transfer subtype: 0";
+    QTest::newRow("subtype -1") << hex("00000002 FFFFFFFF 00000000") << "Invalid message format";
+    QTest::newRow("type 3") << hex("00000003 00000002 00000000") << "Invalid message format";
+    QTest::newRow("peer role 2") << hex("00000002 00000005 00000002") << "Unknown peer type: 2";
+    QTest::newRow("sender: unknown subtype") << hex("00000002 00000009 00000001")
+                                             << "Unknown message subtype: 9";
+}
+
+void FileProtocolTest::routing()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(QString, warning);
+    FileTransfer ft;
+    MemoryChannelEnd end;
+    ft.setObserver(&end);
+    ft.fileReceiver()->setStatus(FileWorker::Working);
+    m_log.clear();
+    ft.onMessage(message);
+    QTRY_VERIFY2(m_log.contains(warning), qPrintable(m_log.lines().join('\n')));
+    QVERIFY(end.sentFileMessages().isEmpty());
+
+    // The receiver checks the role again when it is handed a message directly.
+    m_log.clear();
+    ft.fileReceiver()->onMessage(answer(true));
+    QVERIFY(m_log.contains("Invalid file transfer message type: 2 subtype: 2 peer: 1"));
+    QCOMPARE(ft.fileReceiver()->queuedJobs(), 0);
+}
+
+void FileProtocolTest::gatedSend()
+{
+    auto link = std::make_shared<FileChannelLink>();
+    MemoryChannelEnd end;
+    end.holdDelivery = true;
+    link->setObserver(&end);
+    FileSender worker(link);
+    QVERIFY(worker.trySend("stopped", TransferMode::FileChannel));
+    QCOMPARE(end.sentFileMessages().size(), 1);
+
+    worker.setStatus(FileWorker::Paused);
+    std::atomic<int> outcome{-1};
+    QThread* t = QThread::create([&] { outcome = worker.trySend("paused", TransferMode::FileChannel); });
+    t->start();
+    QTest::qWait(100);
+    QCOMPARE(outcome.load(), -1);  // still blocked
+    worker.setStatus(FileWorker::Working);
+    QVERIFY(t->wait(2000));
+    QCOMPARE(outcome.load(), 1);
+    QCOMPARE(end.sentFileMessages().size(), 2);
+
+    worker.setStatus(FileWorker::Paused);
+    outcome = -1;
+    QThread* t2 = QThread::create([&] { outcome = worker.trySend("cancel", TransferMode::FileChannel); });
+    t2->start();
+    QTest::qWait(50);
+    worker.setStatus(FileWorker::Cancelled);
+    QVERIFY(t2->wait(2000));
+    QCOMPARE(outcome.load(), 0);
+    QVERIFY(!worker.trySend("cancelled", TransferMode::FileChannel));
+    QCOMPARE(end.sentFileMessages().size(), 2);
+    delete t;
+    delete t2;
+}
+
+// Pause and continue during the answer wait do not end it; the answer still starts the file. A
+// cancel ends the wait at once.
+void FileProtocolTest::senderAnswerWait()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("f");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("hello");
+    f.close();
+    const QJsonObject job{{"copyfilepath", path}, {"pastefilepath", "/x/f"}, {"copyfilesize", 5}};
+    FileTransfer ft;
+    MemoryChannelEnd end;
+    end.holdDelivery = true;
+    ft.setObserver(&end);
+
+    ft.sendFile(QJsonObject(job));
+    QTRY_COMPARE(end.sentFileMessages().size(), 1);
+    QByteArray toggle = fileMessage(PauseContinue, 1);
+    ft.onMessage(toggle);
+    QCOMPARE(ft.senderStatus(), FileWorker::Paused);
+    ft.onMessage(toggle);
+    QCOMPARE(ft.senderStatus(), FileWorker::Working);
+    QTest::qWait(100);
+    QByteArray yes = answer(true);
+    ft.onMessage(yes);
+    QTRY_COMPARE(end.sentFileMessages().size(), 3);  // info, one chunk, result
+
+    end.clearSent();
+    ft.sendFile(QJsonObject(job));
+    QTRY_COMPARE(end.sentFileMessages().size(), 1);
+    QElapsedTimer timer;
+    timer.start();
+    QByteArray cancel = fileMessage(CancelTransfer, 1);
+    ft.onMessage(cancel);
+    QCOMPARE(ft.senderStatus(), FileWorker::Cancelled);
+    QTRY_VERIFY(m_log.contains("Received cancel request"));
+    QTest::qWait(200);
+    ft.onMessage(yes);  // too late: the file was skipped
+    QTest::qWait(200);
+    QCOMPARE(end.sentFileMessages().size(), 1);
+    QVERIFY(timer.elapsed() < FileSender::kAnswerWaitMs);
+}
+
+// What the receiver reports for the sender's outcomes, and that chunks after an outcome never
+// touch the finished file.
+void FileProtocolTest::receiverOutcomes()
+{
+    QTemporaryDir paste;
+    FileTransfer ft;
+    MemoryChannelEnd end;
+    ft.setObserver(&end);
+    FileReceiver* receiver = ft.fileReceiver();
+    QList<QVariantList> results;
+    connect(receiver, &FileReceiver::result, this,
+            [&](int code, QString path, qlonglong size, qlonglong written) {
+                results.append({code, path, size, written});
+            });
+    ft.onPaste(paste.path());
+    const QString target = paste.filePath("doc.txt");
+    QByteArray info = fileInfoMessage("/src/doc.txt", target, 10, false);
+    ft.onMessage(info);
+    QByteArray chunk = dataMessage("12345");
+    ft.onMessage(chunk);
+    QByteArray cut = fileMessage(FileResult, 0);  // no code: reads 0
+    ft.onMessage(cut);
+    QTRY_COMPARE(results.size(), 1);
+    QCOMPARE(results.first(), (QVariantList{0, "/src/doc.txt", 10LL, 5LL}));
+    QByteArray late = dataMessage("ZZZZZ");
+    ft.onMessage(late);
+    QTRY_VERIFY(m_log.contains("File data without an accepted file"));
+    QFile f(target);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("12345"));
+
+    QByteArray info2 = fileInfoMessage("/src/done.txt", paste.filePath("done.txt"), 2, false);
+    ft.onMessage(info2);
+    QByteArray two = dataMessage("ab");
+    ft.onMessage(two);
+    QByteArray finished = fileMessage(FileResult, 0, [](QDataStream& o) { o << qint32(4); });
+    ft.onMessage(finished);
+    QByteArray removed = fileMessage(FileResult, 0, [](QDataStream& o) { o << qint32(1); });
+    ft.onMessage(removed);
+    QTRY_COMPARE(results.size(), 2);
+    QCOMPARE(results.last(), (QVariantList{1, "/src/done.txt", 2LL, 2LL}));
+}
+
+void FileProtocolTest::traversalRefused_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("isDir");
+    QTest::newRow("parent") << "<paste>/../x" << false;
+    QTest::newRow("elsewhere") << "/etc/ra-filetransfer-test-x" << false;
+    QTest::newRow("prefix, not a component") << "<paste>x/y" << false;
+    QTest::newRow("up and out") << "<paste>/sub/../../x" << false;
+    QTest::newRow("link pointing out") << "<paste>/out/x" << false;
+    QTest::newRow("directory through link") << "<paste>/out/newdir" << true;
+    QTest::newRow("dangling link at the name") << "<paste>/dangling" << false;
+    QTest::newRow("dangling link as directory") << "<paste>/dangling" << true;
+    QTest::newRow("relative") << "x" << false;
+    QTest::newRow("the paste folder itself") << "<paste>" << false;
+}
+
+void FileProtocolTest::traversalRefused()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, isDir);
+    QTemporaryDir root;
+    const QString paste = root.filePath("paste");
+    const QString outside = root.filePath("outside");
+    QVERIFY(QDir().mkpath(paste + "/sub") && QDir().mkpath(outside));
+    QVERIFY(QFile::link(outside, paste + "/out"));
+    QVERIFY(QFile::link(outside + "/created", paste + "/dangling"));
+    target.replace("<paste>", paste);
+
+    FileTransfer ft;
+    MemoryChannelEnd end;
+    end.holdDelivery = true;
+    ft.setObserver(&end);
+    ft.onPaste(paste);
+    end.clearSent();
+    QByteArray info = fileInfoMessage("/src/x", target, 4, isDir);
+    ft.onMessage(info);
+    QByteArray chunk = dataMessage("evil");
+    ft.onMessage(chunk);
+    QTRY_COMPARE(end.sentFileMessages().size(), 1);
+    QCOMPARE(end.sentFileMessages().first(), answer(false));
+    QTRY_COMPARE(ft.fileReceiver()->queuedJobs(), 0);
+    QTest::qWait(50);
+
+    QCOMPARE(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), {});
+    QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             (QStringList{"outside", "paste"}));
+    QCOMPARE(QDir(paste).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+             (QStringList{"dangling", "out", "sub"}));
+    QVERIFY(QDir(paste + "/sub").isEmpty());
+    QVERIFY(!QFileInfo::exists("/etc/ra-filetransfer-test-x"));
+}
+
+void FileProtocolTest::badSizesRefused_data()
+{
+    QTest::addColumn<double>("size");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << false;
+    QTest::newRow("inf") << std::numeric_limits<double>::infinity() << false;
+    QTest::newRow("-inf") << -std::numeric_limits<double>::infinity() << false;
+    QTest::newRow("-1") << -1.0 << false;
+    QTest::newRow("1e300") << 1e300 << false;
+    QTest::newRow("2^63") << std::ldexp(1.0, 63) << false;
+    QTest::newRow("0") << 0.0 << true;
+    QTest::newRow("5") << 5.0 << true;
+}
+
+void FileProtocolTest::badSizesRefused()
+{
+    QFETCH(double, size);
+    QFETCH(bool, accepted);
+    QTemporaryDir paste;
+    FileTransfer ft;
+    MemoryChannelEnd end;
+    end.holdDelivery = true;
+    ft.setObserver(&end);
+    ft.onPaste(paste.path());
+    end.clearSent();
+    QByteArray info = fileInfoMessage("/src/a", paste.filePath("a"), size, false);
+    ft.onMessage(info);
+    QTRY_COMPARE(end.sentFileMessages().size(), 1);
+    QCOMPARE(end.sentFileMessages().first(), answer(accepted));
+    QVERIFY(QDir(paste.path()).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(FileProtocolTest)
+#include "tst_fileprotocol.moc"
