@@ -9,4 +9,8 @@ ra_add_library(engine
     businessService/mainwindowobserver.h
     businessService/mainwindowinterface.h
     businessService/engineinterfaces.cpp
-  PUBLIC_LIBS Qt6::Core Qt6::Network)
+    businessService/lanenvelope.cpp
+    businessService/clientconnectionmanager.cpp
+    businessService/socketrequest.cpp
+    businessService/serverconnectionmanager.cpp
+  PUBLIC_LIBS foundation Qt6::Core Qt6::Network Qt6::WebSockets)

@@ -1,0 +1,219 @@
+#include "businessService/clientconnectionmanager.h"
+
+#include <QDebug>
+#include <QWebSocket>
+
+#include "businessService/lanenvelope.h"
+#include "common/defaults.h"
+
+namespace {
+constexpr int kHeartbeatIntervalMs = 3000;
+}
+
+ClientConnectionManager::ClientConnectionManager(QObject* parent)
+    : QObject(parent)
+{
+    qDebug() << "ClientConnectionManager constructor";
+    m_port = getServerPort();
+    // Envelopes are handled after the socket's signal handler has returned.
+    connect(this, &ClientConnectionManager::readFinished, this, &ClientConnectionManager::onReadFinished,
+            Qt::QueuedConnection);
+    connect(&m_heartTimer, &QTimer::timeout, this, &ClientConnectionManager::onHeartTimeOut);
+    m_heartTimer.setInterval(kHeartbeatIntervalMs);
+    qDebug() << "Initialized with port:" << m_port << "and heartbeat interval:" << kHeartbeatIntervalMs;
+}
+
+ClientConnectionManager::~ClientConnectionManager()
+{
+    qDebug() << "ClientConnectionManager destructor";
+    if (m_webSocket) {
+        m_webSocket->disconnect(this);
+        delete m_webSocket;
+    }
+}
+
+void ClientConnectionManager::registerObserver(ConnectMangerObserver* observer)
+{
+    m_observer = observer;
+}
+
+void ClientConnectionManager::sendMessageToPeer(const QString& peerId, const QString& message)
+{
+    sendMessages(peerId, message);
+}
+
+void ClientConnectionManager::closeExit()
+{
+    m_messageList.clear();
+    closeSocket();
+}
+
+QString ClientConnectionManager::getPeerId()
+{
+    return m_peerId;
+}
+
+void ClientConnectionManager::sendMessages(const QString& peerId, const QString& message)
+{
+    qDebug() << "sendMessages called with peerId:" << peerId << "message size:" << message.size();
+    m_messageList.append(message.toLocal8Bit());
+    m_peerId = peerId;
+    m_url = QUrl(QStringLiteral("ws://%1:%2").arg(peerId).arg(m_port), QUrl::TolerantMode);
+    qDebug() << "Set URL to:" << m_url;
+    if (m_webSocket && m_webSocket->state() == QAbstractSocket::ConnectedState) {
+        qDebug() << "WebSocket connected, sending message";
+        onConnection();
+    } else {
+        qDebug() << "WebSocket not connected, initializing connection";
+        initConnecton();
+    }
+}
+
+void ClientConnectionManager::stopHeartbeat()
+{
+    if (!m_heartTimer.isActive())
+        return;
+    m_heartStatus = -1;
+    m_heartCount = 0;
+    m_heartTimer.stop();
+}
+
+void ClientConnectionManager::startHeartbeat()
+{
+    if (!m_heartTimer.isActive())
+        m_heartTimer.start();
+}
+
+void ClientConnectionManager::sendHeartbeat()
+{
+    sendMessages(getPeerId(), QString::fromUtf8(LanEnvelope::heartbeat()));
+}
+
+void ClientConnectionManager::initConnecton()
+{
+    qDebug() << "Initializing connection";
+    if (!m_webSocket) {
+        qDebug() << "Creating new QWebSocket instance";
+        m_webSocket = new QWebSocket(QString(), QWebSocketProtocol::Version13, nullptr);
+        m_webSocket->setMaxAllowedIncomingFrameSize(LanEnvelope::kMaxIncomingSize);
+        m_webSocket->setMaxAllowedIncomingMessageSize(LanEnvelope::kMaxIncomingSize);
+        connect(m_webSocket, &QWebSocket::connected, this, &ClientConnectionManager::onConnection);
+        connect(m_webSocket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
+                &ClientConnectionManager::onError);
+        connect(m_webSocket, &QWebSocket::textFrameReceived, this, &ClientConnectionManager::onTextFrameReceived);
+        connect(m_webSocket, &QWebSocket::binaryFrameReceived, this,
+                &ClientConnectionManager::onBinaryFrameReceived);
+    }
+    if (m_webSocket->state() == QAbstractSocket::UnconnectedState) {
+        qDebug() << "Opening WebSocket connection to URL:" << m_url;
+        m_webSocket->open(m_url);
+    }
+}
+
+void ClientConnectionManager::onConnection()
+{
+    if (m_messageList.isEmpty() || !m_webSocket)
+        return;
+    m_currentMessage = m_messageList.takeFirst();
+    qDebug() << "Sending message with size:" << m_currentMessage.size();
+    m_webSocket->sendBinaryMessage(m_currentMessage);
+    qDebug() << "Message sent successfully";
+}
+
+void ClientConnectionManager::onTextFrameReceived(QString frame, bool isLastFrame)
+{
+    if (!isLastFrame)
+        return;
+    qDebug() << "onTextFrameReceived";
+    Q_EMIT readFinished(frame.toLocal8Bit());
+}
+
+void ClientConnectionManager::onBinaryFrameReceived(QByteArray frame, bool isLastFrame)
+{
+    if (!isLastFrame)
+        return;
+    qDebug() << "onBinaryFrameReceived";
+    Q_EMIT readFinished(frame);
+}
+
+void ClientConnectionManager::onReadFinished(QByteArray message)
+{
+    QString error;
+    const std::optional<LanEnvelope::Envelope> envelope = LanEnvelope::read(message, &error);
+    if (!envelope) {
+        if (!error.isEmpty())
+            qWarning() << "Failed to parse message, error:" << error;
+        return;
+    }
+    const QJsonObject& object = envelope->object;
+    switch (envelope->signal) {
+    case LanEnvelope::SignIn:
+        if (LanEnvelope::isAnswer(object) && m_observer) {
+            m_observer->onClientSignIn(m_peerId);
+            startHeartbeat();
+        }
+        break;
+    case LanEnvelope::SignOut:
+        stopHeartbeat();
+        if (m_observer)
+            m_observer->onSignedOut(object);
+        break;
+    case LanEnvelope::Busy:
+        if (m_observer)
+            m_observer->onPeerBusy();
+        break;
+    case LanEnvelope::Payload:
+        if (m_observer)
+            m_observer->onMessageFromPeer(m_peerId, LanEnvelope::payloadData(object));
+        break;
+    case LanEnvelope::Heartbeat:
+        if (LanEnvelope::isAnswer(object)) {
+            m_heartStatus = 1;
+            m_heartCount = 0;
+        }
+        break;
+    }
+}
+
+void ClientConnectionManager::onHeartTimeOut()
+{
+    if (m_heartStatus == -1) {
+        qDebug() << "Sending initial heartbeat";
+        sendHeartbeat();
+        m_heartStatus = 0;
+    } else if (m_heartStatus == 1) {
+        qDebug() << "Heartbeat received, resetting counter";
+        m_heartStatus = 0;
+        m_heartCount = 0;
+        sendHeartbeat();
+    } else {
+        qDebug() << "Heartbeat not received, count:" << m_heartCount;
+        ++m_heartCount;
+    }
+    if (m_heartCount == 3 && m_heartStatus == 0 && m_observer) {
+        qWarning() << "Heartbeat failure detected, stopping connection";
+        stopHeartbeat();
+        m_observer->onServerConnectionFailure(QAbstractSocket::UnknownSocketError);
+    }
+}
+
+void ClientConnectionManager::onError(QAbstractSocket::SocketError error)
+{
+    qDebug() << "onError" << error;
+    if (m_observer)
+        m_observer->onServerConnectionFailure(error);
+}
+
+void ClientConnectionManager::closeSocket()
+{
+    qDebug() << "Closing WebSocket";
+    if (!m_webSocket)
+        return;
+    qDebug() << "Aborting WebSocket connection";
+    // Our own abort is not a failure to report.
+    m_webSocket->disconnect(this);
+    m_webSocket->abort();
+    m_webSocket->deleteLater();
+    m_webSocket = nullptr;
+    qDebug() << "WebSocket closed and resources released";
+}

@@ -1,0 +1,100 @@
+#include "businessService/socketrequest.h"
+
+#include <QDebug>
+#include <QWebSocket>
+
+SocketRequest::SocketRequest(QWebSocket* socket, QObject* parent)
+    : QObject(parent)
+    , m_webSocket(socket)
+{
+    qDebug() << "SocketRequest constructor";
+    initConnection();
+    m_timer.start(m_timeOut);
+}
+
+SocketRequest::~SocketRequest()
+{
+    qDebug() << "SocketRequest destructor";
+    if (m_webSocket) {
+        m_webSocket->disconnect(this);
+        m_webSocket->deleteLater();
+    }
+}
+
+void SocketRequest::initConnection()
+{
+    qDebug() << "Initializing socket connections";
+    connect(m_webSocket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
+            [this](QAbstractSocket::SocketError error) {
+                m_errorReported = true;
+                Q_EMIT disConnected(error);
+            });
+    // A close handshake ends the connection without a socket error; it must end the request too,
+    // or the entry and the busy mark would outlive the socket.
+    connect(m_webSocket, &QWebSocket::disconnected, this, &SocketRequest::onSocketDisconnected);
+    connect(m_webSocket, &QWebSocket::textFrameReceived, this, &SocketRequest::onTextFrameReceived);
+    connect(m_webSocket, &QWebSocket::binaryFrameReceived, this, &SocketRequest::onBinaryFrameReceived);
+    connect(&m_timer, &QTimer::timeout, this, &SocketRequest::onTimeOut);
+}
+
+void SocketRequest::onSocketDisconnected()
+{
+    if (m_errorReported)
+        return;
+    m_errorReported = true;
+    Q_EMIT disConnected(QAbstractSocket::RemoteHostClosedError);
+}
+
+void SocketRequest::sendBackData(const QByteArray& data)
+{
+    qDebug() << "Sending data back, size:" << data.size();
+    if (!m_webSocket) {
+        qWarning() << "Cannot send data - WebSocket is null";
+        return;
+    }
+    m_webSocket->sendBinaryMessage(data);
+    qDebug() << "Data sent successfully";
+}
+
+void SocketRequest::closeSocket()
+{
+    qDebug() << "Closing socket";
+    if (!m_webSocket) {
+        qDebug() << "Socket already closed";
+        return;
+    }
+    // Our own abort is not an event to report back.
+    m_webSocket->disconnect(this);
+    m_webSocket->abort();
+    m_webSocket->deleteLater();
+    m_webSocket = nullptr;
+    qDebug() << "Socket closed and resources released";
+}
+
+void SocketRequest::onTimeOut()
+{
+    qDebug() << "Connection timeout occurred";
+    if (m_readStatus != 0)
+        return;
+    qDebug() << "No data read, stopping timer";
+    m_timer.stop();
+    qDebug() << "Emitting connectTimeOut signal";
+    Q_EMIT connectTimeOut();
+}
+
+void SocketRequest::onTextFrameReceived(QString frame, bool isLastFrame)
+{
+    onBinaryFrameReceived(frame.toLocal8Bit(), isLastFrame);
+}
+
+void SocketRequest::onBinaryFrameReceived(QByteArray frame, bool isLastFrame)
+{
+    if (!isLastFrame) {
+        m_readStatus = 1;
+        return;
+    }
+    qDebug() << "Last frame";
+    m_data = frame;
+    m_readStatus = 2;
+    Q_EMIT readFinished();
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <QWebSocket>
+
+// One socket accepted by the LAN server: keeps what it last received, gives it a limited time to
+// send its first message and sends envelopes back. GUI thread only.
+class SocketRequest : public QObject {
+    Q_OBJECT
+public:
+    SocketRequest(QWebSocket* socket, QObject* parent = nullptr);
+    ~SocketRequest() override;
+
+    void initConnection();
+    void sendBackData(const QByteArray& data);
+    void closeSocket();
+    // The last complete message received.
+    QByteArray data() const { return m_data; }
+
+Q_SIGNALS:
+    void disConnected(QAbstractSocket::SocketError error);
+    void readFinished();
+    void connectTimeOut();
+
+public Q_SLOTS:
+    void onTimeOut();
+    void onTextFrameReceived(QString frame, bool isLastFrame);
+    void onBinaryFrameReceived(QByteArray frame, bool isLastFrame);
+
+private:
+    void onSocketDisconnected();
+
+    int m_timeOut = 60000;
+    QByteArray m_data;
+    int m_readStatus = 0;  // 0 nothing, 1 a frame without the final mark, 2 a complete message
+    QTimer m_timer;
+    // Guarded: the server owns accepted sockets as its children and may go first.
+    QPointer<QWebSocket> m_webSocket;
+    bool m_errorReported = false;
+};

@@ -1,0 +1,276 @@
+#include <QJsonDocument>
+#include <QTest>
+#include <QWebSocket>
+#include <memory>
+
+#include "lansettings.h"
+#include "lantesthelpers.h"
+#include "rawwsclient.h"
+
+namespace {
+const QByteArray kSignIn = R"({"signal":0,"ack":0,"data":{"version":"1.1.0"}})";
+const QByteArray kSignInAnswer = "{\n    \"ack\": 1,\n    \"data\": {\n        \"version\": \"1.1.0\"\n    },\n    \"signal\": 0\n}\n";
+const QByteArray kHeartbeat = R"({"signal":4,"ack":0})";
+const QByteArray kHeartbeatAnswer = "{\n    \"ack\": 1,\n    \"signal\": 4\n}\n";
+const QByteArray kBusy = "{\n    \"data\": \"\",\n    \"signal\": 2\n}\n";
+}
+
+class TestLanServer : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void exactFramesOfASession();
+    void secondPartnerGetsBusy();
+    void samePeerAddressAdmittedAgainWhenFree();
+    void admittedThenBrokenReturnsToFree();
+    void remoteConnectionsSwitchListening();
+    void floodLeavesNothingBehind();
+    void badInputLeavesSessionWorking_data();
+    void badInputLeavesSessionWorking();
+
+private:
+    void startServer();
+    // Connects from the address, waits until the server has seen it, and signs it in.
+    void signIn(RawWsClient& client, const QString& from = QStringLiteral("127.0.0.1"));
+
+    quint16 m_port = 0;
+    std::unique_ptr<ObservedServer> m_lan;
+    RecordingObserver* m_observer = nullptr;
+    ServerConnectionManager* m_server = nullptr;
+};
+
+void TestLanServer::init()
+{
+    m_lan.reset();
+    m_port = freeLoopbackPort();
+    setLanSettings(m_port, 0);
+}
+
+void TestLanServer::startServer()
+{
+    m_lan = std::make_unique<ObservedServer>();
+    m_observer = &m_lan->observer;
+    m_server = &m_lan->server;
+    QVERIFY(m_server->isListening());
+}
+
+void TestLanServer::signIn(RawWsClient& client, const QString& from)
+{
+    const int signIns = m_observer->count("onServerSignIn");
+    QVERIFY(client.connectTo(m_port, from));
+    client.sendFrame(kSignIn, RawWsClient::Text);
+    const auto answer = client.readFrame();
+    QVERIFY(answer);
+    QCOMPARE(answer->payload, kSignInAnswer);
+    QCOMPARE(m_observer->count("onServerSignIn"), signIns + 1);
+}
+
+void TestLanServer::exactFramesOfASession()
+{
+    startServer();
+    RawWsClient client;
+    QVERIFY(client.connectTo(m_port));
+    QTRY_COMPARE(m_observer->count("onConnectionBegin"), 1);
+    QCOMPARE(m_observer->last("onConnectionBegin").peer, QStringLiteral("127.0.0.1"));
+    QCOMPARE(m_observer->last("onConnectionBegin").value, int(ConnectMode::LocalServer));
+
+    client.sendFrame(kSignIn, RawWsClient::Text);
+    auto frame = client.readFrame();
+    QVERIFY(frame);
+    QCOMPARE(frame->opcode, quint8(RawWsClient::Binary));
+    QVERIFY(frame->fin);
+    QCOMPARE(frame->payload, kSignInAnswer);
+    QCOMPARE(m_observer->last("onServerSignIn").peer, QStringLiteral("127.0.0.1"));
+    QCOMPARE(m_server->getPeerId(), QStringLiteral("127.0.0.1"));
+
+    client.sendFrame(kHeartbeat);
+    frame = client.readFrame();
+    QVERIFY(frame);
+    QCOMPARE(frame->payload, kHeartbeatAnswer);
+
+    client.sendFrame(R"({"signal":3,"data":{"msg":2,"type":"offer"}})");
+    QTRY_COMPARE(m_observer->count("onMessageFromPeer"), 1);
+    QCOMPARE(m_observer->last("onMessageFromPeer").message,
+             QByteArray("{\n    \"msg\": 2,\n    \"type\": \"offer\"\n}\n"));
+
+    const QString outgoing = QStringLiteral("{\n    \"data\": {\n        \"msg\": 2\n    },\n    \"signal\": 3\n}\n");
+    m_server->sendMessageToPeer(QStringLiteral("127.0.0.1"), outgoing);
+    frame = client.readFrame();
+    QVERIFY(frame);
+    QCOMPARE(frame->opcode, quint8(RawWsClient::Binary));
+    QCOMPARE(frame->payload, outgoing.toUtf8());
+
+    client.sendFrame(R"({"signal":1,"ack":0,"data":{"activecancel":true,"msgtype":4}})");
+    frame = client.readFrame();
+    QVERIFY(frame);
+    QCOMPARE(frame->payload, QByteArray("{\n    \"ack\": 1,\n    \"data\": {\n        \"activecancel\": true,\n"
+                                        "        \"msgtype\": 4\n    },\n    \"signal\": 1\n}\n"));
+    QCOMPARE(m_observer->count("onSignedOut"), 1);
+    QCOMPARE(m_observer->last("onSignedOut").envelope.value("ack").toInt(), 0);
+}
+
+void TestLanServer::secondPartnerGetsBusy()
+{
+    startServer();
+    RawWsClient first;
+    signIn(first);
+
+    for (const QString& from : {QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.1")}) {
+        RawWsClient second;
+        QVERIFY(second.connectTo(m_port, from));
+        const auto frame = second.readFrame();
+        QVERIFY(frame);
+        QCOMPARE(frame->payload, kBusy);
+        QCOMPARE(m_observer->count("onConnectionBegin"), 1);
+        if (from != QStringLiteral("127.0.0.1")) {
+            // Another address's sign-in is dropped once a peer has signed in.
+            second.sendFrame(kSignIn);
+            QVERIFY(!second.readFrame(500));
+            QCOMPARE(m_observer->count("onServerSignIn"), 1);
+        }
+    }
+
+    // The first partner's session is untouched.
+    first.sendFrame(kHeartbeat);
+    const auto frame = first.readFrame();
+    QVERIFY(frame);
+    QCOMPARE(frame->payload, kHeartbeatAnswer);
+}
+
+void TestLanServer::samePeerAddressAdmittedAgainWhenFree()
+{
+    startServer();
+    RawWsClient first;
+    signIn(first);
+    m_server->setBusy(false);
+
+    RawWsClient again;
+    QVERIFY(again.connectTo(m_port));
+    QTRY_COMPARE(m_observer->count("onConnectionBegin"), 2);
+    // The new socket replaced the table entry: messages for the address go to it.
+    m_server->sendMessageToPeer(QStringLiteral("127.0.0.1"), QStringLiteral(R"({"signal":3,"data":{}})"));
+    const auto frame = again.readFrame();
+    QVERIFY(frame);
+    QCOMPARE(frame->payload, QByteArray(R"({"signal":3,"data":{}})"));
+    QVERIFY(!first.readFrame(300));
+}
+
+void TestLanServer::admittedThenBrokenReturnsToFree()
+{
+    startServer();
+    {
+        RawWsClient client;
+        QVERIFY(client.connectTo(m_port));
+        QTRY_COMPARE(m_observer->count("onConnectionBegin"), 1);
+        client.abort();
+    }
+    QTRY_COMPARE(m_observer->count("onConnectionEnded"), 1);
+    QCOMPARE(m_observer->last("onConnectionEnded").value, int(ConnectMode::LocalServer));
+    QCOMPARE(m_observer->count("onServerConnectionFailure"), 0);
+
+    RawWsClient next;
+    QVERIFY(next.connectTo(m_port, QStringLiteral("127.0.0.2")));
+    QTRY_COMPARE(m_observer->count("onConnectionBegin"), 2);
+    QCOMPARE(m_observer->last("onConnectionBegin").peer, QStringLiteral("127.0.0.2"));
+
+    // A peer that signed in and then broke is a failure of the session instead.
+    next.sendFrame(kSignIn);
+    QVERIFY(next.readFrame());
+    next.abort();
+    QTRY_COMPARE(m_observer->count("onServerConnectionFailure"), 1);
+    QCOMPARE(m_observer->count("onConnectionEnded"), 1);
+}
+
+void TestLanServer::remoteConnectionsSwitchListening()
+{
+    setLanSettings(m_port, 1);
+    m_lan = std::make_unique<ObservedServer>();
+    m_server = &m_lan->server;
+    QVERIFY(!m_server->isListening());
+    QVERIFY(!systemListensOn(m_port));
+    m_server->slotInitSocket();
+    QVERIFY(!systemListensOn(m_port));
+
+    setLanSettings(m_port, 0);
+    QVERIFY(m_server->startServer());
+    QVERIFY(systemListensOn(m_port));
+
+    // Stopping and starting again takes the same port at once.
+    RawWsClient client;
+    QVERIFY(client.connectTo(m_port));
+    m_server->stopServer();
+    QVERIFY(!systemListensOn(m_port));
+    QVERIFY(m_server->startServer());
+    QVERIFY(systemListensOn(m_port));
+}
+
+void TestLanServer::floodLeavesNothingBehind()
+{
+    startServer();
+    auto cycle = [this] {
+        RawWsClient client;
+        QVERIFY(client.connectTo(m_port));
+        client.abort();
+    };
+    // The first cycle lets Qt open what it keeps open for good.
+    cycle();
+    QTRY_COMPARE(m_observer->count("onConnectionEnded"), 1);
+    QTest::qWait(100);
+    const int descriptors = openDescriptorCount();
+
+    for (int i = 0; i < 200; ++i) {
+        cycle();
+        if (QTest::currentTestFailed())
+            return;
+    }
+    // Every socket closed on the server side too, and every admitted one ended.
+    QTRY_COMPARE_WITH_TIMEOUT(openDescriptorCount(), descriptors, 10000);
+    QTRY_COMPARE(m_observer->count("onConnectionEnded"), m_observer->count("onConnectionBegin"));
+
+    RawWsClient last;
+    signIn(last);
+}
+
+void TestLanServer::badInputLeavesSessionWorking_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<bool>("fromSecondSocket");
+    QTest::newRow("not JSON") << QByteArray("not json at all") << false;
+    QTest::newRow("JSON array") << QByteArray(R"([{"signal":3}])") << false;
+    QTest::newRow("signal as text") << QByteArray(R"({"signal":"3","data":{"msg":2}})") << false;
+    QTest::newRow("payload data as text") << QByteArray(R"({"signal":3,"data":"x"})") << false;
+    QTest::newRow("huge frame") << QByteArray(5 * 1024 * 1024, '{') << true;
+}
+
+void TestLanServer::badInputLeavesSessionWorking()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(bool, fromSecondSocket);
+    startServer();
+    RawWsClient partner;
+    signIn(partner);
+    const int calls = m_observer->calls.size();
+
+    RawWsClient other;
+    if (fromSecondSocket) {
+        QVERIFY(other.connectTo(m_port, QStringLiteral("127.0.0.2")));
+        QVERIFY(other.readFrame());  // busy
+        other.sendFrame(message);
+        QVERIFY(other.waitForDisconnected(10000));
+    } else {
+        partner.sendFrame(message);
+    }
+
+    partner.sendFrame(kHeartbeat);
+    const auto frame = partner.readFrame();
+    QVERIFY(frame);
+    QCOMPARE(frame->payload, kHeartbeatAnswer);
+    QCOMPARE(m_observer->calls.size(), calls);
+    QVERIFY(m_server->isListening());
+    RawWsClient late;
+    QVERIFY(late.connectTo(m_port, QStringLiteral("127.0.0.3")));
+    QVERIFY(late.readFrame());
+}
+
+QTEST_GUILESS_MAIN(TestLanServer)
+#include "tst_lanserver.moc"
