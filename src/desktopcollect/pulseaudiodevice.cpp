@@ -90,6 +90,7 @@ private:
             m_stream = nullptr;
         }
         if (context) {
+            pa_context_set_state_callback(context, nullptr, nullptr);
             pa_context_disconnect(context);
             pa_context_unref(context);
         }

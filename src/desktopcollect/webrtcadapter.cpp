@@ -132,6 +132,13 @@ createPeerConnectionFactory(rtc::scoped_refptr<webrtc::AudioDeviceModule> adm)
         webrtc::CreateBuiltinVideoDecoderFactory(), nullptr, nullptr);
 }
 
+void setDtlsSrtp(webrtc::PeerConnectionInterface::RTCConfiguration &config, bool dtls)
+{
+    Q_UNUSED(config);
+    if (!dtls)
+        qWarning() << "DTLS-SRTP cannot be turned off in this WebRTC build; it stays on";
+}
+
 rtc::scoped_refptr<webrtc::PeerConnectionInterface>
 createPeerConnection(webrtc::PeerConnectionFactoryInterface *factory,
                      const webrtc::PeerConnectionInterface::RTCConfiguration &config,

@@ -127,6 +127,10 @@ rtc::scoped_refptr<webrtc::AudioDeviceModule> createAudioDeviceModule();
 rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface>
 createPeerConnectionFactory(rtc::scoped_refptr<webrtc::AudioDeviceModule> adm);
 
+// The configuration's DTLS switch is gone from this library generation: DTLS-SRTP is always on.
+// `dtls` false (the conductor's loopback mode) only logs a warning.
+void setDtlsSrtp(webrtc::PeerConnectionInterface::RTCConfiguration &config, bool dtls);
+
 // The "...OrError" creation calls, reduced to the older shape: null on failure, with the
 // library's message in `error` when given.
 rtc::scoped_refptr<webrtc::PeerConnectionInterface>

@@ -1,0 +1,290 @@
+// Two peer connections in one process, created as the conductor creates them (factory without
+// threads, the GUI thread as signaling thread), run inside a private network namespace
+// (in-netns.sh) with a private PulseAudio server. The controlled side sends its screen from
+// DesktopVideoCapturer and the sine source; the controller receives through DesktopVideoSink.
+#include "dbusConnect/loginaccountstatus.h"
+#include "desktopcollect/desktopvideocapturer.h"
+#include "desktopcollect/desktopvideosink.h"
+#include "desktopcollect/messageprocessmanager.h"
+#include "desktopcollect/webrtcadapter.h"
+
+#include <QGuiApplication>
+#include <QMutex>
+#include <QtTest>
+
+namespace {
+
+bool onGuiThread() { return QThread::currentThread() == qApp->thread(); }
+
+class CapturerSource : public webrtc::VideoTrackSource
+{
+public:
+    explicit CapturerSource(std::unique_ptr<DesktopVideoCapturer> capturer)
+        : webrtc::VideoTrackSource(false), m_capturer(std::move(capturer)) {}
+
+protected:
+    rtc::VideoSourceInterface<webrtc::VideoFrame> *source() override { return m_capturer.get(); }
+
+private:
+    std::unique_ptr<DesktopVideoCapturer> m_capturer;
+};
+
+class CreateObserver : public webrtc::CreateSessionDescriptionObserver
+{
+public:
+    std::unique_ptr<webrtc::SessionDescriptionInterface> desc;
+    std::string error;
+    void OnSuccess(webrtc::SessionDescriptionInterface *d) override { desc.reset(d); }
+    void OnFailure(webrtc::RTCError e) override { error = e.message(); }
+};
+
+class SetObserver : public webrtc::SetSessionDescriptionObserver
+{
+public:
+    bool done = false;
+    std::string error;
+    void OnSuccess() override { done = true; }
+    void OnFailure(webrtc::RTCError e) override { error = e.message(); done = true; }
+};
+
+class Peer : public webrtc::PeerConnectionObserver
+{
+public:
+    rtc::scoped_refptr<webrtc::AudioDeviceModule> adm;
+    rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface> factory;
+    rtc::scoped_refptr<webrtc::PeerConnectionInterface> pc;
+    std::atomic<bool> callbackOffGuiThread{false};
+    webrtc::PeerConnectionInterface::IceConnectionState ice = webrtc::PeerConnectionInterface::kIceConnectionNew;
+    bool gatheringComplete = false;
+    std::vector<rtc::scoped_refptr<webrtc::MediaStreamTrackInterface>> remoteTracks;
+
+    void OnSignalingChange(webrtc::PeerConnectionInterface::SignalingState) override { check(); }
+    void OnDataChannel(rtc::scoped_refptr<webrtc::DataChannelInterface>) override { check(); }
+    void OnIceGatheringChange(webrtc::PeerConnectionInterface::IceGatheringState s) override
+    {
+        check();
+        gatheringComplete = s == webrtc::PeerConnectionInterface::kIceGatheringComplete;
+    }
+    void OnIceCandidate(const webrtc::IceCandidateInterface *) override { check(); }
+    void OnIceConnectionChange(webrtc::PeerConnectionInterface::IceConnectionState s) override
+    {
+        check();
+        ice = s;
+    }
+    void OnAddTrack(rtc::scoped_refptr<webrtc::RtpReceiverInterface> receiver,
+                    const std::vector<rtc::scoped_refptr<webrtc::MediaStreamInterface>> &) override
+    {
+        check();
+        remoteTracks.push_back(receiver->track());
+    }
+
+private:
+    void check()
+    {
+        if (!onGuiThread())
+            callbackOffGuiThread = true;
+    }
+};
+
+// Remembers the order in which the decoder handed frames over.
+struct DecodeOrder
+{
+    QMutex mutex;
+    std::vector<const void *> buffers;
+};
+
+class OrderedSink : public DesktopVideoSink
+{
+public:
+    OrderedSink(webrtc::VideoTrackInterface *track, DecodeOrder *order)
+        : DesktopVideoSink(track), m_order(order) {}
+    void OnFrame(const webrtc::VideoFrame &frame) override
+    {
+        {
+            QMutexLocker lock(&m_order->mutex);
+            m_order->buffers.push_back(frame.video_frame_buffer()->ToI420().get());
+        }
+        DesktopVideoSink::OnFrame(frame);
+    }
+
+private:
+    DecodeOrder *m_order;
+};
+
+class PeakSink : public webrtc::AudioTrackSinkInterface
+{
+public:
+    void OnData(const void *data, int bitsPerSample, int, size_t channels, size_t frames) override
+    {
+        if (bitsPerSample != 16)
+            return;
+        const auto *samples = static_cast<const int16_t *>(data);
+        int peak = 0;
+        for (size_t i = 0; i < channels * frames; ++i)
+            peak = std::max(peak, std::abs(int(samples[i])));
+        if (peak > maxPeak.load())
+            maxPeak = peak;
+    }
+    std::atomic<int> maxPeak{0};
+};
+
+} // namespace
+
+class TestPeerConnection : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void screenAndAudioReachTheOtherSide();
+
+private:
+    bool setUpPeer(Peer &peer);
+    std::unique_ptr<webrtc::SessionDescriptionInterface> describe(Peer &peer, bool offer);
+    bool apply(Peer &peer, std::unique_ptr<webrtc::SessionDescriptionInterface> desc, bool local);
+};
+
+bool TestPeerConnection::setUpPeer(Peer &peer)
+{
+    peer.adm = webrtcadapter::createAudioDeviceModule();
+    peer.factory = webrtcadapter::createPeerConnectionFactory(peer.adm);
+    if (!peer.factory)
+        return false;
+    webrtc::PeerConnectionInterface::RTCConfiguration config;
+    config.sdp_semantics = webrtc::SdpSemantics::kUnifiedPlan;
+    webrtcadapter::setDtlsSrtp(config, true);
+    std::string error;
+    peer.pc = webrtcadapter::createPeerConnection(peer.factory.get(), config, &peer, &error);
+    if (!peer.pc)
+        qWarning() << "peer connection:" << error.c_str();
+    return peer.pc != nullptr;
+}
+
+std::unique_ptr<webrtc::SessionDescriptionInterface> TestPeerConnection::describe(Peer &peer, bool offer)
+{
+    auto observer = rtc::make_ref_counted<CreateObserver>();
+    if (offer)
+        peer.pc->CreateOffer(observer.get(), {});
+    else
+        peer.pc->CreateAnswer(observer.get(), {});
+    if (!QTest::qWaitFor([&] { return observer->desc || !observer->error.empty(); }, 5000))
+        return nullptr;
+    return std::move(observer->desc);
+}
+
+bool TestPeerConnection::apply(Peer &peer, std::unique_ptr<webrtc::SessionDescriptionInterface> desc, bool local)
+{
+    auto observer = rtc::make_ref_counted<SetObserver>();
+    if (local)
+        peer.pc->SetLocalDescription(observer.get(), desc.release());
+    else
+        peer.pc->SetRemoteDescription(observer.get(), desc.release());
+    return QTest::qWaitFor([&] { return observer->done; }, 5000) && observer->error.empty();
+}
+
+// Copies a description as the partner receives it: as text, candidates included.
+static std::unique_ptr<webrtc::SessionDescriptionInterface> overTheWire(const webrtc::SessionDescriptionInterface *desc)
+{
+    std::string sdp;
+    desc->ToString(&sdp);
+    webrtc::SdpParseError error;
+    return webrtc::CreateSessionDescription(desc->GetType(), sdp, &error);
+}
+
+void TestPeerConnection::screenAndAudioReachTheOtherSide()
+{
+    MessageProcessManager::instance().start(10);
+    LoginAccountStatus::instance().setScreenRects({QRect(0, 0, 1920, 1080)});
+    LoginAccountStatus::instance().setScreenIndex(0);
+
+    Peer controlled, controller;
+    QVERIFY(setUpPeer(controlled));
+    QVERIFY(setUpPeer(controller));
+
+    // Controlled side: the screen track and the voice.
+    std::unique_ptr<DesktopVideoCapturer> capturer(DesktopVideoCapturer::create());
+    QVERIFY(capturer);
+    auto source = rtc::make_ref_counted<CapturerSource>(std::move(capturer));
+    auto videoTrack = controlled.factory->CreateVideoTrack("video_label", source.get());
+    QVERIFY(controlled.pc->AddTrack(videoTrack, {"stream_id"}).ok());
+    auto audioTrack = controlled.factory->CreateAudioTrack(
+        "audio_label", controlled.factory->CreateAudioSource(cricket::AudioOptions()).get());
+    QVERIFY(controlled.pc->AddTrack(audioTrack, {"stream_id"}).ok());
+
+    // Controller side: receive-only video, and its own (silent here) voice.
+    webrtc::RtpTransceiverInit recvOnly;
+    recvOnly.direction = webrtc::RtpTransceiverDirection::kRecvOnly;
+    QVERIFY(controller.pc->AddTransceiver(cricket::MEDIA_TYPE_VIDEO, recvOnly).ok());
+    auto controllerAudio = controller.factory->CreateAudioTrack(
+        "audio_label", controller.factory->CreateAudioSource(cricket::AudioOptions()).get());
+    QVERIFY(controller.pc->AddTrack(controllerAudio, {"stream_id"}).ok());
+
+    auto offer = describe(controller, true);
+    QVERIFY(offer);
+    QVERIFY(apply(controller, std::move(offer), true));
+    QVERIFY(QTest::qWaitFor([&] { return controller.gatheringComplete; }, 5000));
+    QVERIFY(apply(controlled, overTheWire(controller.pc->local_description()), false));
+    auto answer = describe(controlled, false);
+    QVERIFY(answer);
+    QVERIFY(apply(controlled, std::move(answer), true));
+    QVERIFY(QTest::qWaitFor([&] { return controlled.gatheringComplete; }, 5000));
+    QVERIFY(apply(controller, overTheWire(controlled.pc->local_description()), false));
+
+    const auto connected = [](const Peer &p) {
+        return p.ice == webrtc::PeerConnectionInterface::kIceConnectionConnected
+            || p.ice == webrtc::PeerConnectionInterface::kIceConnectionCompleted;
+    };
+    QVERIFY(QTest::qWaitFor([&] { return connected(controller) && connected(controlled); }, 10000));
+
+    rtc::scoped_refptr<webrtc::VideoTrackInterface> remoteVideo;
+    rtc::scoped_refptr<webrtc::AudioTrackInterface> remoteAudio;
+    for (const auto &track : controller.remoteTracks) {
+        if (track->kind() == webrtc::MediaStreamTrackInterface::kVideoKind)
+            remoteVideo = static_cast<webrtc::VideoTrackInterface *>(track.get());
+        else
+            remoteAudio = static_cast<webrtc::AudioTrackInterface *>(track.get());
+    }
+    QVERIFY(remoteVideo);
+    QVERIFY(remoteAudio);
+
+    DecodeOrder decodeOrder;
+    auto sink = std::make_unique<OrderedSink>(remoteVideo.get(), &decodeOrder);
+    QObject receiver;
+    std::vector<const void *> received;
+    bool badDelivery = false;
+    connect(sink.get(), &DesktopVideoSink::sinkframe, &receiver, [&](I420BufferRef buffer) {
+        if (!onGuiThread() || !buffer || buffer->width() <= 0 || !buffer->DataY())
+            badDelivery = true;
+        else
+            received.push_back(buffer.get());
+    });
+    PeakSink peak;
+    remoteAudio->AddSink(&peak);
+
+    QVERIFY2(QTest::qWaitFor([&] { return received.size() >= 10; }, 20000),
+             qPrintable(QString("%1 frames").arg(received.size())));
+    QVERIFY(QTest::qWaitFor([&] { return peak.maxPeak.load() > 1000; }, 10000));
+    qInfo("frames at the controller: %zu, audio peak %d", received.size(), peak.maxPeak.load());
+    remoteAudio->RemoveSink(&peak);
+    sink.reset(); // no frame reaches the sink after this; those on their way still arrive
+    QTest::qWait(100);
+
+    // Every decoded frame arrived on the GUI thread, in decoding order, with a valid buffer.
+    QVERIFY(!badDelivery);
+    QCOMPARE(received, decodeOrder.buffers);
+    QVERIFY(!controlled.callbackOffGuiThread);
+    QVERIFY(!controller.callbackOffGuiThread);
+
+    controller.pc->Close();
+    controlled.pc->Close();
+    controller.pc = nullptr;
+    controlled.pc = nullptr;
+    videoTrack = nullptr;
+    source = nullptr;
+    controller.factory = nullptr;
+    controlled.factory = nullptr;
+    controller.adm = nullptr;
+    controlled.adm = nullptr;
+    MessageProcessManager::instance().stop();
+}
+
+QTEST_MAIN(TestPeerConnection)
+#include "tst_peerconnection.moc"
