@@ -172,9 +172,22 @@ void TestDefaults::hostServerInsideNamespace()
         QSKIP("runs inside the namespace made by hostServerWithLoopbackOnly");
     // Bring loopback up so that 127.0.0.1 is listed and must still be passed over.
     QProcess::execute("ip", {"link", "set", "lo", "up"});
-    LogCapture log;
-    QCOMPARE(getHostServer(), std::string("127.0.0.1"));
-    QVERIFY(log.has("No valid IP found, using localhost", QtWarningMsg));
+    {
+        LogCapture log;
+        QCOMPARE(getHostServer(), std::string("127.0.0.1"));
+        QVERIFY(log.has("No valid IP found, using localhost", QtWarningMsg));
+    }
+    // The loopback's ::1 is now listed before the IPv4 address of the new link.
+    const QList<QStringList> setup{
+        {"link", "add", "ra-v0", "type", "veth", "peer", "name", "ra-v1"},
+        {"-6", "addr", "add", "fd00:5a::1/64", "dev", "ra-v0", "nodad"},
+        {"addr", "add", "10.213.0.1/24", "dev", "ra-v0"},
+        {"link", "set", "ra-v0", "up"},
+        {"link", "set", "ra-v1", "up"},
+    };
+    for (const QStringList& args : setup)
+        QCOMPARE(QProcess::execute("ip", args), 0);
+    QCOMPARE(getHostServer(), std::string("10.213.0.1"));
 }
 
 QTEST_GUILESS_MAIN(TestDefaults)

@@ -222,6 +222,16 @@ void TestUtils::fileManagerVersionThroughApt()
         QVERIFY(log.has("Could not parse file manager version", QtWarningMsg));
     }
     qunsetenv("FAKE_APT_OUTPUT");
+    qputenv("FAKE_APT_DELAY", "8");
+    {
+        QElapsedTimer clock;
+        clock.start();
+        LogCapture log;
+        QCOMPARE(Utils::fileManagerVersion(), QString("0.0"));
+        QVERIFY(log.has("Failed to get file manager version - timeout", QtWarningMsg));
+        QVERIFY2(clock.elapsed() < 7500, "the query is given up after 5 s");
+    }
+    qunsetenv("FAKE_APT_DELAY");
     qputenv("FAKE_APT_FILE_MANAGER_VERSION", "5.10.2-1");
     QCOMPARE(Utils::fileManagerVersion(), QString("5.10"));
     QVERIFY(Utils::supportsFileTransfer());
