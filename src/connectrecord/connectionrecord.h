@@ -19,7 +19,7 @@ struct ConnectionRecord {
     QString password; // sent with an outgoing request; never stored
     QString connectionID = QStringLiteral("Unknown");  // the partner as the history shows it
     bool userInitiated = false;  // the user started the request (false: automatic reconnect); not stored
-    bool reserved = false;       // not stored
+    bool controlMode = false;    // outgoing request: control mode was asked for; not stored
 };
 
 Q_DECLARE_METATYPE(ConnectionRecord)

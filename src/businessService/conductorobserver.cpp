@@ -1,0 +1,992 @@
+#include "businessService/conductorobserver.h"
+
+#include "businessService/clientconnectionmanager.h"
+#include "businessService/mainwindowproxy.h"
+#include "businessService/serverconnectionmanager.h"
+#include "businessService/sessionservices.h"
+#include "businessService/sessionwindow.h"
+#include "common/defaults.h"
+#include "desktopcollect/desktopvideocapturer.h"
+#include "service/signalingservicemanager.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+#include <QtEndian>
+
+namespace {
+
+// Largest control message taken from the data channel; anything bigger is not ours.
+constexpr qsizetype kMaxControlMessage = 256 * 1024;
+
+QJsonObject parseObject(const QByteArray &bytes, bool *ok)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    *ok = error.error == QJsonParseError::NoError && !doc.isNull() && doc.isObject();
+    return doc.object();
+}
+
+QByteArray upToFirstZero(const QByteArray &bytes)
+{
+    const qsizetype zero = bytes.indexOf('\0');
+    return zero < 0 ? bytes : bytes.left(zero);
+}
+
+std::string toStd(const QString &text)
+{
+    return text.toUtf8().toStdString();
+}
+
+// The track source that owns the screen capturer: releasing the source stops the capture loop.
+class CapturerTrackSource : public webrtc::VideoTrackSource
+{
+public:
+    static rtc::scoped_refptr<CapturerTrackSource> create(std::unique_ptr<DesktopVideoCapturer> capturer)
+    {
+        return rtc::make_ref_counted<CapturerTrackSource>(std::move(capturer));
+    }
+
+    explicit CapturerTrackSource(std::unique_ptr<DesktopVideoCapturer> capturer)
+        : webrtc::VideoTrackSource(/*remote=*/false)
+        , m_capturer(std::move(capturer))
+    {
+    }
+
+protected:
+    rtc::VideoSourceInterface<webrtc::VideoFrame> *source() override { return m_capturer.get(); }
+
+private:
+    std::unique_ptr<DesktopVideoCapturer> m_capturer;
+};
+
+class DummySetSessionDescriptionObserver : public webrtc::SetSessionDescriptionObserver
+{
+public:
+    static rtc::scoped_refptr<DummySetSessionDescriptionObserver> create()
+    {
+        return rtc::make_ref_counted<DummySetSessionDescriptionObserver>();
+    }
+    void OnSuccess() override { qDebug() << "enter OnSuccess"; }
+    void OnFailure(webrtc::RTCError error) override
+    {
+        qDebug() << "OnFailure" << ": " << error.message();
+    }
+};
+
+} // namespace
+
+class ConductorObserver::ManagerTap : public ConnectMangerObserver
+{
+public:
+    ManagerTap(ConductorObserver *conductor, ConnectionManagerBase *source)
+        : m_conductor(conductor), m_source(source) {}
+
+    void onConnectionBegin(const QString &peerId, ConnectMode mode) override { m_conductor->onConnectionBegin(peerId, mode); }
+    void onConnectionEnded(ConnectMode mode) override { m_conductor->onConnectionEnded(mode); }
+    void onClientSignIn(const QString &peerId) override { m_conductor->onClientSignIn(peerId); }
+    void onDisconnected() override { m_conductor->onDisconnected(); }
+    void onSignedOut(const QJsonObject &envelope) override { m_conductor->onSignedOut(envelope); }
+    void onServerSignIn(const QString &peerId) override { m_conductor->onServerSignIn(peerId); }
+    void onPeerBusy() override { m_conductor->onPeerBusy(); }
+    void onPeerDisconnected(const QString &peerId) override { m_conductor->onPeerDisconnected(peerId); }
+    void onMessageFromPeer(const QString &peerId, const QByteArray &message) override
+    {
+        m_conductor->routeMessageFromPeer(m_source, peerId, message);
+    }
+    void onMessageSent() override { m_conductor->onMessageSent(); }
+    void onServerConnectionFailure(QAbstractSocket::SocketError error) override
+    {
+        m_conductor->onServerConnectionFailure(error);
+    }
+
+private:
+    ConductorObserver *m_conductor;
+    ConnectionManagerBase *m_source;
+};
+
+ConductorObserver::ConductorObserver(MainWindowProxy *proxy)
+    : m_pProxy(proxy)
+{
+    qDebug() << "ConductorObserver constructor";
+    m_pProxy->registerObserver(this);
+
+    m_pServerManager = new ServerConnectionManager(QString(), QWebSocketServer::NonSecureMode, nullptr);
+    m_pClientManager = new ClientConnectionManager(nullptr);
+    m_pSignalingManager = signaling::SignalingServiceManager::instance();
+
+    m_serverTap = std::make_unique<ManagerTap>(this, m_pServerManager);
+    m_clientTap = std::make_unique<ManagerTap>(this, m_pClientManager);
+    m_signalingTap = std::make_unique<ManagerTap>(this, m_pSignalingManager);
+    m_pServerManager->registerObserver(m_serverTap.get());
+    m_pClientManager->registerObserver(m_clientTap.get());
+    m_pSignalingManager->registerObserver(m_signalingTap.get());
+
+    m_connectMode = ConnectMode::Idle;
+    m_pCurrentManager = m_pServerManager;
+    qDebug() << "ConductorObserver initialized with default connect mode: Idle";
+}
+
+ConductorObserver::~ConductorObserver()
+{
+    qDebug() << "ConductorObserver destructor";
+    if (m_pClientManager) {
+        qDebug() << "Closing and deleting client connection manager";
+        m_pClientManager->registerObserver(nullptr);
+        m_pClientManager->closeExit();
+        m_pClientManager->deleteLater();
+    }
+    if (m_pServerManager) {
+        qDebug() << "Closing and deleting server connection manager";
+        m_pServerManager->registerObserver(nullptr);
+        m_pServerManager->closeExit();
+        m_pServerManager->deleteLater();
+    }
+    if (m_pSignalingManager) {
+        m_pSignalingManager->registerObserver(nullptr);
+        m_pSignalingManager->closeExit();
+    }
+    if (m_dataChannel)
+        m_dataChannel->UnregisterObserver();
+    if (m_fileChannel)
+        m_fileChannel->UnregisterObserver();
+    m_audioDeviceModule = nullptr;
+    m_audioTrack = nullptr;
+    m_fileChannel = nullptr;
+    m_dataChannel = nullptr;
+    m_peerConnectionFactory = nullptr;
+    m_peerConnection = nullptr;
+}
+
+// ---- MainWindowObserver ----------------------------------------------------------------------
+
+void ConductorObserver::sendTextToPeer(const QString &peerId, const QByteArray &message)
+{
+    if (!m_pCurrentManager)
+        return;
+    m_strPeerId = peerId;
+    m_pCurrentManager->sendMessageToPeer(peerId, QString::fromUtf8(message));
+}
+
+void ConductorObserver::disconnectFromServer()
+{
+    if (!m_pCurrentManager)
+        return;
+    qDebug() << "client disconect from server";
+    if (m_pCurrentManager != m_pServerManager)
+        m_pCurrentManager->closeExit();
+}
+
+void ConductorObserver::connectToPeer()
+{
+    if (m_strPeerId.isEmpty()) {
+        qDebug() << "remote peer is null.";
+        return;
+    }
+    if (m_peerConnection) {
+        qDebug() << "We only support connecting to one peer at a time";
+        return;
+    }
+    if (!initializePeerConnection()) {
+        qDebug() << "Failed to initialize PeerConnection: ";
+        return;
+    }
+
+    webrtc::DataChannelInit init;
+    init.reliable = true;
+    init.ordered = true;
+    auto control = m_peerConnection->CreateDataChannelOrError("data_channel", &init);
+    if (control.ok()) {
+        m_dataChannel = control.MoveValue();
+        m_dataChannel->RegisterObserver(this);
+    } else {
+        qWarning() << "Failed to create data channel:" << control.error().message();
+    }
+    auto files = m_peerConnection->CreateDataChannelOrError("file_channel", nullptr);
+    if (files.ok()) {
+        m_fileChannel = files.MoveValue();
+        m_fileChannel->RegisterObserver(this);
+    } else {
+        qWarning() << "Failed to create file channel:" << files.error().message();
+    }
+    createOffer();
+}
+
+void ConductorObserver::createOffer()
+{
+    m_peerConnection->CreateOffer(this, webrtc::PeerConnectionInterface::RTCOfferAnswerOptions());
+}
+
+void ConductorObserver::disconnectFromCurrentPeer()
+{
+    qDebug() << "enter disconnectFromCurrentPeer()";
+    deletePeerConnection();
+}
+
+void ConductorObserver::handerCallbackMessage(int msgId, void *data)
+{
+    qDebug() << "UIThreadCallback" << msgId;
+    switch (msgId) {
+    case CallbackPeerClosed:
+        deletePeerConnection();
+        break;
+    case CallbackSendMessage:
+        if (data)
+            m_pendingMessages.enqueue(static_cast<QString *>(data));
+        if (!m_pendingMessages.isEmpty()) {
+            QString *text = m_pendingMessages.dequeue();
+            m_pCurrentManager->sendMessageToPeer(m_strPeerId, *text);
+        }
+        break;
+    case CallbackTrackAdded: {
+        auto *track = static_cast<webrtc::MediaStreamTrackInterface *>(data);
+        if (track && track->kind() == webrtc::MediaStreamTrackInterface::kVideoKind)
+            m_pProxy->createVideoSink(static_cast<webrtc::VideoTrackInterface *>(track));
+        if (track)
+            track->Release();
+        break;
+    }
+    case CallbackTrackRemoved: {
+        auto *track = static_cast<webrtc::MediaStreamTrackInterface *>(data);
+        if (track)
+            track->Release();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void ConductorObserver::releasePeerConnection()
+{
+    deletePeerConnection();
+}
+
+void ConductorObserver::sendDataToPeer(const QByteArray &data, TransferMode mode)
+{
+    switch (mode) {
+    case TransferMode::DataChannel:
+        sendMessageByDataChannel(data);
+        break;
+    case TransferMode::FileChannel:
+        sendMsgByFileChannel(data);
+        break;
+    case TransferMode::ConnectionManager: {
+        sendToCurrentManager(data);
+        bool ok = false;
+        const QJsonObject envelope = parseObject(upToFirstZero(data), &ok);
+        // A close, cancel or disconnect ends the local session without waiting for the echo.
+        if (ok && envelope.value("data").toObject().value("msgtype").toInt(-1) == 4
+            && !m_strPeerId.isEmpty())
+            onServerConnectionFailure(QAbstractSocket::NetworkError);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void ConductorObserver::switchConnectManager(ConnectMode mode)
+{
+    qDebug() << "Switching connect manager to mode:" << int(mode);
+    qDebug() << "Switching mode from" << int(m_connectMode) << "to" << int(mode);
+    m_connectMode = mode;
+    switch (mode) {
+    case ConnectMode::LocalClient:
+        qDebug() << "Setting up local client mode";
+        m_pCurrentManager = m_pClientManager;
+        m_pServerManager->setBusy(true);
+        m_pServerManager->clearData(false);
+        m_pSignalingManager->closeExit();
+        m_pSignalingManager->setBusy(true);
+        break;
+    case ConnectMode::LocalServer:
+        qDebug() << "Setting up local server mode";
+        m_pCurrentManager = m_pServerManager;
+        m_pServerManager->setBusy(true);
+        m_pClientManager->closeExit();
+        m_pSignalingManager->closeExit();
+        m_pSignalingManager->setBusy(true);
+        break;
+    case ConnectMode::SignalingServer:
+        qDebug() << "Setting up signaling server mode";
+        m_pCurrentManager = m_pSignalingManager;
+        m_pSignalingManager->setBusy(true);
+        m_pServerManager->setBusy(true);
+        m_pServerManager->clearData(false);
+        m_pClientManager->closeExit();
+        break;
+    default:
+        qDebug() << "Setting up idle mode";
+        m_pSignalingManager->setBusy(false);
+        m_pSignalingManager->closeExit();
+        m_pServerManager->setBusy(false);
+        m_pServerManager->clearData(false);
+        m_pClientManager->closeExit();
+        break;
+    }
+    qDebug() << "Connect manager switched successfully";
+}
+
+void ConductorObserver::setLocalServerStopped(bool stop)
+{
+    if (stop)
+        m_pServerManager->closeExit();
+    else
+        m_pServerManager->startServer();
+}
+
+void ConductorObserver::stopHeartbeat()
+{
+    m_pClientManager->stopHeartbeat();
+    m_pServerManager->stopHeartbeat();
+}
+
+void ConductorObserver::restoreServerMode()
+{
+    m_connectMode = ConnectMode::LocalServer;
+    m_pCurrentManager = m_pServerManager;
+    m_pServerManager->clearData(true);
+    m_pServerManager->setBusy(false);
+}
+
+uint64_t ConductorObserver::fileChannelBufferedAmount()
+{
+    // Copy first: the GUI thread may release the channel while a worker asks.
+    rtc::scoped_refptr<webrtc::DataChannelInterface> channel = m_fileChannel;
+    return channel ? channel->buffered_amount() : 0;
+}
+
+void ConductorObserver::enableAudio()
+{
+    if (m_bAudioEnabled)
+        return;
+    if (m_audioTrack)
+        m_audioTrack->set_enabled(true);
+    m_bAudioEnabled = true;
+}
+
+void ConductorObserver::disableAudio()
+{
+    if (!m_bAudioEnabled)
+        return;
+    if (m_audioTrack)
+        m_audioTrack->set_enabled(false);
+    m_bAudioEnabled = false;
+}
+
+// ---- ConnectMangerObserver -------------------------------------------------------------------
+
+void ConductorObserver::onConnectionBegin(const QString &peerId, ConnectMode mode)
+{
+    qDebug() << "Connection begin with peer:" << peerId << "mode:" << int(mode);
+    m_strPeerId = peerId;
+    switchConnectManager(mode);
+}
+
+void ConductorObserver::onConnectionEnded(ConnectMode mode)
+{
+    qDebug() << "Connection ended, previous mode:" << int(mode);
+    switchConnectManager(ConnectMode::Idle);
+}
+
+void ConductorObserver::onClientSignIn(const QString &peerId)
+{
+    qDebug() << "enter onSignedIn";
+    m_strPeerId = peerId;
+    m_pServerManager->setBusy(true);
+    m_pProxy->setConnected(true);
+    m_pProxy->setIceConnected(false);
+    m_pProxy->setExitFlag(CrashExit);
+    m_pProxy->handlerClientSignIn(peerId);
+}
+
+void ConductorObserver::onDisconnected()
+{
+    qDebug() << "enter onDisconnected()";
+    m_pProxy->emitDisconnectRemote();
+}
+
+void ConductorObserver::onSignedOut(const QJsonObject &envelope)
+{
+    m_pProxy->handlerSignedOut(envelope);
+    switchConnectManager(ConnectMode::Idle);
+}
+
+void ConductorObserver::onServerSignIn(const QString &peerId)
+{
+    qDebug() << "enter onPeerConnected";
+    m_strPeerId = peerId;
+    m_pProxy->setConnected(true);
+    m_pProxy->setIceConnected(false);
+    m_pProxy->setExitFlag(CrashExit);
+    m_pProxy->setSignedInPeer(peerId);
+}
+
+void ConductorObserver::onPeerBusy()
+{
+    m_pProxy->handlerPeerBusy();
+    switchConnectManager(ConnectMode::Idle);
+}
+
+void ConductorObserver::onPeerDisconnected(const QString &peerId)
+{
+    qDebug() << "enter onPeerDisconnected";
+    if (peerId == m_strPeerId) {
+        qDebug() << "remote peer disconnected";
+        m_pProxy->handlerRemoteDisconnected(peerId, CrashExit);
+    }
+}
+
+void ConductorObserver::onMessageSent()
+{
+    handerCallbackMessage(CallbackSendMessage, nullptr);
+}
+
+void ConductorObserver::onServerConnectionFailure(QAbstractSocket::SocketError error)
+{
+    qDebug() << "onServerConnectionFailure";
+    stopHeartbeat();
+    m_pProxy->handlerConnectionFailure(m_strPeerId, error);
+    switchConnectManager(ConnectMode::Idle);
+}
+
+void ConductorObserver::routeMessageFromPeer(ConnectionManagerBase *source, const QString &peerId,
+                                             const QByteArray &message)
+{
+    // Answers, set-up data and handshakes count only from the manager that carries the session.
+    if (source != m_pCurrentManager) {
+        qWarning() << "Dropping a set-up message from a connection manager that is not in use";
+        return;
+    }
+    onMessageFromPeer(peerId, message);
+}
+
+void ConductorObserver::sendEcho(const QString &peerId, QJsonObject message)
+{
+    message["ack"] = 1;
+    const QJsonObject envelope{{"signal", 3}, {"data", message}, {"msgtype", 4}};
+    m_pCurrentManager->sendMessageToPeer(
+        peerId, QString::fromUtf8(QJsonDocument(envelope).toJson(QJsonDocument::Indented)));
+}
+
+void ConductorObserver::onMessageFromPeer(const QString &peerId, const QByteArray &message)
+{
+    if (message.isEmpty() || peerId != m_strPeerId) {
+        qDebug() << "";
+        return;
+    }
+    bool ok = false;
+    QJsonObject object = parseObject(message, &ok);
+    if (!ok) {
+        qDebug() << "Can't parse message.";
+        return;
+    }
+    if (object.isEmpty())
+        return;
+
+    switch (object.value("msg").toInt(0)) {
+    case 0:
+        m_pProxy->emitRequestData(peerId, object);
+        break;
+    case 1:
+        if (object.value("ack").toInt(0) == 0) {
+            sendEcho(peerId, object);
+            m_pProxy->closeSessionIfConnected(true);
+        } else {
+            m_pProxy->closeSessionIfConnected(false);
+        }
+        switchConnectManager(ConnectMode::Idle);
+        break;
+    case 2:
+        handlerIceCandidateMessage(peerId, object);
+        break;
+    case 6: {
+        const int ack = object.value("ack").toInt(0);
+        if (ack == 0) {
+            sendEcho(peerId, object);
+            m_pProxy->mainWindow()->setRequestWithdrawn(object.value("activecancel").toBool(false));
+            m_pProxy->handlerRemoteDisconnected(peerId, CrashExit);
+        } else if (ack == 1) {
+            m_pProxy->emitDisconnectRemote();
+        }
+        switchConnectManager(ConnectMode::Idle);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// ---- Peer connection -------------------------------------------------------------------------
+
+bool ConductorObserver::initializePeerConnection()
+{
+    qDebug() << "Initializing peer connection";
+    if (m_peerConnectionFactory || m_peerConnection) {
+        qWarning() << "Peer connection already initialized";
+        return false;
+    }
+    m_audioDeviceModule = webrtcadapter::createAudioDeviceModule();
+    m_peerConnectionFactory = webrtcadapter::createPeerConnectionFactory(m_audioDeviceModule);
+    if (!m_peerConnectionFactory) {
+        qWarning() << "Failed to initialize PeerConnectionFactory";
+        deletePeerConnection();
+        return false;
+    }
+    qDebug() << "Creating peer connection";
+    if (!createPeerConnection(true)) {
+        qWarning() << "CreatePeerConnection failed";
+        deletePeerConnection();
+        return false;
+    }
+    qDebug() << "Adding tracks to peer connection";
+    addTracks();
+    qDebug() << "Peer connection initialized successfully";
+    return m_peerConnection != nullptr;
+}
+
+bool ConductorObserver::createPeerConnection(bool dtls)
+{
+    if (!m_peerConnectionFactory || m_peerConnection) {
+        qDebug() << "Failed create peer connection.";
+        return false;
+    }
+    webrtc::PeerConnectionInterface::RTCConfiguration config;
+    config.sdp_semantics = webrtc::SdpSemantics::kUnifiedPlan;
+    // This library generation always encrypts with DTLS-SRTP; loopback mode keeps it on too.
+    if (!dtls)
+        qDebug() << "DTLS cannot be turned off; loopback keeps it";
+
+    webrtc::PeerConnectionInterface::IceServer server;
+    const signaling::LoginResponseData login = m_pSignalingManager->getLoginResponseData();
+    QStringList urls;
+    for (const QString &url : login.iceUrls) {
+        if (!url.isEmpty())
+            urls << url;
+    }
+    if (!urls.isEmpty()) {
+        for (const QString &url : urls)
+            server.urls.push_back(toStd(url));
+        server.username = toStd(login.iceUsername);
+        server.password = toStd(login.icePassword);
+    } else {
+        server.uri = getStunServerUrl();
+    }
+    config.servers.push_back(server);
+
+    auto result = m_peerConnectionFactory->CreatePeerConnectionOrError(
+        config, webrtc::PeerConnectionDependencies(this));
+    if (!result.ok()) {
+        qWarning() << "CreatePeerConnection error:" << result.error().message();
+        return false;
+    }
+    m_peerConnection = result.MoveValue();
+    return m_peerConnection != nullptr;
+}
+
+void ConductorObserver::addTracks()
+{
+    if (!m_peerConnection || !m_peerConnection->GetSenders().empty())
+        return;
+
+    webrtc::RtpTransceiverInit transceiverInit;
+    transceiverInit.stream_ids = {"stream_id"};
+    transceiverInit.send_encodings.resize(3);
+
+    if (m_pProxy->isShareScreen()) {
+        std::unique_ptr<DesktopVideoCapturer> capturer(DesktopVideoCapturer::create());
+        if (!capturer) {
+            qDebug() << "OpenVideoCaptureDevice failed";
+        } else {
+            rtc::scoped_refptr<CapturerTrackSource> source = CapturerTrackSource::create(std::move(capturer));
+            auto track = m_peerConnectionFactory->CreateVideoTrack("video_label", source.get());
+            auto added = m_peerConnection->AddTrack(track, {"stream_id"});
+            if (!added.ok())
+                qDebug() << "Failed to add video track to PeerConnection: " << added.error().message();
+        }
+    } else {
+        transceiverInit.direction = webrtc::RtpTransceiverDirection::kRecvOnly;
+        auto added = m_peerConnection->AddTransceiver(cricket::MEDIA_TYPE_VIDEO, transceiverInit);
+        if (!added.ok())
+            qDebug() << "Failed to add video track to PeerConnection: " << added.error().message();
+    }
+
+    rtc::scoped_refptr<webrtc::AudioSourceInterface> audioSource =
+        m_peerConnectionFactory->CreateAudioSource(cricket::AudioOptions());
+    m_audioTrack = m_peerConnectionFactory->CreateAudioTrack("audio_label", audioSource.get());
+    if (m_audioTrack) {
+        auto added = m_peerConnection->AddTrack(m_audioTrack, {"stream_id"});
+        if (!added.ok())
+            qDebug() << "Failed to add audio track to PeerConnection: " << added.error().message();
+        // Voice stays off until the user starts a call.
+        m_audioTrack->set_enabled(false);
+    }
+}
+
+bool ConductorObserver::reinitializePeerConnectionForLoopback()
+{
+    m_bLoopback = true;
+    std::vector<rtc::scoped_refptr<webrtc::RtpSenderInterface>> senders;
+    if (m_peerConnection)
+        senders = m_peerConnection->GetSenders();
+    m_peerConnection = nullptr;
+    if (!createPeerConnection(false))
+        return false;
+    for (const auto &sender : senders) {
+        qDebug() << "re init peerconnect loopback, add track";
+        m_peerConnection->AddTrack(sender->track(), sender->stream_ids());
+    }
+    createOffer();
+    return m_peerConnection != nullptr;
+}
+
+void ConductorObserver::resetFileTransfer()
+{
+    if (FileTransferService *files = SessionServices::fileTransfer()) {
+        files->cancelAll();
+        files->setSessionActive(0);
+        files->setKeepSyncChoice(false);
+        files->setSyncEnabled(false);
+    }
+}
+
+void ConductorObserver::deletePeerConnection()
+{
+    qDebug() << "Deleting peer connection";
+    m_pProxy->releaseVideoSink();
+    resetFileTransfer();
+    if (ClipBoardService *clipboard = SessionServices::clipBoard())
+        clipboard->clearRemoteFiles();
+    // Nothing the partner pressed may stay held down on this desktop.
+    if (DeviceControlService *input = SessionServices::deviceControl())
+        input->releaseAll();
+
+    if (m_dataChannel) {
+        m_dataChannel->UnregisterObserver();
+        m_dataChannel = nullptr;
+    }
+    if (m_fileChannel) {
+        m_fileChannel->UnregisterObserver();
+        m_fileChannel = nullptr;
+    }
+    m_peerConnection = nullptr;
+    m_peerConnectionFactory = nullptr;
+    m_strPeerId.clear();
+    m_bLoopback = false;
+    m_pendingMessages.clear();
+    qDebug() << "Peer connection deleted successfully";
+}
+
+void ConductorObserver::sendToCurrentManager(const QByteArray &message)
+{
+    QString text = QString::fromUtf8(upToFirstZero(message));
+    // The window side calls back at once, so the text outlives its use.
+    m_pProxy->queueUIThreadCallback(CallbackSendMessage, &text);
+}
+
+void ConductorObserver::handlerIceCandidateMessage(const QString &peerId, const QJsonObject &message)
+{
+    if (m_peerConnection && peerId != m_strPeerId) {
+        qDebug() << "Received a message from unknown peer while already in a conversation with a different peer.";
+        return;
+    }
+    if (!m_peerConnection) {
+        // Only a partner whose request this side accepted may make it capture and connect.
+        if (m_pProxy->mainWindow()->getControlStatus() != 0) {
+            qWarning() << "Dropping session set-up from" << peerId << "before its request was accepted";
+            return;
+        }
+        if (!initializePeerConnection()) {
+            qDebug() << "Failed to initialize our PeerConnection instance";
+            return;
+        }
+    }
+    m_pProxy->handlerClientSignIn(peerId);
+    if (message.isEmpty())
+        return;
+
+    const std::string type = toStd(message.value("type").toString());
+    if (!type.empty()) {
+        if (type == "offer-loopback") {
+            if (!reinitializePeerConnectionForLoopback()) {
+                qDebug() << "Failed to initialize our PeerConnection instance";
+                deletePeerConnection();
+            }
+            return;
+        }
+        const absl::optional<webrtc::SdpType> sdpType = webrtc::SdpTypeFromString(type);
+        if (!sdpType) {
+            qDebug() << "Unknown SDP type: " << QString::fromStdString(type);
+            return;
+        }
+        const QJsonValue sdpValue = message.value("sdp");
+        if (sdpValue.isNull()) {
+            qDebug() << "Can't parse received session description message.";
+            return;
+        }
+        const std::string sdp = toStd(sdpValue.toString());
+        if (sdp.empty())
+            return;
+        webrtc::SdpParseError error;
+        std::unique_ptr<webrtc::SessionDescriptionInterface> description =
+            webrtc::CreateSessionDescription(*sdpType, sdp, &error);
+        if (!description) {
+            qDebug() << "Can't parse received session description message.";
+            return;
+        }
+        m_peerConnection->SetRemoteDescription(DummySetSessionDescriptionObserver::create().get(),
+                                               description.release());
+        if (*sdpType == webrtc::SdpType::kOffer)
+            m_peerConnection->CreateAnswer(this, webrtc::PeerConnectionInterface::RTCOfferAnswerOptions());
+        return;
+    }
+
+    const QJsonValue mid = message.value("sdpMid");
+    const QJsonValue index = message.value("sdpMLineIndex");
+    const QJsonValue line = message.value("candidate");
+    if (mid.isNull() || index.isNull() || line.isNull()) {
+        qDebug() << "Can't parse received message.";
+        return;
+    }
+    webrtc::SdpParseError error;
+    std::unique_ptr<webrtc::IceCandidateInterface> candidate(webrtc::CreateIceCandidate(
+        toStd(mid.toString()), index.toInt(), toStd(line.toString()), &error));
+    if (!candidate) {
+        qDebug() << "Can't parse received candidate message.";
+        return;
+    }
+    if (!m_peerConnection)
+        return;
+    if (!m_peerConnection->AddIceCandidate(candidate.get()))
+        qDebug() << "Failed to apply the received candidate";
+}
+
+// ---- webrtc::PeerConnectionObserver ----------------------------------------------------------
+
+void ConductorObserver::OnSignalingChange(webrtc::PeerConnectionInterface::SignalingState state)
+{
+    qDebug() << " OnSignalingChange" << int(state);
+}
+
+void ConductorObserver::OnDataChannel(rtc::scoped_refptr<webrtc::DataChannelInterface> channel)
+{
+    if (!channel)
+        return;
+    rtc::scoped_refptr<webrtc::DataChannelInterface> &slot =
+        channel->label() == "file_channel" ? m_fileChannel : m_dataChannel;
+    if (slot)
+        slot->UnregisterObserver();
+    slot = channel;
+    slot->RegisterObserver(this);
+}
+
+void ConductorObserver::OnRenegotiationNeeded()
+{
+    qDebug() << "OnRenegotiationNeeded";
+}
+
+void ConductorObserver::OnIceConnectionChange(webrtc::PeerConnectionInterface::IceConnectionState state)
+{
+    qDebug() << " OnIceConnectionChange" << int(state);
+    if (state == webrtc::PeerConnectionInterface::kIceConnectionConnected) {
+        stopHeartbeat();
+        m_pProxy->setExitFlag(CrashExit);
+        m_pProxy->handlerIceConnected();
+    } else if (state == webrtc::PeerConnectionInterface::kIceConnectionDisconnected) {
+        m_pProxy->handlerIceDisconnected();
+        resetFileTransfer();
+    }
+}
+
+void ConductorObserver::OnIceGatheringChange(webrtc::PeerConnectionInterface::IceGatheringState state)
+{
+    qDebug() << " OnIceGatheringChange" << int(state);
+}
+
+void ConductorObserver::OnIceConnectionReceivingChange(bool receiving)
+{
+    qDebug() << " OnIceConnectionReceivingChange" << (receiving ? "true" : "false");
+}
+
+void ConductorObserver::OnAddTrack(rtc::scoped_refptr<webrtc::RtpReceiverInterface> receiver,
+                                   const std::vector<rtc::scoped_refptr<webrtc::MediaStreamInterface>> &)
+{
+    qDebug() << "enter OnAddTrack";
+    if (m_pProxy && receiver)
+        m_pProxy->queueUIThreadCallback(CallbackTrackAdded, receiver->track().release());
+}
+
+void ConductorObserver::OnRemoveTrack(rtc::scoped_refptr<webrtc::RtpReceiverInterface> receiver)
+{
+    qDebug() << "enter OnRemoveTrack";
+    if (m_pProxy && receiver)
+        m_pProxy->queueUIThreadCallback(CallbackTrackRemoved, receiver->track().release());
+}
+
+void ConductorObserver::OnIceCandidate(const webrtc::IceCandidateInterface *candidate)
+{
+    if (m_bLoopback) {
+        if (!m_peerConnection || !m_peerConnection->AddIceCandidate(candidate))
+            qDebug() << "Failed to apply the received candidate";
+        return;
+    }
+    std::string line;
+    if (!candidate->ToString(&line)) {
+        qDebug() << "Failed to serialize candidate";
+        return;
+    }
+    const QJsonObject data{{"msg", 2},
+                           {"msgtype", 2},
+                           {"sdpMid", QString::fromStdString(candidate->sdp_mid())},
+                           {"sdpMLineIndex", candidate->sdp_mline_index()},
+                           {"candidate", QString::fromStdString(line)}};
+    sendToCurrentManager(QJsonDocument(QJsonObject{{"signal", 3}, {"data", data}}).toJson(QJsonDocument::Indented));
+}
+
+// ---- webrtc::CreateSessionDescriptionObserver ------------------------------------------------
+
+void ConductorObserver::OnSuccess(webrtc::SessionDescriptionInterface *desc)
+{
+    std::unique_ptr<webrtc::SessionDescriptionInterface> owned(desc);
+    std::string sdp;
+    owned->ToString(&sdp);
+    const std::string type = owned->type();
+    if (m_peerConnection)
+        m_peerConnection->SetLocalDescription(DummySetSessionDescriptionObserver::create().get(),
+                                              owned.release());
+    if (m_bLoopback) {
+        webrtc::SdpParseError error;
+        std::unique_ptr<webrtc::SessionDescriptionInterface> answer =
+            webrtc::CreateSessionDescription(webrtc::SdpType::kAnswer, sdp, &error);
+        if (answer && m_peerConnection)
+            m_peerConnection->SetRemoteDescription(DummySetSessionDescriptionObserver::create().get(),
+                                                   answer.release());
+        return;
+    }
+    const QJsonObject data{{"msg", 2},
+                           {"msgtype", 2},
+                           {"type", QString::fromStdString(type)},
+                           {"sdp", QString::fromStdString(sdp)}};
+    sendToCurrentManager(QJsonDocument(QJsonObject{{"signal", 3}, {"data", data}}).toJson(QJsonDocument::Indented));
+}
+
+void ConductorObserver::OnFailure(webrtc::RTCError error)
+{
+    qDebug() << "OnFailure: " << error.message();
+}
+
+// ---- webrtc::DataChannelObserver -------------------------------------------------------------
+
+void ConductorObserver::OnStateChange()
+{
+    qDebug() << "OnStateChange";
+}
+
+void ConductorObserver::OnBufferedAmountChange(uint64_t previous)
+{
+    qDebug() << "OnBufferedAmountChange:" << previous;
+}
+
+void ConductorObserver::sendMessageByDataChannel(const QByteArray &bytes)
+{
+    if (!m_dataChannel)
+        return;
+    if (m_dataChannel->Send(webrtc::DataBuffer(rtc::CopyOnWriteBuffer(bytes.constData(), bytes.size()), true)))
+        return;
+    qDebug() << "webrtc send data failed";
+    bool ok = false;
+    const QJsonObject object = parseObject(upToFirstZero(bytes), &ok);
+    if (!ok) {
+        qDebug() << "Can't parse message.";
+        return;
+    }
+    // A close or disconnect that cannot reach the partner still ends the local session.
+    const int msg = object.value("msg").toInt(0);
+    if (msg == 1)
+        m_pProxy->closeSessionIfConnected(true);
+    else if (msg == 6)
+        m_pProxy->emitDisconnectRemote();
+}
+
+void ConductorObserver::sendMsgByFileChannel(const QByteArray &bytes)
+{
+    rtc::scoped_refptr<webrtc::DataChannelInterface> channel = m_fileChannel;
+    if (!channel)
+        return;
+    if (!channel->Send(webrtc::DataBuffer(rtc::CopyOnWriteBuffer(bytes.constData(), bytes.size()), true)))
+        qDebug() << "file channel send failed";
+}
+
+void ConductorObserver::OnMessage(const webrtc::DataBuffer &buffer)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(buffer.data.data()), qsizetype(buffer.data.size()));
+    if (bytes.size() >= 4 && qFromBigEndian<qint32>(bytes.constData()) == 2) {
+        if (FileTransferService *files = SessionServices::fileTransfer()) {
+            QByteArray copy = bytes;
+            files->onMessage(copy);
+        } else {
+            qWarning() << "No file transfer registered; dropping a file message of" << bytes.size() << "bytes";
+        }
+        return;
+    }
+    if (bytes.size() > kMaxControlMessage) {
+        qWarning() << "Dropping an oversized control message of" << bytes.size() << "bytes";
+        return;
+    }
+    bool ok = false;
+    const QJsonObject object = parseObject(upToFirstZero(bytes), &ok);
+    if (!ok) {
+        qDebug() << "Can't parse message.";
+        return;
+    }
+    if (object.isEmpty())
+        return;
+
+    const QJsonValue msgValue = object.value("msg");
+    if (!msgValue.isUndefined() && !msgValue.isDouble()) {
+        qWarning() << "Dropping a control message whose \"msg\" is not a number";
+        return;
+    }
+    switch (msgValue.toInt(0)) {
+    case 3:
+        m_pProxy->handlerSwitchMode(object);
+        break;
+    case 7:
+        m_pProxy->handlerSwitchScreen(object);
+        break;
+    case 8:
+        m_pProxy->handlerScreenChange(object);
+        break;
+    case 9:
+        m_pProxy->handlerWordChat(object);
+        break;
+    case 10:
+        m_pProxy->emitVoiceChat(object);
+        break;
+    case 4:
+    case 5: {
+        DeviceControlService *input = SessionServices::deviceControl();
+        if (!input) {
+            qWarning() << "No device controller registered; dropping input message";
+            break;
+        }
+        const QJsonObject content = object.value("content").toObject();
+        if (msgValue.toInt() == 4)
+            input->handlerMouseMessage(content);
+        else
+            input->handlerKeyboardMessage(content);
+        break;
+    }
+    case 11:
+    case 12:
+    case 13:
+        if (ClipBoardService *clipboard = SessionServices::clipBoard())
+            clipboard->onMessage(object);
+        else
+            qWarning() << "No clipboard registered; dropping message" << msgValue.toInt();
+        break;
+    default:
+        qDebug() << "Ignoring data-channel message" << msgValue.toInt();
+        break;
+    }
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+
+class MainWindowObserver;
+
+// The process-wide objects that receive what arrives on the data channels and that are reset
+// when a peer connection ends: the file transfer, the clipboard hand-over and the device
+// controller. The engine knows them only through these interfaces so it stays free of widgets
+// and of the X11 input layer; the program registers the real objects at start-up.
+// An unregistered service means the message is logged and dropped, never reported as handled.
+// All calls come on the GUI thread.
+
+class FileTransferService
+{
+public:
+    virtual ~FileTransferService() = default;
+    virtual void init() = 0;
+    virtual void setObserver(MainWindowObserver *observer) = 0;
+    virtual void onMessage(QByteArray &message) = 0;
+    virtual void cancelAll() = 0;
+    virtual void setSessionActive(int active) = 0;
+    virtual void setKeepSyncChoice(bool keep) = 0;
+    virtual void setSyncEnabled(bool enabled) = 0;
+};
+
+class ClipBoardService
+{
+public:
+    virtual ~ClipBoardService() = default;
+    virtual void onMessage(const QJsonObject &message) = 0;
+    virtual void clearRemoteFiles() = 0;
+};
+
+class DeviceControlService
+{
+public:
+    virtual ~DeviceControlService() = default;
+    virtual void handlerMouseMessage(const QJsonObject &content) = 0;
+    virtual void handlerKeyboardMessage(const QJsonObject &content) = 0;
+    // The session ended: release whatever input is still held down.
+    virtual void releaseAll() {}
+};
+
+namespace SessionServices {
+void setFileTransfer(FileTransferService *service);
+void setClipBoard(ClipBoardService *service);
+void setDeviceControl(DeviceControlService *service);
+FileTransferService *fileTransfer();
+ClipBoardService *clipBoard();
+DeviceControlService *deviceControl();
+}

@@ -1,0 +1,72 @@
+# Helpers for end-to-end session tests: two harness peers, each in its own network namespace with
+# its own HOME, Xvfb display and buses. Sourced by the test scripts.
+set -u
+HARNESS=${RA_BUILD_DIR:?}/tools/session-harness/session-harness
+work=$HOME
+pids=()
+
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+}
+trap cleanup EXIT
+
+# On failure the peers' output is kept in <build>/test-logs/<script>/ for a look afterwards.
+fail() {
+  echo "FAIL: $*"
+  for f in "$work"/*.log; do echo "--- $f"; tail -n 40 "$f"; done
+  local keep=$RA_BUILD_DIR/test-logs/$(basename "$0" .sh)
+  rm -rf "$keep"; mkdir -p "$keep"; cp "$work"/*.log "$work"/*.err "$keep"/ 2>/dev/null
+  echo "logs kept in $keep"
+  exit 1
+}
+
+# start_display NAME COLOUR: an Xvfb of 1920x1080 whose root window shows COLOUR; sets DISPLAY_<NAME>.
+start_display() {
+  local name=$1 colour=$2 fd_file=$work/xvfb-$1.num
+  exec 5> "$fd_file"
+  Xvfb -displayfd 5 -screen 0 1920x1080x24 -noreset -nolisten tcp -ac > "$work/xvfb-$name.log" 2>&1 &
+  pids+=($!)
+  exec 5>&-
+  local n=""
+  for _ in $(seq 100); do
+    n=$(tr -dc 0-9 < "$fd_file")
+    [ -n "$n" ] && DISPLAY=:$n xdpyinfo >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  [ -n "$n" ] || fail "Xvfb $name did not start"
+  DISPLAY=:$n xsetroot -solid "$colour"
+  eval "DISPLAY_$name=:$n"
+}
+
+# peer NAME NETNS DISPLAY ARGS...: starts a harness in NETNS with its own HOME; output in NAME.log.
+peer() {
+  local name=$1 ns=$2 display=$3; shift 3
+  local home=$work/home-$name
+  mkdir -p "$home/.config" "$home/.local/share" "$home/.cache" "$home/runtime"
+  chmod 700 "$home/runtime"
+  ip netns exec "$ns" env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+    XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/runtime" DISPLAY="$display" \
+    WEBRTC_CONNECT="${WEBRTC_CONNECT:-stun:127.0.0.1:3478}" \
+    QT_QPA_PLATFORM=$([ -n "$display" ] && echo xcb || echo offscreen) \
+    "$HARNESS" "$@" > "$work/$name.log" 2>"$work/$name.err" &
+  pids+=($!)
+  eval "PID_$name=$!"
+}
+
+# wait_for NAME PATTERN SECONDS: waits until NAME.log has a line matching PATTERN.
+wait_for() {
+  local name=$1 pattern=$2 seconds=$3
+  for _ in $(seq $((seconds * 10))); do
+    grep -q -- "$pattern" "$work/$name.log" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  fail "$name: no line matching '$pattern' within ${seconds}s"
+}
+
+count() { grep -c -- "$2" "$work/$1.log" 2>/dev/null || true; }
+
+# pixel PNG X Y: the colour at (X, Y) as "r,g,b".
+pixel() {
+  convert "$1" -format '%[fx:int(255*p{'"$2,$3"'}.r)],%[fx:int(255*p{'"$2,$3"'}.g)],%[fx:int(255*p{'"$2,$3"'}.b)]' info:
+}

@@ -1,0 +1,272 @@
+#include "harnesswindow.h"
+
+#include "businessService/mainwindowproxy.h"
+#include "common/commondata.h"
+#include "dbusConnect/loginaccountstatus.h"
+#include "desktopcollect/messageprocessmanager.h"
+#include "desktopcollect/webrtcadapter.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonDocument>
+#include <QScreen>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+QString compact(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+// The local screens, primary first, as the main window's screen census records them.
+int takeScreenCensus()
+{
+    LoginAccountStatus &status = LoginAccountStatus::instance();
+    QList<QRect> rects;
+    if (QScreen *primary = QGuiApplication::primaryScreen())
+        rects << primary->geometry();
+    for (QScreen *screen : QGuiApplication::screens()) {
+        if (screen != QGuiApplication::primaryScreen())
+            rects << screen->geometry();
+    }
+    status.setScreenRects(rects);
+    return status.getScreenCount();
+}
+
+} // namespace
+
+HarnessWindow::HarnessWindow(const HarnessOptions &options, QObject *parent)
+    : QObject(parent), m_options(options)
+{
+}
+
+void HarnessWindow::event(const QString &line)
+{
+    std::fprintf(stdout, "%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+void HarnessWindow::setProxy(MainWindowProxy *proxy)
+{
+    m_pProxy = proxy;
+    connect(this, &HarnessWindow::sendMessage, proxy, &MainWindowProxy::onSendMessage, Qt::QueuedConnection);
+    connect(this, &HarnessWindow::connectPeer, proxy, &MainWindowProxy::onConnectPeer, Qt::QueuedConnection);
+    connect(proxy, &MainWindowProxy::handlerRequestData, this, &HarnessWindow::onHandlerRequestData,
+            Qt::QueuedConnection);
+    connect(proxy, &MainWindowProxy::ConnectError, this, &HarnessWindow::onConnectError);
+    for (auto signal : {&MainWindowProxy::chooseMode, &MainWindowProxy::chooseScreen,
+                        &MainWindowProxy::screenChange, &MainWindowProxy::wordChat})
+        connect(proxy, signal, this, &HarnessWindow::onControlMessage);
+    connect(proxy, &MainWindowProxy::voiceChat, this, &HarnessWindow::onControlMessage, Qt::QueuedConnection);
+}
+
+void HarnessWindow::registerObserver(MainWindowObserver *observer)
+{
+    m_pObserver = observer;
+}
+
+void HarnessWindow::setConnectionVerified(bool verified)
+{
+    m_bConnectionVerified = verified;
+}
+
+void HarnessWindow::onConnectError(QString text)
+{
+    event("error " + text);
+}
+
+void HarnessWindow::onControlMessage(QJsonObject message)
+{
+    event("message " + compact(message));
+    noteChannelOpen();
+    if (message.value("msg").toInt() == 7)
+        LoginAccountStatus::instance().setScreenIndex(message.value("index").toInt());
+}
+
+void HarnessWindow::onHandlerRequestData(QString peerId, QJsonObject message)
+{
+    if (message.isEmpty()) {
+        qDebug() << "peer verify request  content is null.";
+        return;
+    }
+    if (message.value("ack").isNull())
+        return;
+    const int ack = message.value("ack").toInt(0);
+    const int state = message.value("state").toInt();
+    switch (ack) {
+    case 0:
+        handleConnectRequest(peerId, message);
+        break;
+    case 4:
+        event(QString("answer ack=4 mode=%1 screens=%2").arg(message.value("mode").toInt())
+                  .arg(message.value("ScreenNum").toString()));
+        verifyAccept(message.value("mode").toInt() != 0, peerId);
+        break;
+    case 3:
+    case 5:
+        event(QString("answer ack=%1 state=%2").arg(ack).arg(state));
+        if (m_pObserver)
+            m_pObserver->stopHeartbeat();
+        m_bConnectionVerified = false;
+        clearCache();
+        Q_EMIT refused(ack, state);
+        break;
+    default:
+        break;
+    }
+}
+
+void HarnessWindow::handleConnectRequest(const QString &peerId, QJsonObject request)
+{
+    event(QString("request peer=%1 bySignaling=%2 control=%3")
+              .arg(peerId, request.contains("bySignaling") ? "true" : "false",
+                   request.value("bIsControlMode").toBool() ? "true" : "false"));
+    if (m_bSessionStarted) {
+        request["ack"] = 5;
+        request["state"] = 2;
+        answer(request);
+        return;
+    }
+    ConnectionRecord record;
+    record.type = request.contains("bySignaling") ? 1 : 0;
+    record.method = request.value("mode").toInt();
+    record.mode = 1;
+    record.connectionID = peerId;
+    m_pProxy->setConnectionRecord(record);
+
+    if (m_options.answer == "decline") {
+        request["ack"] = 3;
+        request["state"] = 3;
+        request["NickName"] = QString("harness");
+        m_pProxy->setExitFlag(DisconnectExit);
+        answer(request);
+        if (m_pObserver)
+            m_pObserver->stopHeartbeat();
+        return;
+    }
+    const bool control = m_options.answer == "control";
+    const int screens = takeScreenCensus();
+    int screen = request.value("iSelectScreenRequest").toInt();
+    if (screen >= screens || screen < 0)
+        screen = 0;
+    LoginAccountStatus::instance().setScreenIndex(screen);
+    request["mode"] = control ? 1 : 0;
+    request["ack"] = 4;
+    request["state"] = 3;
+    request["NickName"] = QString("harness");
+    request["ScreenNum"] = QString::number(screens);
+    request["selectScreenIndexReply"] = LoginAccountStatus::instance().getScreenIndex();
+    request["receiveChat"] = true;
+    answer(request);
+    startControlledSession(control);
+}
+
+void HarnessWindow::answer(QJsonObject request)
+{
+    request["msgtype"] = 1;
+    const QJsonObject envelope{{"signal", 3}, {"data", request}};
+    Q_EMIT sendMessage(QString::fromUtf8(QJsonDocument(envelope).toJson(QJsonDocument::Indented)));
+}
+
+void HarnessWindow::startControlledSession(bool controlMode)
+{
+    MessageProcessManager::instance().start(10);
+    m_pProxy->setConnected(true);
+    m_bSessionStarted = true;
+    m_iControlStatus = 0;
+    CommonData::instance()->setControlStatus(BeControlled);
+    event(QString("session-start role=controlled mode=%1").arg(controlMode ? "control" : "view"));
+    // The controlled side is ready once the partner's first data-channel message shows that the
+    // channels are open.
+    m_bAwaitingFirstMessage = true;
+}
+
+void HarnessWindow::verifyAccept(bool controlMode, const QString &peer)
+{
+    Q_UNUSED(peer)
+    MessageProcessManager::instance().start(10);
+    m_pProxy->setConnected(true);
+    m_bConnectionVerified = true;
+    m_bSessionStarted = true;
+    m_bFirstFrame = false;
+    m_iControlStatus = 1;
+    CommonData::instance()->setControlStatus(Controlling);
+    event(QString("session-start role=controller mode=%1").arg(controlMode ? "control" : "view"));
+    Q_EMIT connectPeer();
+}
+
+void HarnessWindow::updateVedioSink(webrtc::I420BufferInterface *buffer)
+{
+    if (m_bFirstFrame || !buffer || !m_bConnectionVerified)
+        return;
+    m_bFirstFrame = true;
+    event(QString("first-frame %1x%2").arg(buffer->width()).arg(buffer->height()));
+    if (!m_options.framePath.isEmpty()) {
+        QImage image(buffer->width(), buffer->height(), QImage::Format_ARGB32);
+        libyuv::I420ToARGB(buffer->DataY(), buffer->StrideY(), buffer->DataU(), buffer->StrideU(),
+                           buffer->DataV(), buffer->StrideV(), image.bits(), image.bytesPerLine(),
+                           buffer->width(), buffer->height());
+        if (!image.save(m_options.framePath, "PNG"))
+            event("error cannot save " + m_options.framePath);
+    }
+    Q_EMIT sessionReady();
+}
+
+void HarnessWindow::noteChannelOpen()
+{
+    if (!m_bAwaitingFirstMessage)
+        return;
+    m_bAwaitingFirstMessage = false;
+    Q_EMIT sessionReady();
+}
+
+void HarnessWindow::endSession(const QString &how)
+{
+    if (!m_bSessionStarted)
+        return;
+    m_bSessionStarted = false;
+    m_bAwaitingFirstMessage = false;
+    ++m_iSessionsEnded;
+    event("session-end flag=" + how);
+    Q_EMIT sessionEnded(how);
+}
+
+void HarnessWindow::closeSessionUI(bool showEnded, int reason)
+{
+    Q_UNUSED(showEnded)
+    endSession(reason == 1 ? "CrashExit" : "NormalExit");
+    resetSessionState();
+    clearCache();
+}
+
+void HarnessWindow::countdownDialog(bool isVisble)
+{
+    Q_UNUSED(isVisble)
+    endSession("DisconnectExit");
+}
+
+void HarnessWindow::endConnectRecord()
+{
+}
+
+void HarnessWindow::resetSessionState()
+{
+    m_iControlStatus = -1;
+    CommonData::instance()->setControlStatus(ControlNone);
+    if (m_pProxy)
+        m_pProxy->onServerConnectMode();
+    if (m_pObserver)
+        m_pObserver->restoreServerMode();
+}
+
+void HarnessWindow::clearCache()
+{
+    if (!m_pProxy)
+        return;
+    m_pProxy->setShareScreen(true);
+    m_pProxy->setPeerSignedIn(false);
+    m_bConnectionVerified = false;
+}

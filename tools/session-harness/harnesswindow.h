@@ -1,0 +1,90 @@
+#pragma once
+
+#include "businessService/sessionwindow.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+#include <QTextStream>
+
+class MainWindowProxy;
+
+// What the harness does with requests and sessions; filled from the command line.
+struct HarnessOptions {
+    QString answer = "control";   // listen side: control, view or decline
+    QString framePath;            // controller: save the first frame here as PNG
+    bool requestControl = true;   // controller: ask for control mode
+};
+
+// The window side of a session without widgets: answers requests, starts and ends sessions the
+// way the main window does, and prints one line per event on stdout. GUI thread only.
+class HarnessWindow : public QObject, public SessionWindow
+{
+    Q_OBJECT
+public:
+    explicit HarnessWindow(const HarnessOptions &options, QObject *parent = nullptr);
+
+    void setProxy(MainWindowProxy *proxy);
+    MainWindowObserver *observer() const { return m_pObserver; }
+    int sessionsEnded() const { return m_iSessionsEnded; }
+    bool inSession() const { return m_bSessionStarted; }
+    // The partner's data-channel traffic reached this side (input counts too).
+    void noteChannelOpen();
+
+    // Prints "<event> <details>" and flushes, so tests can follow the process line by line.
+    static void event(const QString &line);
+
+    // SessionWindow
+    void registerObserver(MainWindowObserver *observer) override;
+    void setConnectionVerified(bool verified) override;
+    bool isConnectionVerified() const override { return m_bConnectionVerified; }
+    int getControlStatus() const override { return m_iControlStatus; }
+    bool isRequestDialogVisible() const override { return false; }
+    bool isSwitchModeDialogVisible() const override { return false; }
+    void setRequestWithdrawn(bool withdrawn) override { m_bWithdrawn = withdrawn; }
+    void showHomePage() override {}
+    void clearCache() override;
+    void resetSessionState() override;
+    void enableReconnectButtons() override {}
+    void endConnectRecord() override;
+    void closeSessionUI(bool showEnded, int reason) override;
+    void countdownDialog(bool isVisble) override;
+    void closeVoiceWidgets() override {}
+    void quitIfRequested() override {}
+    void closeConfirmDialogs() override {}
+    void closeRequestDialog() override {}
+    void closeSwitchModeDialog() override {}
+    void recordCanceledRequest() override {}
+    void updateVedioSink(webrtc::I420BufferInterface *buffer) override;
+
+Q_SIGNALS:
+    void sendMessage(QString message);
+    void connectPeer();
+    // The session is up: the controller saw its first frame, the controlled side got ICE.
+    void sessionReady();
+    void sessionEnded(QString how);
+    void refused(int ack, int state);
+
+public Q_SLOTS:
+    void onHandlerRequestData(QString peerId, QJsonObject message);
+    void onControlMessage(QJsonObject message);
+    void onConnectError(QString text);
+
+private:
+    void handleConnectRequest(const QString &peerId, QJsonObject request);
+    void verifyAccept(bool controlMode, const QString &peer);
+    void startControlledSession(bool controlMode);
+    void answer(QJsonObject request);
+    void endSession(const QString &how);
+
+    HarnessOptions m_options;
+    MainWindowProxy *m_pProxy = nullptr;
+    MainWindowObserver *m_pObserver = nullptr;
+    bool m_bConnectionVerified = false;
+    bool m_bSessionStarted = false;
+    bool m_bFirstFrame = false;
+    bool m_bWithdrawn = true;
+    bool m_bAwaitingFirstMessage = false;
+    int m_iControlStatus = -1;
+    int m_iSessionsEnded = 0;
+};
