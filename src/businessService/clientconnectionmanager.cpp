@@ -212,6 +212,8 @@ void ClientConnectionManager::closeSocket()
     qDebug() << "Aborting WebSocket connection";
     // Our own abort is not a failure to report.
     m_webSocket->disconnect(this);
+    // A close or cancel envelope sent just before must still reach the partner.
+    m_webSocket->flush();
     m_webSocket->abort();
     m_webSocket->deleteLater();
     m_webSocket = nullptr;
