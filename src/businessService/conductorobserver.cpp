@@ -17,6 +17,8 @@ namespace {
 
 // Largest control message taken from the data channel; anything bigger is not ours.
 constexpr qsizetype kMaxControlMessage = 256 * 1024;
+// Every file message starts with its type, subtype and peer role, 32 bits each.
+constexpr qsizetype kFileMessageHead = 12;
 
 QJsonObject parseObject(const QByteArray &bytes, bool *ok)
 {
@@ -921,6 +923,10 @@ void ConductorObserver::OnMessage(const webrtc::DataBuffer &buffer)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(buffer.data.data()), qsizetype(buffer.data.size()));
     if (bytes.size() >= 4 && qFromBigEndian<qint32>(bytes.constData()) == 2) {
+        if (bytes.size() < kFileMessageHead) {
+            qWarning() << "Dropping a file message shorter than its head:" << bytes.size() << "bytes";
+            return;
+        }
         if (FileTransferService *files = SessionServices::fileTransfer()) {
             QByteArray copy = bytes;
             files->onMessage(copy);
