@@ -226,8 +226,9 @@ void TestDesktopVideoCapturer::bufferKeptForSameSizeOnly()
 
     LoginAccountStatus::instance().setScreenIndex(1);
     QVERIFY(waitFrames(sink, 2));
+    // The new width proves a new buffer; its address may be the freed old one's, so it is not
+    // compared with `kept`.
     QCOMPARE(sink.last->width(), 1360);
-    QVERIFY(sink.buffers.back() != kept);
     QCOMPARE(sink.buffers[sink.buffers.size() - 2], sink.buffers.back());
     capturer->RemoveSink(&sink);
 }
