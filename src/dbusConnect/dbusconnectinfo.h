@@ -76,7 +76,8 @@ private Q_SLOTS:
 
 private:
     DbusConnectInfo();
-    void recordFailed();
+    // ffmpeg did not start: not recording, the user is told.
+    void recordFailed(QProcess* process);
 
     QDBusInterface* m_appInter = nullptr;
     QDBusInterface* m_lockInter = nullptr;

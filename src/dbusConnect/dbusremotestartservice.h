@@ -20,9 +20,12 @@ public:
     // silently. True when the service is on the bus.
     static bool registerOn(QDBusConnection bus, DBusRemoteStartService* service);
 
+    // For callers in the program; not a slot, so the bus sees the one-argument method only.
+    int ProvideRemote() { return ProvideRemote(QString()); }
+
 public Q_SLOTS:
     // 0 accepted (empty text or a valid IPv4 address), 1 invalid address, 2 busy.
-    int ProvideRemote(const QString& peerId = QString());
+    int ProvideRemote(const QString& peerId);
 
 private:
     void cleanUpRemoteStart();

@@ -91,7 +91,7 @@ void DbusConnectInfo::setFFmpegcmd()
     connect(process, &QProcess::finished, this, &DbusConnectInfo::onRecordFinish);
     connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart && process == m_recordProcess)
-            recordFailed();
+            recordFailed(process);
     });
 
     if (m_recordInter)
@@ -117,18 +117,17 @@ void DbusConnectInfo::setFFmpegcmd()
     if (process != m_recordProcess || !m_bRecording)
         return;  // failed at once; recordFailed() has run
     if (process->error() != QProcess::UnknownError) {
-        qWarning() << "Start ffmpeg record failed: " << process->errorString();
-        recordFailed();
+        recordFailed(process);
         return;
     }
     Settings::instance()->setSettings(kPidKey, QString::number(process->processId()));
 }
 
-void DbusConnectInfo::recordFailed()
+void DbusConnectInfo::recordFailed(QProcess* process)
 {
     if (!m_bRecording)
         return;
-    qWarning() << "Screen recording could not start";
+    qWarning() << "Start ffmpeg record failed: " << process->errorString();
     m_bRecording = false;
     stopRemoteRecord();
     Settings::instance()->setSettings(kPidKey, QString());

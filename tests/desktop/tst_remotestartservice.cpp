@@ -13,6 +13,7 @@ class TestRemoteStartService : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
+    void exportedInterface();
     void answers_data();
     void answers();
     void switchedOffConnections();
@@ -21,6 +22,7 @@ private Q_SLOTS:
 private:
     // Runs `gdbus call` with `peerId` while this process keeps serving; returns its output.
     QString gdbusCall(const QString& peerId);
+    QString gdbus(const QStringList& args);
     DBusRemoteStartService m_service;
 };
 
@@ -35,16 +37,30 @@ void TestRemoteStartService::initTestCase()
 
 QString TestRemoteStartService::gdbusCall(const QString& peerId)
 {
+    return gdbus({"call", "--method", "com.nimbra.RemoteAssistance.ProvideRemote", "--", peerId});
+}
+
+QString TestRemoteStartService::gdbus(const QStringList& args)
+{
     QProcess gdbus;
-    gdbus.start("gdbus", {"call", "--session", "--dest", "com.nimbra.RemoteAssistance", "--object-path",
-                          "/com/nimbra/RemoteAssistance", "--method", "com.nimbra.RemoteAssistance.ProvideRemote",
-                          "--", peerId});
+    gdbus.start("gdbus", QStringList{args.first(), "--session", "--dest", "com.nimbra.RemoteAssistance",
+                                     "--object-path", "/com/nimbra/RemoteAssistance"} + args.mid(1));
     if (!gdbus.waitForStarted(5000))
         return "gdbus did not start";
     QDeadlineTimer deadline(15000);
     while (gdbus.state() != QProcess::NotRunning && !deadline.hasExpired())
         QTest::qWait(10);  // keeps the event loop turning, so the call is served
     return QString::fromUtf8(gdbus.readAllStandardOutput() + gdbus.readAllStandardError()).trimmed();
+}
+
+void TestRemoteStartService::exportedInterface()
+{
+    const QString xml = gdbus({"introspect", "--xml"});
+    QVERIFY2(xml.contains("<interface name=\"com.nimbra.RemoteAssistance\">"), qPrintable(xml));
+    QCOMPARE(xml.count("<method name=\"ProvideRemote\">"), 1);  // one text in, one integer out
+    QVERIFY2(xml.contains("<arg name=\"peerId\" type=\"s\" direction=\"in\"/>"), qPrintable(xml));
+    QVERIFY2(xml.contains("<arg type=\"i\" direction=\"out\"/>"), qPrintable(xml));
+    QCOMPARE(m_service.ProvideRemote(), 0);
 }
 
 void TestRemoteStartService::answers_data()
