@@ -1,4 +1,4 @@
-// Screen capture on a private X screen with two monitors side by side (see two-monitors.sh):
+// Screen capture on a private X screen with two monitors side by side (tests/media/CMakeLists.txt):
 // 1920x1080 at 0,0 showing four coloured quadrants and 1366x768 at 1920,0 in one colour.
 #include "dbusConnect/loginaccountstatus.h"
 #include "desktopcollect/desktopvideocapturer.h"

@@ -1,0 +1,88 @@
+// The audio device over the test PulseAudio server (null sink, 440 Hz sine source), and the
+// silent fallback when no server answers.
+#include "desktopcollect/pulseaudiodevice.h"
+#include "media/logcapture.h"
+
+#include <QtTest>
+
+#include <cstdlib>
+
+namespace {
+int peakOf(const rtc::BufferT<int16_t> &block)
+{
+    int peak = 0;
+    for (int16_t s : block)
+        peak = std::max(peak, std::abs(int(s)));
+    return peak;
+}
+
+// Pulls 10 ms blocks for about `ms` milliseconds, as the audio module's thread does.
+int capturePeak(PulseAudioCapturer &capturer, int ms, size_t *blockSize = nullptr)
+{
+    int peak = 0;
+    rtc::BufferT<int16_t> block;
+    for (int i = 0; i < ms / 10; ++i) {
+        capturer.Capture(&block);
+        if (blockSize)
+            *blockSize = block.size();
+        peak = std::max(peak, peakOf(block));
+        QThread::msleep(10);
+    }
+    return peak;
+}
+} // namespace
+
+class TestPulseAudioDevice : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void capturesTheDefaultSourceInTenMsBlocks();
+    void playsWithoutBlocking();
+    void unreachableServerGivesSilence();
+};
+
+void TestPulseAudioDevice::capturesTheDefaultSourceInTenMsBlocks()
+{
+    QVERIFY2(qEnvironmentVariableIsSet("PULSE_SERVER"), "runs with the pulse fixture");
+    PulseAudioCapturer capturer;
+    QCOMPARE(capturer.SamplingFrequency(), 48000);
+    QCOMPARE(capturer.NumChannels(), 1);
+    size_t blockSize = 0;
+    const int peak = capturePeak(capturer, 1000, &blockSize);
+    QCOMPARE(blockSize, size_t(480));
+    QVERIFY2(peak > 10000, qPrintable(QString("peak %1").arg(peak))); // the sine, not silence
+}
+
+void TestPulseAudioDevice::playsWithoutBlocking()
+{
+    PulseAudioRenderer renderer;
+    std::vector<int16_t> tone(480);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = int16_t(8000 * std::sin(2 * M_PI * 440 * i / 48000.0));
+    QElapsedTimer clock;
+    clock.start();
+    // Far more than the sink takes in this time: the surplus is dropped, never waited for.
+    for (int i = 0; i < 500; ++i)
+        QVERIFY(renderer.Render(tone));
+    QVERIFY(clock.elapsed() < 2000);
+}
+
+void TestPulseAudioDevice::unreachableServerGivesSilence()
+{
+    LogCapture log;
+    const QByteArray saved = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", "unix:/nonexistent/pulse/native");
+    {
+        PulseAudioCapturer capturer;
+        PulseAudioRenderer renderer;
+        QCOMPARE(capturePeak(capturer, 300), 0);
+        std::vector<int16_t> block(480, 1000);
+        QVERIFY(renderer.Render(block));
+        QTRY_VERIFY(log.contains("PulseAudio server not reachable, audio capture stays silent"));
+        QTRY_VERIFY(log.contains("PulseAudio server not reachable, audio playback stays silent"));
+    }
+    qputenv("PULSE_SERVER", saved);
+}
+
+QTEST_GUILESS_MAIN(TestPulseAudioDevice)
+#include "tst_pulseaudiodevice.moc"
