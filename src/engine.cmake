@@ -13,4 +13,4 @@ ra_add_library(engine
     businessService/clientconnectionmanager.cpp
     businessService/socketrequest.cpp
     businessService/serverconnectionmanager.cpp
-  PUBLIC_LIBS foundation Qt6::Core Qt6::Network Qt6::WebSockets)
+  PUBLIC_LIBS foundation desktopservices Qt6::Core Qt6::Network Qt6::WebSockets)

@@ -11,6 +11,7 @@
 #include "businessService/lanenvelope.h"
 #include "common/defaults.h"
 #include "common/settings.h"
+#include "dbusConnect/dbusconnectinfo.h"
 #include "businessService/socketrequest.h"
 
 namespace {
@@ -24,6 +25,9 @@ ServerConnectionManager::ServerConnectionManager(const QString& serverName,
 {
     m_port = getServerPort();
     m_bStarted = startServer();
+    // Sent once a recorder left from an earlier run was killed: the port may be free now.
+    connect(&DbusConnectInfo::instance(), &DbusConnectInfo::signalNoticeToinitServerSocket, this,
+            &ServerConnectionManager::slotInitSocket);
     connect(this, &QWebSocketServer::newConnection, this, &ServerConnectionManager::onNewConnection);
     connect(this, &QWebSocketServer::serverError, this, [](QWebSocketProtocol::CloseCode closeCode) {
         qCritical() << "QWebSocketProtocol::CloseCode" << closeCode;

@@ -52,6 +52,7 @@ private Q_SLOTS:
     void envelopesBothWays();
     void answersThatDoNotCount();
     void refusedConnectionIsAFailure();
+    void sendsWithoutObserverAndReconnectsAfterCloseExit();
     void clientAgainstServerManager();
 
 private:
@@ -124,6 +125,26 @@ void TestLanClient::refusedConnectionIsAFailure()
     client.sendMessageToPeer(QStringLiteral("127.0.0.1"), kSignIn);
     QTRY_COMPARE(observer.count("onServerConnectionFailure"), 1);
     QCOMPARE(observer.last("onServerConnectionFailure").value, int(QAbstractSocket::ConnectionRefusedError));
+}
+
+void TestLanClient::sendsWithoutObserverAndReconnectsAfterCloseExit()
+{
+    StandInServer stand;
+    QVERIFY(stand.listen(m_port));
+    ClientConnectionManager client;
+    client.sendMessageToPeer(QStringLiteral("127.0.0.1"), kSignIn);
+    QTRY_COMPARE(stand.binary.size(), 1);
+    stand.peer->sendBinaryMessage(R"({"signal":3,"data":{}})");
+    stand.peer->sendBinaryMessage(R"({"signal":0,"ack":1,"data":{}})");
+    QTest::qWait(200);
+
+    QWebSocket* first = stand.peer;
+    client.closeExit();
+    QTRY_VERIFY(first->state() == QAbstractSocket::UnconnectedState);
+    client.sendMessageToPeer(QStringLiteral("127.0.0.1"), QStringLiteral(R"({"signal":3,"data":{"msg":0}})"));
+    QTRY_COMPARE(stand.binary.size(), 2);
+    QVERIFY(stand.peer != first);
+    QCOMPARE(stand.binary.last(), QByteArray(R"({"signal":3,"data":{"msg":0}})"));
 }
 
 void TestLanClient::clientAgainstServerManager()

@@ -3,6 +3,7 @@
 #include <QWebSocket>
 #include <memory>
 
+#include "dbusConnect/dbusconnectinfo.h"
 #include "lansettings.h"
 #include "lantesthelpers.h"
 #include "rawwsclient.h"
@@ -24,6 +25,7 @@ private Q_SLOTS:
     void samePeerAddressAdmittedAgainWhenFree();
     void admittedThenBrokenReturnsToFree();
     void remoteConnectionsSwitchListening();
+    void restartSignalRetriesATakenPort();
     void floodLeavesNothingBehind();
     void badInputLeavesSessionWorking_data();
     void badInputLeavesSessionWorking();
@@ -188,7 +190,7 @@ void TestLanServer::remoteConnectionsSwitchListening()
     m_server = &m_lan->server;
     QVERIFY(!m_server->isListening());
     QVERIFY(!systemListensOn(m_port));
-    m_server->slotInitSocket();
+    Q_EMIT DbusConnectInfo::instance().signalNoticeToinitServerSocket();
     QVERIFY(!systemListensOn(m_port));
 
     setLanSettings(m_port, 0);
@@ -201,6 +203,19 @@ void TestLanServer::remoteConnectionsSwitchListening()
     m_server->stopServer();
     QVERIFY(!systemListensOn(m_port));
     QVERIFY(m_server->startServer());
+    QVERIFY(systemListensOn(m_port));
+}
+
+void TestLanServer::restartSignalRetriesATakenPort()
+{
+    auto blocker = std::make_unique<QTcpServer>();
+    QVERIFY(blocker->listen(QHostAddress::LocalHost, m_port));
+    m_lan = std::make_unique<ObservedServer>();
+    QVERIFY(!m_lan->server.isListening());
+
+    blocker.reset();
+    Q_EMIT DbusConnectInfo::instance().signalNoticeToinitServerSocket();
+    QVERIFY(m_lan->server.isListening());
     QVERIFY(systemListensOn(m_port));
 }
 
