@@ -17,7 +17,7 @@ TestPki::TestPki()
     if (!m_dir.isValid())
         return;
     QProcess p;
-    p.start(QStringLiteral("bash"), {QStringLiteral(RA_SIGNALING_TEST_DIR "/make-certs.sh"), m_dir.path()});
+    p.start(QStringLiteral("bash"), {QStringLiteral(RA_SIGNALING_SERVER_DIR "/make-certs.sh"), m_dir.path()});
     m_ok = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     if (!m_ok)
         qWarning() << "make-certs.sh failed:" << p.readAllStandardError();
