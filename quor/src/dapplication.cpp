@@ -2,10 +2,10 @@
 
 #include "quor/daboutdialog.h"
 #include "quor/dguiapplicationhelper.h"
+#include "quor/dstyle.h"
 
 #include <QDir>
 #include <QStandardPaths>
-#include <QStyleFactory>
 #include <QTranslator>
 
 namespace Quor::Widget {
@@ -24,7 +24,7 @@ int &mapPlatformRequest(int &argc)
 
 DApplication::DApplication(int &argc, char **argv) : QApplication(mapPlatformRequest(argc), argv)
 {
-    setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    setStyle(new DStyle);
     // The helper applies the palette of the current theme.
     Gui::DGuiApplicationHelper::instance();
 }
