@@ -8,9 +8,22 @@
 #include <QStandardPaths>
 #include <QTranslator>
 
+// Resources of a static library are registered explicitly, and only from the global namespace.
+static void initQuorResources()
+{
+    Q_INIT_RESOURCE(quor_icons);
+}
+
 namespace Quor::Widget {
 
 namespace {
+
+// The built-in theme icons: one icon theme per colour theme, in front of the system's.
+void useIconTheme(Gui::DGuiApplicationHelper::ColorType type)
+{
+    QIcon::setThemeName(type == Gui::DGuiApplicationHelper::DarkType ? QStringLiteral("dark")
+                                                                     : QStringLiteral("light"));
+}
 
 // Runs before QApplication's constructor, which chooses the platform plugin.
 int &mapPlatformRequest(int &argc)
@@ -25,8 +38,15 @@ int &mapPlatformRequest(int &argc)
 DApplication::DApplication(int &argc, char **argv) : QApplication(mapPlatformRequest(argc), argv)
 {
     setStyle(new DStyle);
+    initQuorResources();
+    const QString systemTheme = QIcon::themeName();
+    if (!systemTheme.isEmpty() && systemTheme != QLatin1String("light") && systemTheme != QLatin1String("dark"))
+        QIcon::setFallbackThemeName(systemTheme);
+    QIcon::setThemeSearchPaths(QStringList{QStringLiteral(":/icons/nimbra/builtin")} + QIcon::themeSearchPaths());
     // The helper applies the palette of the current theme.
-    Gui::DGuiApplicationHelper::instance();
+    auto *helper = Gui::DGuiApplicationHelper::instance();
+    useIconTheme(helper->themeType());
+    connect(helper, &Gui::DGuiApplicationHelper::themeTypeChanged, this, &useIconTheme);
 }
 
 DApplication::~DApplication() = default;

@@ -3,8 +3,10 @@
 //   quor_probe instance <key>    claims the instance lock; prints "first" and then one line
 //                                "new <pid> <arguments...>" per later instance, or "second"
 //                                and exits with 3 when another process holds the lock
+//   quor_probe log <file>        logs one line of each level to the console and <file>
 #include "quor/dapplication.h"
 #include "quor/dguiapplicationhelper.h"
+#include "quor/dlogmanager.h"
 
 #include <QTextStream>
 #include <cstdio>
@@ -34,6 +36,15 @@ int main(int argc, char **argv)
                          });
         out << "first" << Qt::endl;
         return app.exec();
+    }
+    if (args.value(1) == QLatin1String("log")) {
+        Quor::Core::DLogManager::setlogFilePath(args.value(2));
+        Quor::Core::DLogManager::registerConsoleAppender();
+        Quor::Core::DLogManager::registerFileAppender();
+        qDebug() << "debug line" << 1;
+        qInfo("info line");
+        qWarning("warning line");
+        return 0;
     }
     return 2;
 }

@@ -1,4 +1,6 @@
+#include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
 // The platform choice happens before the application object exists, so each case runs the
@@ -79,6 +81,33 @@ private Q_SLOTS:
         startFirst(third, "quor-test");
         third.kill();
         third.waitForFinished();
+    }
+
+    // Each line names level, function signature and source file, on the console and in the
+    // file, whose folder is created.
+    void logLines()
+    {
+        const QString file = QDir::homePath() + "/.cache/nimbra/app/app.log";
+        QProcess probe;
+        probe.start(qEnvironmentVariable("QUOR_PROBE"), {"log", file});
+        QVERIFY(probe.waitForFinished(20000));
+        QCOMPARE(probe.exitCode(), 0);
+        const QStringList console = QString::fromUtf8(probe.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList written = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(written, console);
+        QCOMPARE(written.size(), 3);
+        const QRegularExpression pattern(R"(^\d{4}-\d\d-\d\d, \d\d:\d\d:\d\d\.\d{3} \[(\w+) *\] )"
+                                         R"(\[int main\(int, char\*\*\) quorprobe\.cpp:\d+\] (.*)$)");
+        const QStringList levels{"Debug", "Info", "Warning"};
+        const QStringList texts{"debug line 1", "info line", "warning line"};
+        for (int i = 0; i < 3; ++i) {
+            const auto m = pattern.match(written.at(i));
+            QVERIFY2(m.hasMatch(), qPrintable(written.at(i)));
+            QCOMPARE(m.captured(1), levels.at(i));
+            QCOMPARE(m.captured(2), texts.at(i));
+        }
     }
 };
 
