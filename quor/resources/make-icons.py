@@ -125,6 +125,13 @@ def glyphs(fg, muted, accent):
                                    f'<rect x="4.5" y="6" width="9" height="7" rx="1" fill="none" stroke="{white}" stroke-width="1.4"/>'
                                    f'<rect x="10.5" y="11" width="9" height="7" rx="1" fill="{accent}" stroke="{white}" stroke-width="1.4"/>',
         "orlet-file-manager": f'<path d="M3 6h7l2 2h9v11H3z" fill="{accent}"/><path d="M3 10h18" stroke="{white}" stroke-width="1" opacity="0.6"/>',
+        "quor_titlebar_menu": f'<path d="M5 7h14M5 12h14M5 17h14" stroke="{fg}" stroke-width="1.6" stroke-linecap="round"/>',
+        "quor_titlebar_min": f'<path d="M6 12h12" stroke="{fg}" stroke-width="1.6" stroke-linecap="round"/>',
+        "quor_titlebar_max": f'<rect x="6" y="6" width="12" height="12" rx="1.5" fill="none" stroke="{fg}" stroke-width="1.6"/>',
+        "quor_titlebar_normal": f'<rect x="5" y="8" width="10" height="10" rx="1.5" fill="none" stroke="{fg}" stroke-width="1.6"/>'
+                                f'<path d="M9 5h8.5a1.5 1.5 0 0 1 1.5 1.5V15" fill="none" stroke="{fg}" stroke-width="1.6"/>',
+        "quor_titlebar_close": f'<path d="M7 7l10 10M17 7L7 17" stroke="{fg}" stroke-width="1.6" stroke-linecap="round"/>',
+        "quor_titlebar_fullscreen": f'<path d="M5 10V5h5M14 5h5v5M19 14v5h-5M10 19H5v-5" fill="none" stroke="{fg}" stroke-width="1.6"/>',
         "quor_password_show": eye(fg),
         "quor_password_hide": eye(fg) + f'<path d="M4 20L20 4" stroke="{fg}" stroke-width="1.6"/>',
     }

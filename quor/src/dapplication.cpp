@@ -45,8 +45,7 @@ DApplication::DApplication(int &argc, char **argv) : QApplication(mapPlatformReq
     QIcon::setThemeSearchPaths(QStringList{QStringLiteral(":/icons/nimbra/builtin")} + QIcon::themeSearchPaths());
     // The helper applies the palette of the current theme.
     auto *helper = Gui::DGuiApplicationHelper::instance();
-    useIconTheme(helper->themeType());
-    connect(helper, &Gui::DGuiApplicationHelper::themeTypeChanged, this, &useIconTheme);
+    useIconTheme(helper->themeType()); // the helper switches it with the theme from now on
 }
 
 DApplication::~DApplication() = default;

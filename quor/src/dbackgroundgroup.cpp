@@ -11,6 +11,8 @@ namespace Quor::Widget {
 
 DBackgroundGroup::DBackgroundGroup(QLayout *layout, QWidget *parent) : QWidget(parent)
 {
+    // Stands out from the window behind it in both themes.
+    setBackgroundRole(QPalette::Base);
     if (layout)
         setLayout(layout);
 }

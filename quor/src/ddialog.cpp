@@ -309,6 +309,13 @@ void DDialog::closeEvent(QCloseEvent *event)
     Q_EMIT closed();
 }
 
+bool DDialog::event(QEvent *e)
+{
+    if (e->type() == QEvent::ApplicationPaletteChange)
+        updateHeader(); // the icon follows the theme
+    return DAbstractDialog::event(e);
+}
+
 void DDialog::showEvent(QShowEvent *event)
 {
     updateHeader();

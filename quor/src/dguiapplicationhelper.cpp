@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -86,6 +87,10 @@ void DGuiApplicationHelper::applyTheme(ColorType previous)
     const ColorType now = themeType();
     if (now == previous)
         return;
+    // The built-in icon themes go first: widgets refresh their icons on the palette change.
+    const QString iconTheme = QIcon::themeName();
+    if (iconTheme == QLatin1String("light") || iconTheme == QLatin1String("dark"))
+        QIcon::setThemeName(now == DarkType ? QStringLiteral("dark") : QStringLiteral("light"));
     if (qApp)
         QApplication::setPalette(standardPalette(now));
     Q_EMIT themeTypeChanged(now);

@@ -14,6 +14,13 @@
 namespace Quor::Widget {
 
 namespace {
+
+// The toolkit's own glyphs, or the style's where the built-in icons are not installed.
+QIcon themeIcon(const char *name, const QWidget *w, QStyle::StandardPixmap fallback)
+{
+    return QIcon::fromTheme(QLatin1String(name), w->style()->standardIcon(fallback));
+}
+
 constexpr int kDefaultHeight = 50;
 constexpr int kButtonSize = 36;
 constexpr int kIconSize = 32;
@@ -24,7 +31,7 @@ DWindowOptionButton::DWindowOptionButton(QWidget *parent) : QToolButton(parent)
     setAutoRaise(true);
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(kButtonSize, kButtonSize);
-    setIcon(style()->standardIcon(QStyle::SP_TitleBarUnshadeButton));
+    setIcon(themeIcon("quor_titlebar_menu", this, QStyle::SP_TitleBarUnshadeButton));
     setToolTip(tr("Main menu"));
 }
 
@@ -39,10 +46,11 @@ DTitlebar::DTitlebar(QWidget *parent)
     setBackgroundRole(QPalette::Base);
     setFocusPolicy(Qt::ClickFocus);
 
-    m_minButton = makeButton(QStringLiteral("minimizeButton"), QStyle::SP_TitleBarMinButton);
-    m_maxButton = makeButton(QStringLiteral("maximizeButton"), QStyle::SP_TitleBarMaxButton);
-    m_fullScreenButton = makeButton(QStringLiteral("fullScreenButton"), QStyle::SP_TitleBarNormalButton);
-    m_closeButton = makeButton(QStringLiteral("closeButton"), QStyle::SP_TitleBarCloseButton);
+    m_minButton = makeButton(QStringLiteral("minimizeButton"), "quor_titlebar_min", QStyle::SP_TitleBarMinButton);
+    m_maxButton = makeButton(QStringLiteral("maximizeButton"), "quor_titlebar_max", QStyle::SP_TitleBarMaxButton);
+    m_fullScreenButton = makeButton(QStringLiteral("fullScreenButton"), "quor_titlebar_fullscreen",
+                                    QStyle::SP_TitleBarNormalButton);
+    m_closeButton = makeButton(QStringLiteral("closeButton"), "quor_titlebar_close", QStyle::SP_TitleBarCloseButton);
     m_fullScreenButton->hide();
     connect(m_minButton, &QToolButton::clicked, this, [this] { window()->showMinimized(); });
     connect(m_maxButton, &QToolButton::clicked, this, &DTitlebar::toggleMaximized);
@@ -88,13 +96,13 @@ DTitlebar::DTitlebar(QWidget *parent)
 
 DTitlebar::~DTitlebar() = default;
 
-QToolButton *DTitlebar::makeButton(const QString &accessibleName, QStyle::StandardPixmap pixmap)
+QToolButton *DTitlebar::makeButton(const QString &accessibleName, const char *iconName, QStyle::StandardPixmap pixmap)
 {
     auto *b = new QToolButton(this);
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::NoFocus);
     b->setFixedSize(kButtonSize, kButtonSize);
-    b->setIcon(style()->standardIcon(pixmap));
+    b->setIcon(themeIcon(iconName, this, pixmap));
     b->setAccessibleName(accessibleName);
     return b;
 }
@@ -229,8 +237,8 @@ void DTitlebar::updateButtons()
     m_fullScreenButton->setVisible(m_fullScreenVisible && !(m_disableFlags & Qt::WindowFullscreenButtonHint));
     m_optionButton->setVisible(m_menuVisible);
     if (w && w != this) {
-        m_maxButton->setIcon(style()->standardIcon(w->isMaximized() ? QStyle::SP_TitleBarNormalButton
-                                                                    : QStyle::SP_TitleBarMaxButton));
+        m_maxButton->setIcon(w->isMaximized() ? themeIcon("quor_titlebar_normal", this, QStyle::SP_TitleBarNormalButton)
+                                              : themeIcon("quor_titlebar_max", this, QStyle::SP_TitleBarMaxButton));
     }
 }
 
@@ -320,6 +328,13 @@ void DTitlebar::mouseDoubleClickEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton)
         Q_EMIT doubleClicked();
     QFrame::mouseDoubleClickEvent(event);
+}
+
+bool DTitlebar::event(QEvent *e)
+{
+    if (e->type() == QEvent::ApplicationPaletteChange)
+        setIcon(m_icon); // the icon follows the theme
+    return QFrame::event(e);
 }
 
 QSize DTitlebar::sizeHint() const { return QSize(QFrame::sizeHint().width(), kDefaultHeight); }

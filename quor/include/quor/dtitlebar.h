@@ -78,6 +78,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *e) override;
 
 private:
     void showMenu();
@@ -86,7 +87,7 @@ private:
     void toggleMaximized();
     void toggleFullScreen();
     void watchWindow();
-    QToolButton *makeButton(const QString &accessibleName, QStyle::StandardPixmap pixmap);
+    QToolButton *makeButton(const QString &accessibleName, const char *iconName, QStyle::StandardPixmap pixmap);
 
     QIcon m_icon;
     QLabel *m_iconLabel;
