@@ -1,6 +1,7 @@
 #include "toolkitmain.h"
 
 #include "quor/dguiapplicationhelper.h"
+#include "quor/dlogmanager.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -69,6 +70,17 @@ private Q_SLOTS:
         QCOMPARE(p.color(DPalette::Active, DPalette::ItemBackground), QColor(Qt::red));
         QCOMPARE(DPalette(p).color(DPalette::Active, DPalette::ItemBackground), QColor(Qt::red));
         QVERIFY(!p.color(DPalette::Active, DPalette::NoType).isValid());
+    }
+
+    // Without a path of its own the log goes to the user's cache directory of the application.
+    void defaultLogFile()
+    {
+        QCoreApplication::setOrganizationName("nimbra");
+        QCoreApplication::setApplicationName("quor-test");
+        QCOMPARE(Quor::Core::DLogManager::getlogFilePath(),
+                 qEnvironmentVariable("XDG_CACHE_HOME") + "/nimbra/quor-test/quor-test.log");
+        Quor::Core::DLogManager::setlogFilePath("/tmp/elsewhere.log");
+        QCOMPARE(Quor::Core::DLogManager::getlogFilePath(), QString("/tmp/elsewhere.log"));
     }
 
     void colourHelpers_data()
