@@ -112,7 +112,7 @@ void FileSender::waitForBufferDrain()
         return;
     QDeadlineTimer deadline(kBufferWaitMs);
     while (!deadline.hasExpired()) {
-        msleep(10);
+        msleep(kBufferPollMs);
         if (m_link->bufferedAmount() < kBufferHighWater)
             return;
         QMutexLocker lock(&m_statusMutex);

@@ -24,6 +24,8 @@ public:
     static constexpr int kAnswerWaitMs = 3000;
     static constexpr quint64 kBufferHighWater = 0x7FFFF;
     static constexpr int kBufferWaitMs = 1000;
+    // Short, so that a fast channel is not throttled by the wait itself.
+    static constexpr int kBufferPollMs = 1;
 
 Q_SIGNALS:
     void sended(int size);

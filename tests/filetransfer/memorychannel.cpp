@@ -5,7 +5,7 @@
 void MemoryChannelEnd::sendDataToPeer(const QByteArray& data, TransferMode mode)
 {
     if (mode == TransferMode::FileChannel) {
-        {
+        if (recordSent.load()) {
             QMutexLocker lock(&m_mutex);
             m_sent.append(data);
         }

@@ -42,9 +42,13 @@ public:
     }
     // When set, file-channel messages are recorded but not delivered.
     std::atomic<bool> holdDelivery{false};
+    // When cleared, sent messages are not kept (long benchmark runs).
+    std::atomic<bool> recordSent{true};
 
     void sendDataToPeer(const QByteArray& data, TransferMode mode) override;
-    uint64_t fileChannelBufferedAmount() override { return m_buffered.load(); }
+    uint64_t fileChannelBufferedAmount() override { return m_buffered.load() + extraBuffered.load(); }
+    // Added to the reported buffered amount: a channel that does not drain.
+    std::atomic<quint64> extraBuffered{0};
 
     void sendTextToPeer(const QString&, const QByteArray&) override {}
     void disconnectFromServer() override {}

@@ -1,5 +1,10 @@
 #include "testsupport.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
 namespace {
 QMutex g_logMutex;
 QStringList g_lines;
@@ -79,4 +84,22 @@ QByteArray fileInfoMessage(const QString& source, const QString& target, double 
 QByteArray dataMessage(const QByteArray& chunk)
 {
     return fileMessage(FileData, 0, [&](QDataStream& out) { out << chunk; });
+}
+
+bool writeRandomFile(const QString& path, qint64 size)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (qint64 left = size; left > 0;) {
+        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(block.data()),
+                                              block.size() / 4);
+        const qint64 n = qMin<qint64>(left, block.size());
+        if (f.write(block.constData(), n) != n)
+            return false;
+        left -= n;
+    }
+    return true;
 }

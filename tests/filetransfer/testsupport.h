@@ -33,6 +33,9 @@ QByteArray fileMessage(qint32 subtype, qint32 peer, const std::function<void(QDa
 QByteArray fileInfoMessage(const QString& source, const QString& target, double size, bool isDir);
 QByteArray dataMessage(const QByteArray& chunk);
 
+// Writes size random bytes to path; false when that fails.
+bool writeRandomFile(const QString& path, qint64 size);
+
 // Records what the coordinator drives of the progress window.
 class RecordingView : public ProgressView {
 public:

@@ -37,6 +37,7 @@ private Q_SLOTS:
     void routing();
     void gatedSend();
     void senderAnswerWait();
+    void senderBackPressure();
     void receiverOutcomes();
     void traversalRefused_data();
     void traversalRefused();
@@ -260,6 +261,35 @@ void FileProtocolTest::senderAnswerWait()
     QTest::qWait(200);
     QCOMPARE(end.sentFileMessages().size(), 1);
     QVERIFY(timer.elapsed() < FileSender::kAnswerWaitMs);
+}
+
+// Above 0x7FFFF buffered bytes the sender waits before each read, at most 1000 ms, and goes on
+// as soon as the buffer drops below the mark.
+void FileProtocolTest::senderBackPressure()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("f");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(3 * 51200, 'b'));
+    f.close();
+    FileTransfer ft;
+    MemoryChannelEnd end;
+    end.holdDelivery = true;
+    end.extraBuffered = FileSender::kBufferHighWater + 1;
+    ft.setObserver(&end);
+    ft.sendFile(QJsonObject{{"copyfilepath", path}, {"pastefilepath", "/x/f"}, {"copyfilesize", 3 * 51200}});
+    QTRY_COMPARE(end.sentFileMessages().size(), 1);
+    QElapsedTimer timer;
+    timer.start();
+    QByteArray yes = answer(true);
+    ft.onMessage(yes);
+    QTRY_COMPARE_WITH_TIMEOUT(end.sentFileMessages().size(), 2, 3000);  // the first chunk
+    QVERIFY2(timer.elapsed() >= 900, qPrintable(QString::number(timer.elapsed())));
+    end.extraBuffered = FileSender::kBufferHighWater - 1;  // below the mark: on at once
+    timer.restart();
+    QTRY_COMPARE(end.sentFileMessages().size(), 5);
+    QVERIFY2(timer.elapsed() < 900, qPrintable(QString::number(timer.elapsed())));
 }
 
 // What the receiver reports for the sender's outcomes, and that chunks after an outcome never

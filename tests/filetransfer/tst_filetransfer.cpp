@@ -39,17 +39,7 @@ void writeFile(const QString& path, const QByteArray& bytes)
 
 void writeRandom(const QString& path, qint64 size)
 {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QByteArray block(1 << 20, Qt::Uninitialized);
-    for (qint64 left = size; left > 0;) {
-        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(block.data()),
-                                              block.size() / 4);
-        const qint64 n = qMin<qint64>(left, block.size());
-        QCOMPARE(f.write(block.constData(), n), n);
-        left -= n;
-    }
+    QVERIFY(writeRandomFile(path, size));
 }
 
 // Every entry under root in pre-order, directories before their contents.
