@@ -1,9 +1,32 @@
 #include "memorychannel.h"
 
+#include <QThread>
+
 #include "businessService/filetransfer.h"
+
+void MemoryChannelEnd::setBlockWorkerSends(bool block)
+{
+    QMutexLocker lock(&m_mutex);
+    m_block = block;
+    if (!block)
+        m_unblocked.wakeAll();
+}
+
+int MemoryChannelEnd::blockedSends() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_blocked;
+}
 
 void MemoryChannelEnd::sendDataToPeer(const QByteArray& data, TransferMode mode)
 {
+    if (QThread::currentThread() != thread()) {
+        QMutexLocker lock(&m_mutex);
+        ++m_blocked;
+        while (m_block)
+            m_unblocked.wait(&m_mutex);
+        --m_blocked;
+    }
     if (mode == TransferMode::FileChannel) {
         if (recordSent.load()) {
             QMutexLocker lock(&m_mutex);

@@ -5,13 +5,14 @@
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
+#include <QWaitCondition>
 
 #include <atomic>
 #include <functional>
 
 #include "businessService/mainwindowobserver.h"
 
-class FileTransfer;
+#include "businessService/filetransfer.h"
 
 // One end of an in-memory pair of data channels, standing in for the session engine: sends are
 // accepted from any thread and delivered, in order, to the other end's coordinator on the GUI
@@ -42,6 +43,10 @@ public:
     }
     // When set, file-channel messages are recorded but not delivered.
     std::atomic<bool> holdDelivery{false};
+    // While set, sends from worker threads wait inside the channel, as they would for a
+    // message pump that no longer runs.
+    void setBlockWorkerSends(bool block);
+    int blockedSends() const;
     // When cleared, sent messages are not kept (long benchmark runs).
     std::atomic<bool> recordSent{true};
 
@@ -65,8 +70,11 @@ public:
 
 private:
     mutable QMutex m_mutex;
+    QWaitCondition m_unblocked;
+    bool m_block = false;
+    int m_blocked = 0;
     QList<QByteArray> m_sent;
     std::atomic<quint64> m_buffered{0};
     QPointer<MemoryChannelEnd> m_other;
-    FileTransfer* m_otherCoordinator = nullptr;
+    QPointer<FileTransfer> m_otherCoordinator;
 };

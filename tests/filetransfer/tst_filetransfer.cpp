@@ -85,6 +85,8 @@ private Q_SLOTS:
     void targetRemovedCancelsAll();
     void sourceModified();
     void pasteWhileBusy();
+    void shutdownWhilePaused();
+    void shutdownWithSendStuck();
 
 private:
     // What the copying side's clipboard does with a paste request: one job per copied entry.
@@ -151,9 +153,11 @@ void FileTransferTest::init()
 
 void FileTransferTest::cleanup()
 {
-    m_b->setProgressView(nullptr);
+    if (m_b)
+        m_b->setProgressView(nullptr);
     delete m_a;
     delete m_b;
+    m_a = m_b = nullptr;
     delete m_endA;
     delete m_endB;
     delete m_dir;
@@ -385,6 +389,48 @@ void FileTransferTest::pasteWhileBusy()
     m_b->cancelReceive();
     m_b->onPaste(m_paste);
     QTRY_COMPARE(requests, 1);
+}
+
+// Both workers blocked by a pause (the sender in its send, the receiver before a write): the
+// coordinators go at once, and nothing more is sent.
+void FileTransferTest::shutdownWhilePaused()
+{
+    pasteBigFile([this] { m_b->pauseReceive(); });
+    QTRY_COMPARE(m_a->senderStatus(), FileWorker::Paused);
+    QTest::qWait(100);
+    const int sent = m_endA->sentFileMessages().size();
+    QElapsedTimer t;
+    t.start();
+    m_b->setProgressView(nullptr);
+    delete m_b;
+    m_b = nullptr;
+    delete m_a;
+    m_a = nullptr;
+    QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+    QTest::qWait(100);
+    QCOMPARE(m_endA->sentFileMessages().size(), sent);
+}
+
+// A worker stuck inside the engine's send when its coordinator goes is left running, not
+// destroyed; once the send returns it ends without sending again.
+void FileTransferTest::shutdownWithSendStuck()
+{
+    writeFile(m_src + "/a.txt", "a");
+    m_copied = {m_src + "/a.txt"};
+    m_endA->setBlockWorkerSends(true);
+    paste(m_paste);
+    QTRY_COMPARE(m_endA->blockedSends(), 1);  // the file information
+    QPointer<FileSender> sender = m_a->fileSender();
+    delete m_a;
+    m_a = nullptr;
+    QVERIFY(sender);
+    QVERIFY(sender->isRunning());
+    QVERIFY(m_log.contains("File worker thread still running after stop"));
+    m_endA->setBlockWorkerSends(false);
+    QTRY_VERIFY(!sender->isRunning());
+    QTest::qWait(100);
+    QCOMPARE(m_endA->sentFileMessages().size(), 1);
+    delete sender.data();
 }
 
 QTEST_GUILESS_MAIN(FileTransferTest)
