@@ -90,3 +90,14 @@ void CommonData::setCommunity(bool community)
     qDebug() << "Community state changed from" << boolText(m_bCommunity) << "to" << boolText(community);
     m_bCommunity = community;
 }
+
+int CommonData::getSwitchMode() const
+{
+    return m_switchMode;
+}
+
+void CommonData::setSwitchMode(int mode)
+{
+    qDebug() << "Switch mode changed from" << m_switchMode << "to" << mode;
+    m_switchMode = mode;
+}

@@ -58,6 +58,11 @@ public:
     bool getCommunity() const;
     void setCommunity(bool community);
 
+    // The mode granted for the running session (0 view, 1 control); remote input is injected
+    // only on the controlled side in control mode.
+    int getSwitchMode() const;
+    void setSwitchMode(int mode);
+
 private:
     CommonData();
     ~CommonData() override;
@@ -68,4 +73,5 @@ private:
     ConnnectionType m_connectType = ConnectNone;
     bool m_bKeyboardARstate = false;
     bool m_bCommunity = false;
+    int m_switchMode = 0;
 };
