@@ -1,0 +1,266 @@
+#include "businessService/devicecontroller.h"
+
+#include "common/commondata.h"
+#include "dbusConnect/loginaccountstatus.h"
+#include "nativeinput/inputinjector.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDebug>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QMap>
+#include <QScreen>
+
+#include <X11/keysym.h>
+
+#include <algorithm>
+
+namespace {
+
+QMap<int, int> keyboardMap;
+QMap<Qt::MouseButton, MouseButton> mouseButtonMap;
+MouseInjector mouseInjector;
+
+// One message may scroll at most this many clicks; the injector sends them in one go on the GUI
+// thread, so an unbounded amount from the peer could stall it.
+constexpr int kMaxWheelClicks = 100;
+
+// Shows the desktop's launcher; synchronous, a failure is only logged.
+void openVelmoStartMenu()
+{
+    const QDBusMessage call = QDBusMessage::createMethodCall(
+        "org.nimbra.orlet.Launcher1", "/org/nimbra/orlet/Launcher1", "org.nimbra.orlet.Launcher1", "Show");
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        qWarning() << "Failed to open the launcher:" << reply.errorMessage();
+}
+
+} // namespace
+
+DeviceController* DeviceController::instance()
+{
+    static DeviceController controller;
+    return &controller;
+}
+
+DeviceController::DeviceController(QObject* parent) : QObject(parent)
+{
+    m_bFunctionKey = false;
+    m_rectScreen = QRect();
+    qDebug() << "DeviceController constructor";
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        m_rectScreen = screen->geometry();
+        m_dPixelRatio = screen->devicePixelRatio();
+    }
+    qDebug() << "Initialized screen geometry and DPI settings";
+    initMouseButton();
+    initKeyboards();
+    MouseInjector().moveTo(0, 0);
+    qDebug() << "DeviceController initialized successfully";
+}
+
+void DeviceController::initMouseButton()
+{
+    qDebug() << "Initializing mouse button mappings";
+    mouseButtonMap.insert(Qt::LeftButton, MouseLeft);
+    mouseButtonMap.insert(Qt::RightButton, MouseRight);
+    mouseButtonMap.insert(Qt::MiddleButton, MouseMiddle);
+    qDebug() << "Mouse button mappings initialized";
+}
+
+void DeviceController::initKeyboards()
+{
+    qDebug() << "Initializing keyboard mappings";
+    for (int i = 0; i <= 9; ++i)
+        keyboardMap.insert(Qt::Key_0 + i, XK_0 + i);
+    for (int i = 0; i < 26; ++i)
+        keyboardMap.insert(Qt::Key_A + i, XK_a + i);
+    for (int i = 0; i < 12; ++i)
+        keyboardMap.insert(Qt::Key_F1 + i, XK_F1 + i);
+    // A shifted symbol maps to the unshifted key that carries it: the controller sends its
+    // Shift press and release as messages of their own.
+    const std::pair<int, int> table[] = {
+        {Qt::Key_Space, XK_space}, {Qt::Key_Comma, XK_comma}, {Qt::Key_Minus, XK_minus},
+        {Qt::Key_Period, XK_period}, {Qt::Key_Slash, XK_slash}, {Qt::Key_Semicolon, XK_semicolon},
+        {Qt::Key_Equal, XK_equal}, {Qt::Key_BracketLeft, XK_bracketleft}, {Qt::Key_Backslash, XK_backslash},
+        {Qt::Key_BracketRight, XK_bracketright}, {Qt::Key_Apostrophe, XK_apostrophe}, {Qt::Key_QuoteLeft, XK_grave},
+        {Qt::Key_Escape, XK_Escape}, {Qt::Key_Tab, XK_Tab}, {Qt::Key_Backspace, XK_BackSpace},
+        {Qt::Key_Return, XK_Return}, {Qt::Key_Enter, XK_KP_Enter},
+        {Qt::Key_Insert, XK_Insert}, {Qt::Key_Delete, XK_Delete}, {Qt::Key_Home, XK_Home}, {Qt::Key_End, XK_End},
+        {Qt::Key_PageUp, XK_Prior}, {Qt::Key_PageDown, XK_Next},
+        {Qt::Key_Left, XK_Left}, {Qt::Key_Up, XK_Up}, {Qt::Key_Right, XK_Right}, {Qt::Key_Down, XK_Down},
+        {Qt::Key_Print, XK_Print}, {Qt::Key_CapsLock, XK_Caps_Lock},
+        {Qt::Key_Shift, XK_Shift_L}, {Qt::Key_Control, XK_Control_L}, {Qt::Key_Alt, XK_Alt_L},
+        {Qt::Key_Exclam, XK_1}, {Qt::Key_At, XK_2}, {Qt::Key_NumberSign, XK_3}, {Qt::Key_Dollar, XK_4},
+        {Qt::Key_Percent, XK_5}, {Qt::Key_AsciiCircum, XK_6}, {Qt::Key_Ampersand, XK_7},
+        {Qt::Key_ParenLeft, XK_9}, {Qt::Key_ParenRight, XK_0},
+        {Qt::Key_Asterisk, XK_KP_Multiply}, {Qt::Key_Plus, XK_KP_Add}, {Qt::Key_Underscore, XK_minus},
+        {Qt::Key_BraceLeft, XK_bracketleft}, {Qt::Key_BraceRight, XK_bracketright}, {Qt::Key_Bar, XK_backslash},
+        {Qt::Key_Colon, XK_semicolon}, {Qt::Key_QuoteDbl, XK_apostrophe},
+        {Qt::Key_Less, XK_comma}, {Qt::Key_Greater, XK_period}, {Qt::Key_Question, XK_slash},
+        {Qt::Key_AsciiTilde, XK_grave},
+    };
+    for (const auto& [key, keysym] : table)
+        keyboardMap.insert(key, keysym);
+}
+
+bool DeviceController::remoteControlGranted(const char* what) const
+{
+    // Only the controlled side of a running session in control mode takes remote input.
+    const CommonData& state = *CommonData::instance();
+    if (state.getControlStatus() == BeControlled && state.getSwitchMode() == 1)
+        return true;
+    qWarning() << "Remote control not granted, dropping" << what << "message";
+    return false;
+}
+
+void DeviceController::handlerMouseMessage(const QJsonObject& content)
+{
+    qDebug() << "Handling mouse message" << content;
+    if (content.isEmpty()) {
+        qWarning() << "Received empty mouse message";
+        return;
+    }
+    if (!remoteControlGranted("mouse"))
+        return;
+
+    LoginAccountStatus& status = LoginAccountStatus::instance();
+    const int index = status.getScreenIndex();
+    const QRect rect = status.getScreenRect(index);
+    qDebug() << "Using screen index:" << (index <= 0 ? 1 : index) << "with rect:" << rect;
+    m_rectScreen = rect;
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        m_dPixelRatio = screen->devicePixelRatio();
+    qDebug() << "Updated screen DPI ratio:" << m_dPixelRatio;
+
+    const int event = content.value("event").toInt();
+    const int button = content.value("button").toInt();
+    const QJsonArray pos = content.value("pos").toArray();
+    mouseInjector = MouseInjector();
+    qDebug() << "Mouse event:" << QEvent::Type(event) << "button:" << Qt::MouseButtons(button);
+
+    // The ratio scales the screen's size only; the capture crops the same region.
+    const double x = pos.at(0).toDouble() * (rect.right() - rect.left() + 1) * m_dPixelRatio + rect.left();
+    const double y = pos.at(1).toDouble() * (rect.bottom() - rect.top() + 1) * m_dPixelRatio + rect.top();
+    qDebug() << "Calculated mouse position:" << x << y;
+    const int xi = static_cast<int>(x);
+    const int yi = static_cast<int>(y);
+
+    const auto mapped = mouseButtonMap.constFind(Qt::MouseButton(button));
+    const bool buttonEvent = event == QEvent::MouseButtonPress || event == QEvent::MouseButtonRelease
+        || event == QEvent::MouseButtonDblClick;
+    if (buttonEvent && mapped == mouseButtonMap.constEnd()) {
+        qWarning() << "Ignoring unsupported mouse button:" << Qt::MouseButtons(button);
+        return;
+    }
+
+    switch (event) {
+    case QEvent::MouseButtonPress:
+        if (xi == 0 && yi == 0) {
+            qWarning() << "Invalid mouse position (0,0)";
+            return;
+        }
+        qDebug() << "Mouse button press at:" << x << y;
+        mouseInjector.moveTo(xi, yi);
+        mouseInjector.press(*mapped);
+        m_heldButtons.insert(*mapped);
+        break;
+    case QEvent::MouseButtonRelease:
+        qDebug() << "Mouse button release at:" << x << y;
+        mouseInjector.moveTo(xi, yi);
+        mouseInjector.release(*mapped);
+        m_heldButtons.remove(*mapped);
+        break;
+    case QEvent::MouseButtonDblClick:
+        qDebug() << "Mouse double click";
+        mouseInjector.click(*mapped);
+        m_heldButtons.remove(*mapped);
+        break;
+    case QEvent::MouseMove:
+        qDebug() << "Mouse move to:" << x << y;
+        mouseInjector.moveTo(xi, yi);
+        break;
+    case QEvent::Wheel: {
+        const int amount = std::clamp(content.value("amount").toInt(), -kMaxWheelClicks, kMaxWheelClicks);
+        const int orientation = content.value("orientation").toInt();
+        qDebug() << "Mouse wheel scroll:" << amount << "orientation:" << Qt::Orientation(orientation);
+        if (orientation == Qt::Horizontal)
+            mouseInjector.scrollHorizontal(amount);
+        else
+            mouseInjector.scrollVertical(amount);
+        break;
+    }
+    default:
+        qWarning() << "Unknown mouse event type:" << QEvent::Type(event);
+        break;
+    }
+}
+
+void DeviceController::handlerKeyboardMessage(const QJsonObject& content)
+{
+    qDebug() << "Handling keyboard message" << content;
+    if (content.isEmpty()) {
+        qWarning() << "Received empty keyboard message";
+        return;
+    }
+    if (!remoteControlGranted("keyboard"))
+        return;
+
+    const int event = content.value("event").toInt();
+    const int key = content.value("key").toInt();
+    KeyboardInjector keyboard;
+    qDebug() << "Keyboard event:" << QEvent::Type(event) << "key:" << Qt::Key(key);
+
+    if (event == QEvent::KeyPress) {
+        if (key == Qt::Key_Meta) {
+            qDebug() << "Meta key pressed, opening start menu";
+            openVelmoStartMenu();
+            return;
+        }
+        if (key == Qt::Key_Q && m_bFunctionKey) {
+            qDebug() << "Ignoring Q key press due to function key state";
+            return;
+        }
+        if (key == Qt::Key_Control) {
+            qDebug() << "Control key pressed, setting function key state";
+            m_bFunctionKey = true;
+        }
+        qDebug() << "Key press:" << Qt::Key(key);
+        const auto keysym = keyboardMap.constFind(key);
+        if (keysym != keyboardMap.constEnd()) {
+            keyboard.press(*keysym);
+            m_heldKeys.insert(*keysym);
+        }
+    } else if (event == QEvent::KeyRelease) {
+        if (key == Qt::Key_Control) {
+            qDebug() << "Control key released, clearing function key state";
+            m_bFunctionKey = false;
+        }
+        qDebug() << "Key release:" << Qt::Key(key);
+        const auto keysym = keyboardMap.constFind(key);
+        if (keysym != keyboardMap.constEnd()) {
+            keyboard.release(*keysym);
+            m_heldKeys.remove(*keysym);
+        }
+    } else {
+        qWarning() << "Unknown keyboard event type:" << QEvent::Type(event);
+    }
+}
+
+void DeviceController::releaseHeldInput()
+{
+    m_bFunctionKey = false;
+    if (m_heldKeys.isEmpty() && m_heldButtons.isEmpty())
+        return;
+    qDebug() << "Releasing input left held by the remote side:" << m_heldKeys.size() << "keys"
+             << m_heldButtons.size() << "buttons";
+    KeyboardInjector keyboard;
+    for (int keysym : std::as_const(m_heldKeys))
+        keyboard.release(keysym);
+    for (int button : std::as_const(m_heldButtons))
+        mouseInjector.release(button);
+    m_heldKeys.clear();
+    m_heldButtons.clear();
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QObject>
+#include <QRect>
+#include <QSet>
+
+// Injects the controller's mouse and keyboard control messages into the local X display.
+// Process-wide; GUI thread only (the data-channel messages arrive there), no lock. Every
+// injected key or button event blocks the calling thread for its 40 to 89 ms pause.
+class DeviceController : public QObject
+{
+    Q_OBJECT
+
+public:
+    static DeviceController* instance();
+
+    explicit DeviceController(QObject* parent = nullptr);
+
+    void handlerMouseMessage(const QJsonObject& content);
+    void handlerKeyboardMessage(const QJsonObject& content);
+
+    // Releases every key and button injected and not yet released and clears the Control state,
+    // so a session that ends or breaks leaves nothing held down. Call when a session ends.
+    void releaseHeldInput();
+
+private:
+    void initMouseButton();
+    void initKeyboards();
+    bool remoteControlGranted(const char* what) const;
+
+    double m_dPixelRatio = 1.0;
+    QRect m_rectScreen;
+    bool m_bFunctionKey = false;
+
+    // What this side pressed and has not released, by X keysym and input-library button.
+    QSet<int> m_heldKeys;
+    QSet<int> m_heldButtons;
+};

@@ -1,0 +1,381 @@
+// The remote input handler on a real X server with two screens side by side: what an X client
+// receives for the controller's messages, the access-right gate, and the launcher call over D-Bus.
+#include <QtTest>
+
+#include "businessService/devicecontroller.h"
+#include "common/commondata.h"
+#include "dbusConnect/loginaccountstatus.h"
+#include "fakedesktopservices.h"
+#include "nativeinput/inputinjector.h"
+#include "xprobe.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+
+#include <X11/keysym.h>
+
+namespace {
+
+QJsonObject mouse(int event, int button, double px = 0.5, double py = 0.5)
+{
+    return {{"event", event}, {"button", button}, {"pos", QJsonArray{px, py}}};
+}
+QJsonObject wheelTurn(int amount, int orientation)
+{
+    QJsonObject o{{"event", 31}, {"amount", amount}};
+    if (orientation)
+        o.insert("orientation", orientation);
+    return o;
+}
+QJsonObject key(int event, int k)
+{
+    return {{"event", event}, {"key", k}};
+}
+
+void useQtScreens(int index)
+{
+    QList<QRect> rects{QGuiApplication::primaryScreen()->geometry()};
+    for (QScreen* s : QGuiApplication::screens())
+        if (s != QGuiApplication::primaryScreen())
+            rects << s->geometry();
+    LoginAccountStatus::instance().setScreenRects(rects);
+    LoginAccountStatus::instance().setScreenIndex(index);
+}
+
+void grant(ControlStatus role, int mode)
+{
+    CommonData::instance()->setControlStatus(role);
+    CommonData::instance()->setSwitchMode(mode);
+}
+
+// Child mode "--move INDEX PX PY": one move message in a process of its own, so the device
+// pixel ratio can differ (QT_SCALE_FACTOR) from the test's.
+int moveChild(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    useQtScreens(atoi(argv[2]));
+    grant(BeControlled, 1);
+    DeviceController::instance()->handlerMouseMessage(mouse(5, 0, atof(argv[3]), atof(argv[4])));
+    return 0;
+}
+
+QPoint pointer()
+{
+    QProcess p;
+    p.start("xdotool", {"getmouselocation", "--shell"});
+    p.waitForFinished(5000);
+    QPoint pt(-1, -1);
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("X="))
+            pt.setX(line.mid(2).toInt());
+        if (line.startsWith("Y="))
+            pt.setY(line.mid(2).toInt());
+    }
+    return pt;
+}
+
+int count(const std::vector<ProbeEvent>& ev, int type)
+{
+    return int(std::count_if(ev.begin(), ev.end(), [&](const ProbeEvent& e) { return e.type == type; }));
+}
+
+} // namespace
+
+class TestDeviceController : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(XInputDisplay);
+        QCOMPARE(QGuiApplication::screens().size(), 2);
+        QVERIFY(m_probe.ok());
+        QVERIFY(m_services.start());
+        MouseInjector().moveTo(700, 500);
+        DeviceController::instance(); // the first use moves the pointer to the corner
+        QCOMPARE(pointer(), QPoint(0, 0));
+    }
+
+    void init()
+    {
+        useQtScreens(0);
+        grant(BeControlled, 1);
+        m_probe.clear();
+    }
+
+    void pointerPosition_data()
+    {
+        QTest::addColumn<QString>("scale");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<double>("px");
+        QTest::addColumn<double>("py");
+        QTest::addColumn<QPoint>("expected");
+        QTest::newRow("first screen centre") << "1" << 0 << 0.5 << 0.5 << QPoint(960, 540);
+        QTest::newRow("second screen centre") << "1" << 1 << 0.5 << 0.5 << QPoint(2880, 540);
+        QTest::newRow("second screen origin") << "1" << 1 << 0.0 << 0.0 << QPoint(1920, 0);
+        QTest::newRow("second screen ratio 2") << "2" << 1 << 0.25 << 0.75 << QPoint(2400, 810);
+        QTest::newRow("first screen ratio 2") << "2" << 0 << 0.999 << 0.5 << QPoint(1918, 540);
+        QTest::newRow("no screen chosen") << "1" << -1 << 0.5 << 0.5 << QPoint(0, 0);
+        QTest::newRow("index beyond list") << "1" << 5 << 0.5 << 0.5 << QPoint(0, 0);
+    }
+    void pointerPosition()
+    {
+        QFETCH(QString, scale);
+        QFETCH(int, index);
+        QFETCH(double, px);
+        QFETCH(double, py);
+        QFETCH(QPoint, expected);
+        MouseInjector().moveTo(123, 45);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_SCALE_FACTOR", scale);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--move", QString::number(index), QString::number(px), QString::number(py)});
+        QVERIFY(child.waitForFinished(20000));
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(pointer(), expected);
+    }
+
+    void pressAtOriginRefused()
+    {
+        DeviceController* dc = DeviceController::instance();
+        QTest::ignoreMessage(QtWarningMsg, "Invalid mouse position (0,0)");
+        dc->handlerMouseMessage(mouse(2, 1, 0.0, 0.0));
+        QCOMPARE(count(m_probe.take(), ButtonPress), 0);
+        dc->handlerMouseMessage(mouse(2, 1, 0.0, 1.0 / 1080)); // (0, 1) is a real position
+        dc->handlerMouseMessage(mouse(3, 1, 0.0, 1.0 / 1080));
+        const auto ev = m_probe.take();
+        QCOMPARE(ev.size(), size_t(2));
+        QCOMPARE(ev[0].type, ButtonPress);
+        QCOMPARE(QPoint(ev[0].x, ev[0].y), QPoint(0, 1));
+    }
+
+    void buttonsAndDoubleClick()
+    {
+        DeviceController* dc = DeviceController::instance();
+        dc->handlerMouseMessage(mouse(5, 0, 0.25, 0.25));
+        dc->handlerMouseMessage(mouse(4, 2)); // double click: where the pointer is, no move
+        dc->handlerMouseMessage(mouse(2, 4, 0.5, 0.5));
+        dc->handlerMouseMessage(mouse(3, 4, 0.5, 0.5));
+        QTest::ignoreMessage(QtWarningMsg, "Ignoring unsupported mouse button: QFlags<Qt::MouseButton>(BackButton|XButton1|ExtraButton1)");
+        dc->handlerMouseMessage(mouse(2, 8, 0.5, 0.5));
+        QTest::ignoreMessage(QtWarningMsg, "Ignoring unsupported mouse button: QFlags<Qt::MouseButton>(NoButton)");
+        dc->handlerMouseMessage(QJsonObject{{"event", 2}, {"pos", QJsonArray{0.5, 0.5}}});
+        const auto ev = m_probe.take();
+        QCOMPARE(ev.size(), size_t(4));
+        QCOMPARE(ev[0].button, 3u);
+        QCOMPARE(ev[1].button, 3u);
+        QCOMPARE(QPoint(ev[0].x, ev[0].y), QPoint(480, 270));
+        QCOMPARE(ev[2].button, 2u);
+        QCOMPARE(QPoint(ev[2].x, ev[2].y), QPoint(960, 540));
+    }
+
+    void wheel_data()
+    {
+        QTest::addColumn<QJsonObject>("message");
+        QTest::addColumn<unsigned int>("button");
+        QTest::addColumn<int>("clicks");
+        QTest::newRow("up") << wheelTurn(3, 2) << 4u << 3;
+        QTest::newRow("down, no orientation") << wheelTurn(-3, 0) << 5u << 3;
+        QTest::newRow("left") << wheelTurn(-3, 1) << 6u << 3;
+        QTest::newRow("right") << wheelTurn(2, 1) << 7u << 2;
+        QTest::newRow("zero") << wheelTurn(0, 2) << 0u << 0;
+        QTest::newRow("no amount") << QJsonObject{{"event", 31}, {"button", 4}, {"pos", QJsonArray{0.5, 0.5}}} << 0u << 0;
+        QTest::newRow("huge amount clamped") << wheelTurn(50000000, 2) << 4u << 100;
+        QTest::newRow("huge negative clamped") << wheelTurn(-50000000, 1) << 6u << 100;
+    }
+    void wheel()
+    {
+        QFETCH(QJsonObject, message);
+        QFETCH(unsigned int, button);
+        QFETCH(int, clicks);
+        DeviceController::instance()->handlerMouseMessage(message);
+        const auto ev = m_probe.take();
+        QCOMPARE(count(ev, ButtonPress), clicks);
+        QCOMPARE(count(ev, ButtonRelease), clicks);
+        for (const ProbeEvent& e : ev)
+            QCOMPARE(e.button, button);
+    }
+
+    void keyTable_data()
+    {
+        QTest::addColumn<int>("qtKey");
+        QTest::addColumn<int>("keysym");
+        QTest::newRow("A") << int(Qt::Key_A) << XK_a;
+        QTest::newRow("Z") << int(Qt::Key_Z) << XK_z;
+        QTest::newRow("5") << int(Qt::Key_5) << XK_5;
+        QTest::newRow("F1") << int(Qt::Key_F1) << XK_F1;
+        QTest::newRow("F12") << int(Qt::Key_F12) << XK_F12;
+        QTest::newRow("Exclam") << int(Qt::Key_Exclam) << XK_1;
+        QTest::newRow("ParenRight") << int(Qt::Key_ParenRight) << XK_0;
+        QTest::newRow("Plus") << int(Qt::Key_Plus) << XK_KP_Add;
+        QTest::newRow("Asterisk") << int(Qt::Key_Asterisk) << XK_KP_Multiply;
+        QTest::newRow("Question") << int(Qt::Key_Question) << XK_slash;
+        QTest::newRow("QuoteLeft") << int(Qt::Key_QuoteLeft) << XK_grave;
+        QTest::newRow("AsciiTilde") << int(Qt::Key_AsciiTilde) << XK_grave;
+        QTest::newRow("Enter") << int(Qt::Key_Enter) << XK_KP_Enter;
+        QTest::newRow("Return") << int(Qt::Key_Return) << XK_Return;
+        QTest::newRow("PageUp") << int(Qt::Key_PageUp) << XK_Prior;
+        QTest::newRow("Colon") << int(Qt::Key_Colon) << XK_semicolon;
+        QTest::newRow("NumLock none") << int(Qt::Key_NumLock) << 0;
+        QTest::newRow("F13 none") << int(Qt::Key_F13) << 0;
+        QTest::newRow("AltGr none") << int(Qt::Key_AltGr) << 0;
+    }
+    void keyTable()
+    {
+        QFETCH(int, qtKey);
+        QFETCH(int, keysym);
+        DeviceController* dc = DeviceController::instance();
+        dc->handlerKeyboardMessage(key(6, qtKey));
+        dc->handlerKeyboardMessage(key(7, qtKey));
+        const auto ev = m_probe.take();
+        if (!keysym) {
+            QCOMPARE(ev.size(), size_t(0));
+            return;
+        }
+        QCOMPARE(ev.size(), size_t(2));
+        QCOMPARE(ev[0].type, KeyPress);
+        QCOMPARE(ev[0].keysym, (unsigned long)keysym);
+        QCOMPARE(ev[1].type, KeyRelease);
+    }
+
+    void shiftedSymbol()
+    {
+        DeviceController* dc = DeviceController::instance();
+        dc->handlerKeyboardMessage(key(6, Qt::Key_Shift));
+        dc->handlerKeyboardMessage(key(6, Qt::Key_Exclam));
+        dc->handlerKeyboardMessage(key(7, Qt::Key_Exclam));
+        dc->handlerKeyboardMessage(key(7, Qt::Key_Shift));
+        const auto ev = m_probe.take();
+        QCOMPARE(ev.size(), size_t(4));
+        QCOMPARE(ev[1].keysym, (unsigned long)XK_1);
+        QVERIFY(ev[1].state & ShiftMask);
+    }
+
+    void controlQNotTyped()
+    {
+        DeviceController* dc = DeviceController::instance();
+        QTest::ignoreMessage(QtDebugMsg, "Ignoring Q key press due to function key state");
+        dc->handlerKeyboardMessage(key(6, Qt::Key_Control));
+        dc->handlerKeyboardMessage(key(6, Qt::Key_Q));
+        dc->handlerKeyboardMessage(key(7, Qt::Key_Q));
+        dc->handlerKeyboardMessage(key(7, Qt::Key_Control));
+        dc->handlerKeyboardMessage(key(6, Qt::Key_Q)); // Control is up again: typed
+        dc->handlerKeyboardMessage(key(7, Qt::Key_Q));
+        // The Q release is injected too, but the server drops a release of a key that is up.
+        const auto ev = m_probe.take();
+        const std::pair<int, unsigned long> expected[] = {{KeyPress, XK_Control_L}, {KeyRelease, XK_Control_L},
+                                                          {KeyPress, XK_q}, {KeyRelease, XK_q}};
+        QCOMPARE(ev.size(), std::size(expected));
+        for (size_t i = 0; i < ev.size(); ++i) {
+            QCOMPARE(ev[i].type, expected[i].first);
+            QCOMPARE(ev[i].keysym, expected[i].second);
+        }
+        QVERIFY(!(ev[2].state & ControlMask));
+    }
+
+    void metaOpensLauncher()
+    {
+        m_services.clearCalls();
+        DeviceController* dc = DeviceController::instance();
+        dc->handlerKeyboardMessage(key(6, Qt::Key_Meta));
+        dc->handlerKeyboardMessage(key(7, Qt::Key_Meta));
+        QCOMPARE(m_services.callsTo("Show", "org.nimbra.orlet.Launcher1").size(), 1);
+        QCOMPARE(m_probe.take().size(), size_t(0));
+    }
+
+    void gate_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("view mode") << int(BeControlled) << 0;
+        QTest::newRow("controller") << int(Controlling) << 1;
+        QTest::newRow("no session") << int(ControlNone) << 1;
+    }
+    void gate()
+    {
+        QFETCH(int, role);
+        QFETCH(int, mode);
+        grant(ControlStatus(role), mode);
+        m_services.clearCalls();
+        DeviceController* dc = DeviceController::instance();
+        MouseInjector().moveTo(10, 10);
+        m_probe.clear();
+        QTest::ignoreMessage(QtWarningMsg, "Remote control not granted, dropping mouse message");
+        dc->handlerMouseMessage(mouse(5, 0, 0.5, 0.5));
+        QTest::ignoreMessage(QtWarningMsg, "Remote control not granted, dropping mouse message");
+        dc->handlerMouseMessage(mouse(2, 1, 0.5, 0.5));
+        QTest::ignoreMessage(QtWarningMsg, "Remote control not granted, dropping mouse message");
+        dc->handlerMouseMessage(wheelTurn(3, 2));
+        QTest::ignoreMessage(QtWarningMsg, "Remote control not granted, dropping keyboard message");
+        dc->handlerKeyboardMessage(key(6, Qt::Key_A));
+        QTest::ignoreMessage(QtWarningMsg, "Remote control not granted, dropping keyboard message");
+        dc->handlerKeyboardMessage(key(6, Qt::Key_Meta));
+        QCOMPARE(m_probe.take(true).size(), size_t(0));
+        QCOMPARE(pointer(), QPoint(10, 10));
+        QCOMPARE(m_services.callsTo("Show").size(), 0);
+    }
+
+    void sessionEndReleasesHeldInput()
+    {
+        DeviceController* dc = DeviceController::instance();
+        dc->handlerKeyboardMessage(key(6, Qt::Key_Control));
+        dc->handlerKeyboardMessage(key(6, Qt::Key_A));
+        dc->handlerMouseMessage(mouse(2, 2, 0.5, 0.5));
+        KeyboardInjector keys;
+        MouseInjector buttons;
+        QVERIFY(keys.isPressed(XK_a) && keys.isPressed(XK_Control_L));
+        QVERIFY(buttons.isPressed(MouseRight));
+
+        grant(ControlNone, 0);
+        dc->releaseHeldInput();
+        QVERIFY(!keys.isPressed(XK_a));
+        QVERIFY(!keys.isPressed(XK_Control_L));
+        QVERIFY(!buttons.isPressed(MouseRight));
+        auto ev = m_probe.take();
+        QCOMPARE(count(ev, KeyRelease), 2);
+        QCOMPARE(count(ev, ButtonRelease), 1);
+
+        dc->releaseHeldInput(); // nothing left: nothing sent
+        QCOMPARE(m_probe.take().size(), size_t(0));
+        grant(BeControlled, 1);
+        dc->handlerKeyboardMessage(key(6, Qt::Key_Q)); // the Control state went with the session
+        dc->handlerKeyboardMessage(key(7, Qt::Key_Q));
+        ev = m_probe.take();
+        QCOMPARE(ev.size(), size_t(2));
+        QCOMPARE(ev[0].keysym, (unsigned long)XK_q);
+    }
+
+    void badMessages()
+    {
+        DeviceController* dc = DeviceController::instance();
+        QTest::ignoreMessage(QtWarningMsg, "Received empty mouse message");
+        dc->handlerMouseMessage({});
+        QTest::ignoreMessage(QtWarningMsg, "Received empty keyboard message");
+        dc->handlerKeyboardMessage({});
+        QTest::ignoreMessage(QtWarningMsg, "Unknown mouse event type: QEvent::KeyPress");
+        dc->handlerMouseMessage(mouse(6, 1));
+        QTest::ignoreMessage(QtWarningMsg, "Unknown keyboard event type: QEvent::MouseButtonPress");
+        dc->handlerKeyboardMessage(key(2, Qt::Key_A));
+        // Wrong types read as 0: a press at "pos" strings is at (0, 0) and refused.
+        QTest::ignoreMessage(QtWarningMsg, "Invalid mouse position (0,0)");
+        dc->handlerMouseMessage({{"event", 2}, {"button", 1}, {"pos", "x"}});
+        QCOMPARE(m_probe.take().size(), size_t(0));
+    }
+
+private:
+    XProbe m_probe;
+    FakeDesktopServices m_services;
+};
+
+int main(int argc, char** argv)
+{
+    if (argc == 5 && strcmp(argv[1], "--move") == 0)
+        return moveChild(argc, argv);
+    QGuiApplication app(argc, argv);
+    TestDeviceController test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_devicecontroller.moc"
