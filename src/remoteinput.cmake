@@ -4,4 +4,4 @@ ra_add_library(remoteinput
     ${CMAKE_CURRENT_LIST_DIR}/businessService/devicecontroller.h
     ${CMAKE_CURRENT_LIST_DIR}/businessService/devicecontroller.cpp
   PUBLIC_LIBS Qt6::Core Qt6::Gui
-  PRIVATE_LIBS Qt6::DBus nativeinput foundation desktopservices)
+  PRIVATE_LIBS nativeinput foundation desktopservices)

@@ -1,11 +1,10 @@
 #include "businessService/devicecontroller.h"
 
 #include "common/commondata.h"
+#include "dbusConnect/dbusconnectinfo.h"
 #include "dbusConnect/loginaccountstatus.h"
 #include "nativeinput/inputinjector.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QDebug>
 #include <QEvent>
 #include <QGuiApplication>
@@ -26,16 +25,6 @@ MouseInjector mouseInjector;
 // One message may scroll at most this many clicks; the injector sends them in one go on the GUI
 // thread, so an unbounded amount from the peer could stall it.
 constexpr int kMaxWheelClicks = 100;
-
-// Shows the desktop's launcher; synchronous, a failure is only logged.
-void openVelmoStartMenu()
-{
-    const QDBusMessage call = QDBusMessage::createMethodCall(
-        "org.nimbra.orlet.Launcher1", "/org/nimbra/orlet/Launcher1", "org.nimbra.orlet.Launcher1", "Show");
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
-    if (reply.type() == QDBusMessage::ErrorMessage)
-        qWarning() << "Failed to open the launcher:" << reply.errorMessage();
-}
 
 } // namespace
 
@@ -216,7 +205,7 @@ void DeviceController::handlerKeyboardMessage(const QJsonObject& content)
     if (event == QEvent::KeyPress) {
         if (key == Qt::Key_Meta) {
             qDebug() << "Meta key pressed, opening start menu";
-            openVelmoStartMenu();
+            DbusConnectInfo::instance().openVelmoStartMenu();
             return;
         }
         if (key == Qt::Key_Q && m_bFunctionKey) {
