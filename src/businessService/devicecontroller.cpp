@@ -21,6 +21,7 @@ namespace {
 QMap<int, int> keyboardMap;
 QMap<Qt::MouseButton, MouseButton> mouseButtonMap;
 MouseInjector mouseInjector;
+DeviceController* madeController = nullptr;
 
 // One message may scroll at most this many clicks; the injector sends them in one go on the GUI
 // thread, so an unbounded amount from the peer could stall it.
@@ -34,11 +35,17 @@ DeviceController* DeviceController::instance()
     return &controller;
 }
 
+DeviceController* DeviceController::existing()
+{
+    return madeController;
+}
+
 DeviceController::DeviceController(QObject* parent) : QObject(parent)
 {
     m_bFunctionKey = false;
     m_rectScreen = QRect();
     qDebug() << "DeviceController constructor";
+    madeController = this;
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         m_rectScreen = screen->geometry();
         m_dPixelRatio = screen->devicePixelRatio();

@@ -5,6 +5,8 @@
 #include <QRect>
 #include <QSet>
 
+#include "businessService/sessionservices.h"
+
 // Injects the controller's mouse and keyboard control messages into the local X display.
 // Process-wide; GUI thread only (the data-channel messages arrive there), no lock. Every
 // injected key or button event blocks the calling thread for its 40 to 89 ms pause.
@@ -14,6 +16,8 @@ class DeviceController : public QObject
 
 public:
     static DeviceController* instance();
+    // The controller when it has been made already, else null; never makes it.
+    static DeviceController* existing();
 
     explicit DeviceController(QObject* parent = nullptr);
 
@@ -36,4 +40,19 @@ private:
     // What this side pressed and has not released, by X keysym and input-library button.
     QSet<int> m_heldKeys;
     QSet<int> m_heldButtons;
+};
+
+// What the session engine holds (SessionServices::setDeviceControl at start-up): forwards each
+// control message to the process-wide controller, which comes into being with the first one,
+// and releases held input when a peer connection ends.
+class DeviceControlForwarder : public DeviceControlService
+{
+public:
+    void handlerMouseMessage(const QJsonObject& content) override { DeviceController::instance()->handlerMouseMessage(content); }
+    void handlerKeyboardMessage(const QJsonObject& content) override { DeviceController::instance()->handlerKeyboardMessage(content); }
+    void releaseAll() override
+    {
+        if (DeviceController* controller = DeviceController::existing())
+            controller->releaseHeldInput();
+    }
 };

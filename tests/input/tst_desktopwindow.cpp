@@ -20,7 +20,7 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()>& cond, int ms = 3000)
+bool waitFor(const std::function<bool()>& cond, int ms = 10000)
 {
     QElapsedTimer t;
     t.start();

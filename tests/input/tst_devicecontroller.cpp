@@ -93,6 +93,10 @@ private slots:
         QVERIFY(m_probe.ok());
         QVERIFY(m_services.start());
         MouseInjector().moveTo(700, 500);
+        DeviceControlForwarder engineSide;
+        engineSide.releaseAll(); // a session end before any input makes no controller
+        QVERIFY(!DeviceController::existing());
+        QCOMPARE(pointer(), QPoint(700, 500));
         DeviceController::instance(); // the first use moves the pointer to the corner
         QCOMPARE(pointer(), QPoint(0, 0));
     }
@@ -330,7 +334,8 @@ private slots:
         QVERIFY(buttons.isPressed(MouseRight));
 
         grant(ControlNone, 0);
-        dc->releaseHeldInput();
+        DeviceControlForwarder engineSide; // what the engine calls when the peer connection ends
+        engineSide.releaseAll();
         QVERIFY(!keys.isPressed(XK_a));
         QVERIFY(!keys.isPressed(XK_Control_L));
         QVERIFY(!buttons.isPressed(MouseRight));

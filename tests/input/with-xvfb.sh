@@ -45,9 +45,11 @@ done
 if [ "$wm" = 1 ]; then
   openbox --sm-disable > "$dir/openbox.log" 2>&1 &
   pids+=($!)
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  up=0
+  for _ in $(seq 300); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && { up=1; break; }
     sleep 0.1
   done
+  [ "$up" = 1 ] || { echo "with-xvfb: openbox did not start"; cat "$dir/openbox.log"; exit 1; }
 fi
 "$@"
