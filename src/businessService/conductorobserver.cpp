@@ -19,6 +19,9 @@ namespace {
 constexpr qsizetype kMaxControlMessage = 256 * 1024;
 // Every file message starts with its type, subtype and peer role, 32 bits each.
 constexpr qsizetype kFileMessageHead = 12;
+// Largest message either channel sends: the maximum message size a partner's SCTP transport
+// announces by default.
+constexpr qsizetype kMaxChannelMessage = 256 * 1024;
 
 QJsonObject parseObject(const QByteArray &bytes, bool *ok)
 {
@@ -26,6 +29,34 @@ QJsonObject parseObject(const QByteArray &bytes, bool *ok)
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     *ok = error.error == QJsonParseError::NoError && !doc.isNull() && doc.isObject();
     return doc.object();
+}
+
+// The members that the handlers of a control message read: present ones must have their type,
+// or the handler would act on a default value the partner never sent.
+bool membersHaveTypes(int msg, const QJsonObject &object)
+{
+    auto is = [&object](const char *key, QJsonValue::Type type) {
+        const QJsonValue value = object.value(QLatin1String(key));
+        return value.isUndefined() || value.type() == type;
+    };
+    using T = QJsonValue::Type;
+    switch (msg) {
+    case 3:
+        return is("mode", T::Double) && is("ack", T::Double);
+    case 4:
+    case 5:
+        return is("content", T::Object);
+    case 7:
+        return is("index", T::Double);
+    case 8:
+        return is("num", T::Double);
+    case 9:
+        return is("data", T::String);
+    case 10:
+        return is("ack", T::Double);
+    default:
+        return true;
+    }
 }
 
 QByteArray upToFirstZero(const QByteArray &bytes)
@@ -893,6 +924,11 @@ void ConductorObserver::sendMessageByDataChannel(const QByteArray &bytes)
 {
     if (!m_dataChannel)
         return;
+    // The library closes a channel for good when a message exceeds what the partner accepts.
+    if (bytes.size() > kMaxChannelMessage) {
+        qWarning() << "Not sending an oversized control message of" << bytes.size() << "bytes";
+        return;
+    }
     if (m_dataChannel->Send(webrtc::DataBuffer(rtc::CopyOnWriteBuffer(bytes.constData(), bytes.size()), true)))
         return;
     qDebug() << "webrtc send data failed";
@@ -915,6 +951,10 @@ void ConductorObserver::sendMsgByFileChannel(const QByteArray &bytes)
     rtc::scoped_refptr<webrtc::DataChannelInterface> channel = m_fileChannel;
     if (!channel)
         return;
+    if (bytes.size() > kMaxChannelMessage) {
+        qWarning() << "Not sending an oversized file message of" << bytes.size() << "bytes";
+        return;
+    }
     if (!channel->Send(webrtc::DataBuffer(rtc::CopyOnWriteBuffer(bytes.constData(), bytes.size()), true)))
         qDebug() << "file channel send failed";
 }
@@ -951,6 +991,10 @@ void ConductorObserver::OnMessage(const webrtc::DataBuffer &buffer)
     const QJsonValue msgValue = object.value("msg");
     if (!msgValue.isUndefined() && !msgValue.isDouble()) {
         qWarning() << "Dropping a control message whose \"msg\" is not a number";
+        return;
+    }
+    if (!membersHaveTypes(msgValue.toInt(0), object)) {
+        qWarning() << "Dropping data-channel message" << msgValue.toInt(0) << "with a member of the wrong type";
         return;
     }
     switch (msgValue.toInt(0)) {
