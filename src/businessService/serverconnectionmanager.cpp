@@ -208,6 +208,11 @@ void ServerConnectionManager::onReadData()
     const QString address = request->property("ip").toString();
     if (!m_peerId.isEmpty() && m_peerId != address)
         return;
+    // A socket answered busy is not heard, even from the partner's own address.
+    if (m_requestMap.value(address) != request) {
+        qDebug() << "Ignoring data from a connection that was answered busy";
+        return;
+    }
     const QByteArray data = request->data();
     if (data.isEmpty())
         return;

@@ -124,12 +124,10 @@ void TestLanServer::secondPartnerGetsBusy()
         QVERIFY(frame);
         QCOMPARE(frame->payload, kBusy);
         QCOMPARE(m_observer->count("onConnectionBegin"), 1);
-        if (from != QStringLiteral("127.0.0.1")) {
-            // Another address's sign-in is dropped once a peer has signed in.
-            second.sendFrame(kSignIn);
-            QVERIFY(!second.readFrame(500));
-            QCOMPARE(m_observer->count("onServerSignIn"), 1);
-        }
+        // The busy socket's sign-in is dropped, from another address or the partner's own.
+        second.sendFrame(kSignIn);
+        QVERIFY(!second.readFrame(500));
+        QCOMPARE(m_observer->count("onServerSignIn"), 1);
     }
 
     // The first partner's session is untouched.
