@@ -4,10 +4,13 @@ set -u
 HARNESS=${RA_BUILD_DIR:?}/tools/session-harness/session-harness
 work=$HOME
 pids=()
+extra_ns=()
+peer_env=()   # extra VAR=value settings for every peer started after they are set
 
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
+  for ns in "${extra_ns[@]}"; do ip netns del "$ns" 2>/dev/null || true; done
 }
 trap cleanup EXIT
 
@@ -47,7 +50,7 @@ peer() {
   chmod 700 "$home/runtime"
   ip netns exec "$ns" env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
     XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/runtime" DISPLAY="$display" \
-    WEBRTC_CONNECT="${WEBRTC_CONNECT:-stun:127.0.0.1:3478}" \
+    WEBRTC_CONNECT="${WEBRTC_CONNECT:-stun:127.0.0.1:3478}" "${peer_env[@]}" \
     QT_QPA_PLATFORM=$([ -n "$display" ] && echo xcb || echo offscreen) \
     "$HARNESS" "$@" > "$work/$name.log" 2>"$work/$name.err" &
   pids+=($!)
@@ -69,4 +72,30 @@ count() { grep -c -- "$2" "$work/$1.log" 2>/dev/null || true; }
 # pixel PNG X Y: the colour at (X, Y) as "r,g,b".
 pixel() {
   convert "$1" -format '%[fx:int(255*p{'"$2,$3"'}.r)],%[fx:int(255*p{'"$2,$3"'}.g)],%[fx:int(255*p{'"$2,$3"'}.b)]' info:
+}
+
+# add_third_netns: a third namespace joined to B by a veth pair of its own; sets RA_NETNS_C,
+# RA_IP_C and RA_IP_BC (B's address on that link). Names follow the fixture's hash.
+add_third_netns() {
+  local h=${RA_NETNS_B#ra}; h=${h%b}
+  RA_NETNS_C=ra${h}c
+  local oct3=$((16#${h:2:2}))
+  RA_IP_C=172.16.$oct3.1 RA_IP_BC=172.16.$oct3.2
+  ip netns del "$RA_NETNS_C" 2>/dev/null || true
+  ip netns add "$RA_NETNS_C"
+  extra_ns+=("$RA_NETNS_C")
+  ip link add "v${h}c" type veth peer name "v${h}d"
+  ip link set "v${h}c" netns "$RA_NETNS_C"
+  ip link set "v${h}d" netns "$RA_NETNS_B"
+  ip -n "$RA_NETNS_C" addr add "$RA_IP_C/24" dev "v${h}c"
+  ip -n "$RA_NETNS_B" addr add "$RA_IP_BC/24" dev "v${h}d"
+  ip -n "$RA_NETNS_C" link set lo up
+  ip -n "$RA_NETNS_C" link set "v${h}c" up
+  ip -n "$RA_NETNS_B" link set "v${h}d" up
+  ip netns exec "$RA_NETNS_C" ping -c1 -W2 "$RA_IP_BC" >/dev/null || fail "third namespace cannot reach B"
+}
+
+# in_order FILE FIRST SECOND: FILE has a line matching FIRST and no line matching SECOND before it.
+in_order() {
+  awk -v a="$2" -v b="$3" '$0 ~ b && !seen { bad = 1 } $0 ~ a { seen = 1 } END { exit !(seen && !bad) }' "$1"
 }

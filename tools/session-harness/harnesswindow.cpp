@@ -6,6 +6,7 @@
 #include "desktopcollect/messageprocessmanager.h"
 #include "desktopcollect/webrtcadapter.h"
 
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonDocument>
@@ -15,6 +16,8 @@
 #include <cstdio>
 
 namespace {
+
+bool g_timestamps = false;
 
 QString compact(const QJsonObject &object)
 {
@@ -45,8 +48,17 @@ HarnessWindow::HarnessWindow(const HarnessOptions &options, QObject *parent)
 
 void HarnessWindow::event(const QString &line)
 {
-    std::fprintf(stdout, "%s\n", line.toUtf8().constData());
+    QByteArray text = line.toUtf8();
+    if (g_timestamps)
+        text += " t=" + QByteArray::number(QDateTime::currentMSecsSinceEpoch());
+    std::fprintf(stdout, "%s\n", text.constData());
     std::fflush(stdout);
+    std::fprintf(stderr, "harness: %s\n", text.constData());
+}
+
+void HarnessWindow::setTimestamps(bool on)
+{
+    g_timestamps = on;
 }
 
 void HarnessWindow::setProxy(MainWindowProxy *proxy)
@@ -71,6 +83,9 @@ void HarnessWindow::registerObserver(MainWindowObserver *observer)
 void HarnessWindow::setConnectionVerified(bool verified)
 {
     m_bConnectionVerified = verified;
+    // The proxy marks the request verified right before it writes it.
+    if (verified)
+        Q_EMIT requestSent();
 }
 
 void HarnessWindow::onConnectError(QString text)
@@ -82,8 +97,15 @@ void HarnessWindow::onControlMessage(QJsonObject message)
 {
     event("message " + compact(message));
     noteChannelOpen();
-    if (message.value("msg").toInt() == 7)
+    const int msg = message.value("msg").toInt();
+    if (msg == 7)
         LoginAccountStatus::instance().setScreenIndex(message.value("index").toInt());
+    if (msg == 9) {
+        const QString text = message.value("data").toString();
+        Q_EMIT chatReceived(text);
+        if (m_options.echoChat && m_pProxy && m_bSessionStarted)
+            m_pProxy->onWordChat(text);
+    }
 }
 
 void HarnessWindow::onHandlerRequestData(QString peerId, QJsonObject message)
@@ -130,6 +152,18 @@ void HarnessWindow::handleConnectRequest(const QString &peerId, QJsonObject requ
         answer(request);
         return;
     }
+    if (m_options.answerDelayMs > 0) {
+        QTimer::singleShot(m_options.answerDelayMs, this, [this, peerId, request] {
+            event("answering after delay");
+            answerRequest(peerId, request);
+        });
+        return;
+    }
+    answerRequest(peerId, request);
+}
+
+void HarnessWindow::answerRequest(const QString &peerId, QJsonObject request)
+{
     ConnectionRecord record;
     record.type = request.contains("bySignaling") ? 1 : 0;
     record.method = request.value("mode").toInt();

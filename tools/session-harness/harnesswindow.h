@@ -14,6 +14,8 @@ struct HarnessOptions {
     QString answer = "control";   // listen side: control, view or decline
     QString framePath;            // controller: save the first frame here as PNG
     bool requestControl = true;   // controller: ask for control mode
+    int answerDelayMs = 0;        // listen side: wait this long before answering a request
+    bool echoChat = false;        // listen side: send every received chat text back
 };
 
 // The window side of a session without widgets: answers requests, starts and ends sessions the
@@ -31,8 +33,11 @@ public:
     // The partner's data-channel traffic reached this side (input counts too).
     void noteChannelOpen();
 
-    // Prints "<event> <details>" and flushes, so tests can follow the process line by line.
+    // Prints "<event> <details>" and flushes, so tests can follow the process line by line. The
+    // same line goes to stderr, so it can be ordered against the engine's log.
     static void event(const QString &line);
+    // Every later line ends with " t=<milliseconds since the epoch>" (for the benchmarks).
+    static void setTimestamps(bool on);
 
     // SessionWindow
     void registerObserver(MainWindowObserver *observer) override;
@@ -64,6 +69,9 @@ Q_SIGNALS:
     void sessionReady();
     void sessionEnded(QString how);
     void refused(int ack, int state);
+    // The connect request to the partner has just been written (controller side).
+    void requestSent();
+    void chatReceived(QString text);
 
 public Q_SLOTS:
     void onHandlerRequestData(QString peerId, QJsonObject message);
@@ -72,6 +80,7 @@ public Q_SLOTS:
 
 private:
     void handleConnectRequest(const QString &peerId, QJsonObject request);
+    void answerRequest(const QString &peerId, QJsonObject request);
     void verifyAccept(bool controlMode, const QString &peer);
     void startControlledSession(bool controlMode);
     void answer(QJsonObject request);

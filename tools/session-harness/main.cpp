@@ -7,12 +7,21 @@
 #include "businessService/mainwindowproxy.h"
 #include "businessService/sessionservices.h"
 #include "common/settings.h"
+#include "service/desktopsession.h"
+#include "service/signalingservicemanager.h"
 
 #include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimer>
+#include <QtEndian>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -41,6 +50,95 @@ QByteArray indented(const QJsonObject &object)
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
+// A desktop session that is always online and signed in to the given test account, so the
+// signaling manager signs in without the desktop's account service.
+class TestAccountSession : public signaling::DesktopSession
+{
+public:
+    TestAccountSession(const QString &uid, const QString &name) : m_info{uid, name} {}
+    int networkState() const override { return signaling::kGlobalConnect; }
+    bool accountSignedIn() const override { return true; }
+    signaling::PellamIdInfo account() const override { return m_info; }
+
+private:
+    signaling::PellamIdInfo m_info;
+};
+
+// Counts what arrives on the file channel instead of writing files, for the throughput benchmark.
+class CountingFileTransfer : public FileTransferService
+{
+public:
+    explicit CountingFileTransfer(qint64 expected) : m_expected(expected) {}
+    void init() override {}
+    void setObserver(MainWindowObserver *) override {}
+    void onMessage(QByteArray &message) override
+    {
+        if (m_received == 0)
+            HarnessWindow::event("file-first");
+        m_received += message.size();
+        if (m_expected > 0 && m_received >= m_expected && !m_reported) {
+            m_reported = true;
+            HarnessWindow::event(QString("file-received bytes=%1").arg(m_received));
+        }
+    }
+    void cancelAll() override {}
+    void setSessionActive(int) override {}
+    void setKeepSyncChoice(bool) override {}
+    void setSyncEnabled(bool) override {}
+
+private:
+    qint64 m_expected;
+    qint64 m_received = 0;
+    bool m_reported = false;
+};
+
+// "@path" reads the bytes from a file (command-line arguments cannot hold a large message).
+QByteArray rawBytes(const QString &value)
+{
+    if (!value.startsWith('@'))
+        return value.toUtf8();
+    QFile file(value.mid(1));
+    if (!file.open(QIODevice::ReadOnly)) {
+        HarnessWindow::event("error cannot read " + value.mid(1));
+        return {};
+    }
+    return file.readAll();
+}
+
+// Set-up messages ("msg" 2) as the partner's conductor writes them: an offer and a candidate.
+QList<QByteArray> earlySetupMessages()
+{
+    const QJsonObject offer{{"msg", 2}, {"msgtype", 2}, {"type", "offer"},
+                            {"sdp", "v=0\r\no=- 1 2 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\n"}};
+    const QJsonObject candidate{{"msg", 2}, {"msgtype", 2}, {"sdpMid", "0"}, {"sdpMLineIndex", 0},
+                                {"candidate", "candidate:1 1 udp 2122260223 127.0.0.1 50000 typ host"}};
+    return {indented({{"signal", 3}, {"data", offer}}), indented({{"signal", 3}, {"data", candidate}})};
+}
+
+// Sends `total` bytes as 16 KiB file-channel messages, keeping at most 1 MiB queued on the
+// channel. GUI thread.
+void sendFileBytes(MainWindowObserver *observer, qint64 total)
+{
+    constexpr int kChunk = 16 * 1024;
+    constexpr uint64_t kQueued = 1024 * 1024;
+    QByteArray chunk(kChunk, '\x5a');
+    qToBigEndian<qint32>(2, chunk.data());
+    auto sent = std::make_shared<qint64>(0);
+    auto pump = std::make_shared<std::function<void()>>();
+    *pump = [observer, total, chunk, sent, pump] {
+        while (*sent < total && observer->fileChannelBufferedAmount() < kQueued) {
+            observer->sendDataToPeer(chunk, TransferMode::FileChannel);
+            *sent += chunk.size();
+        }
+        if (*sent < total)
+            QTimer::singleShot(1, *pump);
+        else
+            HarnessWindow::event(QString("file-sent bytes=%1").arg(*sent));
+    };
+    HarnessWindow::event("file-send-start");
+    (*pump)();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -66,41 +164,133 @@ int main(int argc, char *argv[])
     const QCommandLineOption sessions("sessions", "Controller: run this many sessions one after another.", "n", "1");
     const QCommandLineOption quitAfterEnd("quit-after-end", "Quit once the sessions have ended.");
     const QCommandLineOption runSeconds("run-seconds", "Quit after this many seconds.", "seconds", "0");
+    const QCommandLineOption earlySetup("early-setup", "Controller: send set-up messages (\"msg\" 2) right after the request, before any answer.");
+    const QCommandLineOption answerDelay("answer-delay", "Listen side: seconds to wait before answering.", "seconds", "0");
+    const QCommandLineOption echo("echo", "Listen side: send every received chat text back.");
+    const QCommandLineOption ping("ping", "Controller: send this many chat messages, each after the echo of the last, and print the round trips.", "n");
+    const QCommandLineOption fileBytes("send-file-bytes", "Controller: send this many bytes as 16 KiB file-channel messages.", "bytes");
+    const QCommandLineOption expectFileBytes("expect-file-bytes", "Count file-channel bytes and report when this many arrived.", "bytes");
+    const QCommandLineOption sendAfter("send-after", "Seconds after the session is up to send the raw bytes and the chat.", "seconds", "0");
+    const QCommandLineOption signalingOpt("signaling", "Sign in to the signaling service with this test account uid.", "uid");
+    const QCommandLineOption connectCode("connect-code", "Connect to this identification code through the signaling service (needs --signaling).", "code");
+    const QCommandLineOption timestamps("timestamps", "End every line with t=<milliseconds since the epoch>.");
     parser.addOptions({listen, answerOpt, connectIp, viewOpt, chat, mouse, key, sendJson, saveFrame,
-                       endOpt, endAfter, sessions, quitAfterEnd, runSeconds});
+                       endOpt, endAfter, sessions, quitAfterEnd, runSeconds, earlySetup, answerDelay, echo,
+                       ping, fileBytes, expectFileBytes, sendAfter, signalingOpt, connectCode, timestamps});
     parser.process(app);
+    HarnessWindow::setTimestamps(parser.isSet(timestamps));
 
     HarnessOptions options;
     options.answer = parser.value(answerOpt);
     options.framePath = parser.value(saveFrame);
     options.requestControl = !parser.isSet(viewOpt);
+    options.answerDelayMs = int(parser.value(answerDelay).toDouble() * 1000);
+    options.echoChat = parser.isSet(echo);
 
     Settings::instance()->doInitialSetup();
 
     HarnessWindow window(options);
     PrintingDeviceControl input(&window);
     SessionServices::setDeviceControl(&input);
+    std::unique_ptr<CountingFileTransfer> files;
+    if (parser.isSet(expectFileBytes)) {
+        files = std::make_unique<CountingFileTransfer>(parser.value(expectFileBytes).toLongLong());
+        SessionServices::setFileTransfer(files.get());
+    }
     MainWindowProxy proxy(&window);
     window.setProxy(&proxy);
     rtc::scoped_refptr<ConductorObserver> conductor = rtc::make_ref_counted<ConductorObserver>(&proxy);
 
     const QString ip = parser.value(connectIp);
+    const QString code = parser.value(connectCode);
+    const bool connects = !ip.isEmpty() || !code.isEmpty();
     const int wanted = qMax(1, parser.value(sessions).toInt());
     auto startRequest = [&] {
         ConnectionRecord record;
-        record.type = 0;
-        record.connectionID = ip;
-        HarnessWindow::event("connect ip=" + ip);
+        if (!code.isEmpty()) {
+            record.type = 1;
+            record.name = code;
+            record.connectionID = "harness " + parser.value(signalingOpt);
+            HarnessWindow::event("connect code=" + code);
+        } else {
+            record.type = 0;
+            record.connectionID = ip;
+            HarnessWindow::event("connect ip=" + ip);
+        }
         proxy.onRequestConnectionPeer(record, options.requestControl);
     };
+
+    std::unique_ptr<TestAccountSession> account;
+    if (parser.isSet(signalingOpt)) {
+        const QString uid = parser.value(signalingOpt);
+        account = std::make_unique<TestAccountSession>(uid, "user" + uid);
+        signaling::SignalingServiceManager *manager = signaling::SignalingServiceManager::instance();
+        manager->setDesktopSession(account.get());
+        bool first = true;
+        QObject::connect(manager, &signaling::SignalingServiceManager::loginFinished, &app,
+                         [&, first](const signaling::LoginResponseData &data) mutable {
+            HarnessWindow::event("signed-in code=" + data.localIdentifier);
+            if (first && !code.isEmpty())
+                QTimer::singleShot(0, &app, startRequest);
+            first = false;
+        });
+        QObject::connect(manager, &signaling::SignalingServiceManager::disConnectedServerNotityUI, &app,
+                         [] { HarnessWindow::event("signaling-lost"); });
+        QTimer::singleShot(0, account.get(), [&account] { Q_EMIT account->accountLoggedIn(); });
+    }
+
+    if (parser.isSet(earlySetup)) {
+        QObject::connect(&window, &HarnessWindow::requestSent, &app, [&] {
+            HarnessWindow::event("early-setup");
+            for (const QByteArray &message : earlySetupMessages())
+                window.observer()->sendDataToPeer(message, TransferMode::ConnectionManager);
+        }, Qt::QueuedConnection);
+    }
+
+    // Round trips of small chat messages through the partner's echo, one at a time.
+    const int pings = parser.value(ping).toInt();
+    int pingsDone = 0;
+    QElapsedTimer pingClock;
+    QList<qint64> roundTrips;
+    auto sendPing = [&] {
+        pingClock.restart();
+        proxy.onWordChat(QString("ping %1").arg(pingsDone));
+    };
+    auto startPing = [&] {
+        roundTrips.clear();
+        pingsDone = 0;
+        sendPing();
+    };
+    QObject::connect(&window, &HarnessWindow::chatReceived, &app, [&](const QString &text) {
+        if (pings <= 0 || text != QString("ping %1").arg(pingsDone))
+            return;
+        roundTrips << pingClock.nsecsElapsed() / 1000;
+        if (++pingsDone < pings) {
+            sendPing();
+            return;
+        }
+        std::sort(roundTrips.begin(), roundTrips.end());
+        const qint64 median = roundTrips[roundTrips.size() / 2];
+        const qint64 p99 = roundTrips[qMin(roundTrips.size() - 1, (roundTrips.size() * 99) / 100)];
+        HarnessWindow::event(QString("rtt n=%1 median_us=%2 p99_us=%3").arg(pings).arg(median).arg(p99));
+    });
 
     QObject::connect(&window, &HarnessWindow::sessionReady, &app, [&] {
         MainWindowObserver *observer = window.observer();
         auto sendControl = [observer](const QJsonObject &object) {
             observer->sendDataToPeer(indented(object), TransferMode::DataChannel);
         };
-        if (parser.isSet(chat))
-            proxy.onWordChat(parser.value(chat));
+        // Raw bytes first, so a chat sent after them shows the session survived them.
+        auto sendTexts = [&parser, &proxy, &sendJson, &chat, observer] {
+            for (const QString &raw : parser.values(sendJson))
+                observer->sendDataToPeer(rawBytes(raw), TransferMode::DataChannel);
+            if (parser.isSet(chat))
+                proxy.onWordChat(parser.value(chat));
+        };
+        if (const double delay = parser.value(sendAfter).toDouble(); delay > 0)
+            QTimer::singleShot(int(delay * 1000), &proxy, sendTexts);
+        else
+            sendTexts();
         if (parser.isSet(mouse)) {
             sendControl({{"msg", 4}, {"content", QJsonObject{{"event", 5}, {"button", 0}, {"pos", QJsonArray{0.5, 0.5}}}}});
             sendControl({{"msg", 4}, {"content", QJsonObject{{"event", 2}, {"button", 1}, {"pos", QJsonArray{0.5, 0.5}}}}});
@@ -110,8 +300,10 @@ int main(int argc, char *argv[])
             sendControl({{"msg", 5}, {"content", QJsonObject{{"event", 6}, {"key", int(Qt::Key_A)}}}});
             sendControl({{"msg", 5}, {"content", QJsonObject{{"event", 7}, {"key", int(Qt::Key_A)}}}});
         }
-        for (const QString &raw : parser.values(sendJson))
-            observer->sendDataToPeer(raw.toUtf8(), TransferMode::DataChannel);
+        if (parser.isSet(ping))
+            startPing();
+        if (parser.isSet(fileBytes))
+            sendFileBytes(observer, parser.value(fileBytes).toLongLong());
         if (parser.isSet(endOpt)) {
             const QString how = parser.value(endOpt);
             QTimer::singleShot(int(parser.value(endAfter).toDouble() * 1000), &proxy, [&proxy, how] {
@@ -125,7 +317,7 @@ int main(int argc, char *argv[])
     });
 
     auto finishedOne = [&] {
-        if (!ip.isEmpty() && window.sessionsEnded() < wanted) {
+        if (connects && window.sessionsEnded() < wanted) {
             QTimer::singleShot(500, &app, startRequest);
         } else if (parser.isSet(quitAfterEnd)) {
             QTimer::singleShot(200, &app, &QCoreApplication::quit);
