@@ -35,12 +35,12 @@ peer a "$RA_NETNS_A" "" --connect-ip "$RA_IP_B" --early-setup "${raw_args[@]}" -
   --chat "after bad input" --end close --end-after 10 --quit-after-end --run-seconds 60
 wait_for a '^early-setup' 10
 wait_for b '^request ' 10
-grep -q 'Dropping session set-up from' "$work/b.err" || sleep 1
-grep -q 'Dropping session set-up from' "$work/b.err" || fail "set-up before acceptance was not dropped"
+wait_for b.err 'Dropping session set-up from' 5
 wait_for b '^session-start' 10
 in_order "$work/b.err" 'harness: session-start' 'Initializing peer connection' \
   || fail "the controlled side built a peer connection before accepting"
-grep -q 'harness: session-start' "$work/b.err" || fail "no session-start in the engine log"
+in_order "$work/b.err" 'harness: session-start' 'DesktopVideoCapturer' \
+  || fail "the controlled side captured its screen before accepting"
 echo "set-up before acceptance: ok"
 
 wait_for a '^first-frame 1920x1080' 20

@@ -57,11 +57,13 @@ peer() {
   eval "PID_$name=$!"
 }
 
-# wait_for NAME PATTERN SECONDS: waits until NAME.log has a line matching PATTERN.
+# wait_for NAME PATTERN SECONDS: waits until NAME.log (or NAME itself when it has an
+# extension, e.g. b.err) has a line matching PATTERN.
 wait_for() {
-  local name=$1 pattern=$2 seconds=$3
+  local name=$1 pattern=$2 seconds=$3 file=$work/$1.log
+  [[ $name == *.* ]] && file=$work/$name
   for _ in $(seq $((seconds * 10))); do
-    grep -q -- "$pattern" "$work/$name.log" 2>/dev/null && return 0
+    grep -q -- "$pattern" "$file" 2>/dev/null && return 0
     sleep 0.1
   done
   fail "$name: no line matching '$pattern' within ${seconds}s"
