@@ -51,7 +51,8 @@ wait_for a 'session-end flag=NormalExit' 20
 wait_for b 'session-end' 15
 wait_for a 'exit' 40
 [ "$(count a 'first-frame 1920x1080')" -eq 2 ] || fail "the second session by code did not show a frame"
-[ "$(count b 'session-end')" -eq 2 ] || fail "the controlled side did not end both sessions"
-grep "session-end" "$work/b.log" | sed "s/^/controlled side: /"
+[ "$(count a 'session-end flag=NormalExit')" -eq 2 ] || fail "the controller did not close both sessions"
+# The service hands the partner a close request as a disconnect handshake ("msg" 6).
+[ "$(count b 'session-end flag=DisconnectExit')" -eq 2 ] || fail "the controlled side did not end both sessions"
 echo "end and second session: ok"
 echo "3 passed, 0 failed"
