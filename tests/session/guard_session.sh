@@ -9,7 +9,7 @@ add_third_netns
 
 # The bad-input table: not JSON, a JSON array, unknown "msg", "msg" of the wrong type, input
 # "content" of the wrong type, handshakes that belong to the connection manager, binary junk
-# with a zero byte, and a 1 MiB chat text.
+# with a zero byte, a file message cut inside its head, and a 1 MiB chat text.
 bad=(
   'this is not json'
   '[1, 2, 3]'
@@ -23,9 +23,10 @@ bad=(
 )
 printf '{"msg": 9, "ack": 0, "data": "%s"}' "$(head -c $((1024 * 1024)) /dev/zero | tr '\0' x)" > "$work/big.json"
 printf '\001\002\000{"msg": 9}' > "$work/junk.bin"
+printf '\000\000\000\002\000\001' > "$work/short-file.bin"
 raw_args=()
 for m in "${bad[@]}"; do raw_args+=(--send-raw "$m"); done
-raw_args+=(--send-raw "@$work/big.json" --send-raw "@$work/junk.bin")
+raw_args+=(--send-raw "@$work/big.json" --send-raw "@$work/junk.bin" --send-raw "@$work/short-file.bin")
 
 # --- set-up before acceptance; bad input; busy third parties; the session goes on ----------
 peer b "$RA_NETNS_B" "$DISPLAY_B" --listen --answer control --answer-delay 3 --chat "hello from b" \
@@ -59,7 +60,8 @@ wait_for a 'message .*"data":"hello from b"' 10
 for line in "Can't parse message." 'Dropping a control message whose "msg" is not a number' \
     'Ignoring data-channel message 99' 'Ignoring data-channel message 1' 'Ignoring data-channel message 6' \
     'Dropping data-channel message 4 with a member of the wrong type' \
-    'Dropping data-channel message 9 with a member of the wrong type'; do
+    'Dropping data-channel message 9 with a member of the wrong type' \
+    'Dropping a file message shorter than its head'; do
   grep -qF -- "$line" "$work/b.err" || fail "no log line: $line"
 done
 grep -q 'input ' "$work/b.log" && fail "input with a malformed content reached the device controller"
