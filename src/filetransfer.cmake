@@ -13,4 +13,6 @@ ra_add_library(filetransfer
     businessService/progressview.h
     businessService/filetransfer.h
     businessService/filetransfer.cpp
+    businessService/filetransferservice.h
+    businessService/filetransferservice.cpp
   PUBLIC_LIBS Qt6::Core engine foundation)
