@@ -1,0 +1,12 @@
+# The receiving side's transfer window and its task row, over the toolkit layer. Built once the
+# toolkit's widgets are in the tree.
+if(NOT EXISTS ${PROJECT_SOURCE_DIR}/quor/include/quor/dwaterprogress.h)
+  return()
+endif()
+ra_add_library(filetransferui
+  SOURCES
+    gui/varxtaskwidget.h
+    gui/varxtaskwidget.cpp
+    gui/progressdialog.h
+    gui/progressdialog.cpp
+  PUBLIC_LIBS filetransfer quor Qt6::Widgets)

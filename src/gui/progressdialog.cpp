@@ -1,0 +1,284 @@
+#include "gui/progressdialog.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "businessService/filetransfer.h"
+#include "quor/dtitlebar.h"
+
+using Quor::Widget::DAbstractDialog;
+using Quor::Widget::DTitlebar;
+
+ProgressDialog::ProgressDialog(FileTransfer* coordinator, QWidget* parent)
+    : DAbstractDialog(nullptr), m_coordinator(coordinator)
+{
+    Q_UNUSED(parent);  // always a top-level window
+    qDebug() << "ProgressDialog initializing";
+    initUI();
+    initConnect();
+    m_timer.setInterval(kTickMs);
+    m_closeTimer.setSingleShot(true);
+    m_closeTimer.setInterval(kCloseDelayMs);
+}
+
+ProgressDialog::~ProgressDialog()
+{
+    qDebug() << "ProgressDialog destroying";
+}
+
+void ProgressDialog::install()
+{
+    FileTransfer::setProgressViewFactory(
+        [](FileTransfer* coordinator) -> ProgressView* { return new ProgressDialog(coordinator); });
+}
+
+FileTransfer* ProgressDialog::coordinator() const
+{
+    return m_coordinator ? m_coordinator : FileTransfer::instance();
+}
+
+void ProgressDialog::initUI()
+{
+    QFont f = font();
+    f.setPixelSize(14);
+    setFont(f);
+    Qt::WindowFlags flags = windowFlags();
+    flags &= ~Qt::Dialog;
+    flags &= ~Qt::WindowSystemMenuHint;
+    setWindowFlags(flags | Qt::Window | Qt::WindowMinimizeButtonHint);
+    setFixedWidth(m_fixedWidth);
+
+    m_titlebar = new DTitlebar(this);
+    if (m_titlebar->layout())
+        m_titlebar->layout()->setContentsMargins(0, 0, 0, 0);
+    m_titlebar->setMenuVisible(false);
+    // The desktop's file-manager icon; a plain folder where the icon theme lacks it.
+    m_titlebar->setIcon(
+        QIcon::fromTheme("orlet-file-manager", style()->standardIcon(QStyle::SP_DirIcon)));
+    m_titlebar->setStyleSheet("background-color:rgba(0, 0, 0, 0)");
+    m_titlebar->setTitle(tr("File Transfer by Remote Assistance"));
+
+    m_taskWidget = new VARXTaskWidget(this);
+    m_messageLabel = new QLabel(this);
+    m_messageLabel->hide();
+
+    auto* messageRow = new QHBoxLayout;
+    messageRow->addStretch(1);
+    messageRow->addWidget(m_messageLabel);
+    messageRow->addStretch(1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_titlebar);
+    layout->addLayout(messageRow);
+    layout->addWidget(m_taskWidget);
+    layout->addStretch(1);
+}
+
+void ProgressDialog::initConnect()
+{
+    connect(&m_timer, &QTimer::timeout, this, &ProgressDialog::onTimeOut);
+    connect(&m_closeTimer, &QTimer::timeout, this, [this] {
+        qInfo() << "file received success";
+        coordinator()->cancelReceive();
+    });
+    connect(m_taskWidget, &VARXTaskWidget::butonClicked, this, &ProgressDialog::onButtonClicked);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        connect(screen, &QScreen::geometryChanged, this, &ProgressDialog::moveToPrimaryCenter);
+    connect(qApp, &QGuiApplication::primaryScreenChanged, this,
+            &ProgressDialog::moveToPrimaryCenter);
+}
+
+void ProgressDialog::resetCounters()
+{
+    m_totalSize = 0;
+    m_writtenSize = 0;
+    m_intervalBytes = 0;
+}
+
+void ProgressDialog::setTotalSize(qint64 total)
+{
+    m_totalSize = total;
+}
+
+void ProgressDialog::start()
+{
+    qDebug() << "Starting progress dialog";
+    m_writtenSize = 0;
+    m_intervalBytes = 0;
+    m_messageLabel->hide();
+    updateTaskWidget({{"src", QString()},
+                      {"dst", QString()},
+                      {"speed", QString()},
+                      {"remain", "0"},
+                      {"progress", "0"}});
+    show();
+    moveToPrimaryCenter();
+    setState(1);
+}
+
+void ProgressDialog::updateProgress(const QString& source, const QString& target, int size)
+{
+    m_writtenSize += qint64(size);
+    m_intervalBytes += qint64(size);
+    m_sourcePath = source;
+    m_targetPath = target;
+}
+
+void ProgressDialog::showMessage(const QString& text)
+{
+    m_messageLabel->setText(fontMetrics().elidedText(text, Qt::ElideMiddle, width() / 2));
+    m_messageLabel->show();
+}
+
+void ProgressDialog::setState(int state)
+{
+    if (state == 2)
+        m_timer.stop();
+    else
+        m_timer.start();
+    m_taskWidget->onStateChanged(state);
+}
+
+void ProgressDialog::cancel()
+{
+    qDebug() << "Cancelling progress dialog";
+    hide();
+    m_timer.stop();
+    // A close still pending from this transfer must not end the next one.
+    m_closeTimer.stop();
+    resetCounters();
+}
+
+void ProgressDialog::noteActivity()
+{
+    if (m_closeTimer.isActive())
+        m_closeTimer.start();
+}
+
+void ProgressDialog::release()
+{
+    deleteLater();
+}
+
+float ProgressDialog::speedOf(qint64 intervalBytes, int intervalMs)
+{
+    if (intervalMs == 0)
+        return 0;
+    return float(double(intervalBytes) / double(intervalMs));
+}
+
+QString ProgressDialog::speedText(float speed)
+{
+    QString text = "0";
+    if (speed != 0) {
+        // The largest unit whose value exceeds 0.1 wins.
+        if (speed * 1000 > 0.1)
+            text = QString::number(speed * 1000, 'f', 1) + "B/s";
+        if (speed > 0.1)
+            text = QString::number(speed, 'f', 1) + "KB/s";
+        if (speed * 0.001 > 0.1)
+            text = QString::number(speed * 0.001, 'f', 1) + "MB/s";
+    }
+    return text;
+}
+
+QString ProgressDialog::progressText(qint64 written, qint64 total)
+{
+    if (total == 0)
+        return "100";
+    const qint64 percent = qint64(double(written) / double(total) * 100);
+    return percent > 100 ? QString("100") : QString::number(percent);
+}
+
+int ProgressDialog::remainSeconds(qint64 total, qint64 written, float speed)
+{
+    if (speed == 0)
+        return 0;
+    return int(double(float(total - written) / speed) * 0.001);
+}
+
+QString ProgressDialog::remainText(int seconds)
+{
+    QString text;
+    if (qAbs(seconds) >= 3600) {
+        text += QString::number(seconds / 3600) + "h";
+        seconds %= 3600;
+    }
+    if (qAbs(seconds) >= 60) {
+        text += QString::number(seconds / 60) + "m";
+        seconds %= 60;
+    }
+    return text + QString::number(seconds) + "s";
+}
+
+void ProgressDialog::onTimeOut()
+{
+    const float speed = speedOf(m_intervalBytes, m_timer.interval());
+    updateTaskWidget({{"src", tr("Copying %1").arg(m_sourcePath)},
+                      {"dst", tr("to %1").arg(m_targetPath)},
+                      {"speed", speedText(speed)},
+                      {"remain", remainText(remainSeconds(m_totalSize, m_writtenSize, speed))},
+                      {"progress", progressText(m_writtenSize, m_totalSize)}});
+    if (m_writtenSize == m_totalSize && !m_closeTimer.isActive())
+        m_closeTimer.start();
+    m_intervalBytes = 0;
+}
+
+void ProgressDialog::updateTaskWidget(QMap<QString, QString> texts)
+{
+    if (texts.contains("src") && texts.contains("dst"))
+        m_taskWidget->setMsgText(texts.value("src"), texts.value("dst"));
+    if (texts.contains("speed") && texts.contains("remain"))
+        m_taskWidget->setSpeedText(texts.value("speed"), texts.value("remain"));
+    if (texts.contains("progress")) {
+        bool ok = false;
+        const int value = texts.value("progress").toInt(&ok, 10);
+        m_taskWidget->setProgressValue(ok ? value : 0);
+    }
+    m_taskWidget->update();
+}
+
+void ProgressDialog::onButtonClicked(VARXTaskWidget::BUTTON btn)
+{
+    if (btn == VARXTaskWidget::StopButton) {
+        hide();
+        qDebug() << "Stop button clicked, cancelling transfer";
+        coordinator()->cancelReceive();
+    } else if (btn == VARXTaskWidget::PauseButton) {
+        qInfo() << "pause clicked";
+        const FileWorker::Status status = coordinator()->receiverStatus();
+        if (status == FileWorker::Paused) {
+            qDebug() << "Resuming file transfer";
+            coordinator()->resumeReceive();
+        } else if (status == FileWorker::Working) {
+            qDebug() << "Pausing file transfer";
+            coordinator()->pauseReceive();
+        }
+    }
+}
+
+void ProgressDialog::closeEvent(QCloseEvent* event)
+{
+    DAbstractDialog::closeEvent(event);
+    coordinator()->cancelReceive();
+}
+
+void ProgressDialog::reject()
+{
+    coordinator()->cancelAll();
+    DAbstractDialog::reject();
+}
+
+void ProgressDialog::moveToPrimaryCenter()
+{
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        moveToCenterByRect(screen->geometry());
+}

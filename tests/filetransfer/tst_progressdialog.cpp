@@ -1,0 +1,257 @@
+// The transfer window and its task row: the texts of a tick, the close after the last byte,
+// the buttons, and how it looks.
+#include <QAbstractButton>
+#include <QDir>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "businessService/filereceiver.h"
+#include "businessService/filetransfer.h"
+#include "gui/progressdialog.h"
+#include "gui/varxtaskwidget.h"
+#include "memorychannel.h"
+#include "quor/dapplication.h"
+
+class ProgressDialogTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void speedText_data();
+    void speedText();
+    void remainText_data();
+    void remainText();
+    void progressText_data();
+    void progressText();
+    void emptyPasteClosesAfterFirstTick();
+    void closeWaitsForLateFileMessages();
+    void pauseButtonFollowsReceiver();
+    void messageElidedToHalfWidth();
+    void taskRowButtons();
+    void screenshot();
+};
+
+void ProgressDialogTest::speedText_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<int>("intervalMs");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("1000 B in 500 ms") << 1000LL << 500 << "2.0KB/s";
+    QTest::newRow("40 B") << 40LL << 500 << "80.0B/s";
+    QTest::newRow("60 MB") << 60000000LL << 500 << "120.0MB/s";
+    QTest::newRow("nothing new") << 0LL << 500 << "0";
+    QTest::newRow("no interval") << 1000LL << 0 << "0";
+    QTest::newRow("just above 100 B/s") << 51LL << 500 << "0.1KB/s";
+}
+
+void ProgressDialogTest::speedText()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(int, intervalMs);
+    QFETCH(QString, text);
+    QCOMPARE(ProgressDialog::speedText(ProgressDialog::speedOf(bytes, intervalMs)), text);
+}
+
+void ProgressDialogTest::remainText_data()
+{
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<qint64>("written");
+    QTest::addColumn<float>("speed");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("3725 s") << 3725000LL << 0LL << 1.0f << "1h2m5s";
+    QTest::newRow("3605 s") << 3605000LL << 0LL << 1.0f << "1h5s";
+    QTest::newRow("42 s") << 84000LL << 0LL << 2.0f << "42s";
+    QTest::newRow("no speed") << 1000000LL << 0LL << 0.0f << "0s";
+    QTest::newRow("more than announced") << 1000LL << 126000LL << 1.0f << "-2m-5s";
+}
+
+void ProgressDialogTest::remainText()
+{
+    QFETCH(qint64, total);
+    QFETCH(qint64, written);
+    QFETCH(float, speed);
+    QFETCH(QString, text);
+    QCOMPARE(ProgressDialog::remainText(ProgressDialog::remainSeconds(total, written, speed)), text);
+}
+
+void ProgressDialogTest::progressText_data()
+{
+    QTest::addColumn<qint64>("written");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("total 0") << 0LL << 0LL << "100";
+    QTest::newRow("a third") << 1LL << 3LL << "33";
+    QTest::newRow("half") << 50LL << 100LL << "50";
+    QTest::newRow("beyond the total") << 300LL << 100LL << "100";
+    QTest::newRow("one byte short of 200 GB") << 199999999999LL << 200000000000LL << "99";
+}
+
+void ProgressDialogTest::progressText()
+{
+    QFETCH(qint64, written);
+    QFETCH(qint64, total);
+    QFETCH(QString, text);
+    QCOMPARE(ProgressDialog::progressText(written, total), text);
+}
+
+namespace {
+struct Fixture {
+    Fixture()
+    {
+        dialog = new ProgressDialog(&ft);
+        ft.setProgressView(dialog);
+        ft.setObserver(&end);
+        end.holdDelivery = true;
+    }
+    FileTransfer ft;
+    MemoryChannelEnd end;
+    ProgressDialog* dialog;
+};
+}  // namespace
+
+void ProgressDialogTest::emptyPasteClosesAfterFirstTick()
+{
+    Fixture f;
+    f.ft.onPaste(QDir::homePath());
+    QVERIFY(f.dialog->isVisible());
+    QCOMPARE(f.ft.receiverStatus(), FileWorker::Working);
+    QTRY_COMPARE_WITH_TIMEOUT(f.dialog->taskWidget()->progressValue(), 100, 1000);
+    QCOMPARE(f.dialog->taskWidget()->speedLabelText(), QString("0"));
+    QCOMPARE(f.dialog->taskWidget()->remainLabelText(), QString("0s"));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.dialog->isVisible(), 1500);
+    QCOMPARE(f.ft.receiverStatus(), FileWorker::Cancelled);
+    // The close told the peer's sender to stop.
+    QCOMPARE(f.end.sentFileMessages().last(), QByteArray::fromHex("000000020000000700000001"));
+}
+
+void ProgressDialogTest::closeWaitsForLateFileMessages()
+{
+    Fixture f;
+    f.dialog->setTotalSize(0);
+    f.dialog->start();
+    QTest::qWait(ProgressDialog::kTickMs + 100);  // the tick found everything written
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 1500) {
+        f.dialog->noteActivity();  // empty files and folders still arriving
+        QTest::qWait(100);
+        QVERIFY(f.dialog->isVisible());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!f.dialog->isVisible(), 1500);
+}
+
+void ProgressDialogTest::pauseButtonFollowsReceiver()
+{
+    Fixture f;
+    f.ft.onPaste(QDir::homePath());
+    f.dialog->setTotalSize(1000);  // keep it open
+    VARXTaskWidget* row = f.dialog->taskWidget();
+    QAbstractButton* pause = row->buttonByType(VARXTaskWidget::PauseButton);
+    pause->click();
+    QCOMPARE(f.ft.receiverStatus(), FileWorker::Paused);
+    pause->click();
+    QCOMPARE(f.ft.receiverStatus(), FileWorker::Working);
+    f.ft.cancelReceive();
+    pause->click();  // neither paused nor working: nothing
+    QCOMPARE(f.ft.receiverStatus(), FileWorker::Cancelled);
+
+    f.ft.onPaste(QDir::homePath());
+    f.dialog->setTotalSize(1000);
+    row->buttonByType(VARXTaskWidget::StopButton)->click();
+    QVERIFY(!f.dialog->isVisible());
+    QCOMPARE(f.ft.receiverStatus(), FileWorker::Cancelled);
+}
+
+void ProgressDialogTest::messageElidedToHalfWidth()
+{
+    Fixture f;
+    f.ft.onPaste(QDir::homePath());
+    const QString text = QString("x").repeated(400) + " may be modified";
+    f.dialog->showMessage(text);
+    QLabel* label = f.dialog->messageLabel();
+    QVERIFY(label->isVisible());
+    QVERIFY(label->text().contains(QChar(0x2026)));
+    QVERIFY(label->text().endsWith("modified"));
+    QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= 350);
+    f.dialog->start();
+    QVERIFY(!label->isVisible());
+    f.ft.cancelReceive();
+}
+
+void ProgressDialogTest::taskRowButtons()
+{
+    VARXTaskWidget row;
+    row.show();
+    QVERIFY(!row.buttonByType(VARXTaskWidget::BUTTON(9)));
+    row.hideButton(VARXTaskWidget::BUTTON(9), true);
+    row.setButtonText(VARXTaskWidget::BUTTON(9), "x");
+
+    QAbstractButton* stop = row.buttonByType(VARXTaskWidget::StopButton);
+    QVERIFY(!stop->isVisible());
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(&row, &enter);
+    QVERIFY(stop->isVisible());
+    QVERIFY(row.property("isHover").toBool());
+
+    QStringList order;
+    connect(&row, &VARXTaskWidget::heightChanged, this, [&] { order << "height"; });
+    connect(&row, &VARXTaskWidget::butonClicked, this,
+            [&](VARXTaskWidget::BUTTON b) { order << QString::number(int(b)); });
+    stop->click();
+    QCOMPARE(order, (QStringList{"height", "1"}));
+    QCOMPARE(row.height(), 100);
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&row, &leave);
+    QVERIFY(!stop->isVisible());
+
+    row.setMsgText("Copying /" + QString("d/").repeated(200) + "end.txt", "to /x");
+    QVERIFY(row.firstLineText().startsWith("Copying /d/"));
+    QVERIFY(row.firstLineText().endsWith("end.txt"));
+    QVERIFY(row.firstLineText().contains(QChar(0x2026)));
+
+    row.setProgressValue(40);
+    row.setProgressValue(-1);  // only stops the animation
+    QCOMPARE(row.progressValue(), 40);
+}
+
+void ProgressDialogTest::screenshot()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        QSKIP("needs the display fixture");
+    QCursor::setPos(0, 0);  // the window opens centred, under a pointer left in the middle
+    Fixture f;
+    f.ft.onPaste(QDir::homePath());
+    f.dialog->setTotalSize(10 * 1000 * 1000);
+    f.dialog->updateProgress("/home/peer/Documents/quarterly report.pdf",
+                             QDir::homePath() + "/quarterly report.pdf", 4 * 1000 * 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.dialog->taskWidget()->progressValue(), 40, 1500);
+    f.dialog->showMessage("notes.txt may be modified");
+    QTest::qWait(100);
+    const QImage shot = f.dialog->grab().toImage();
+    QCOMPARE(shot.width(), 700);
+    const QString dir = qEnvironmentVariable("RA_BUILD_DIR", QDir::tempPath()) + "/test-artifacts";
+    QDir().mkpath(dir);
+    QVERIFY(shot.save(dir + "/progressdialog.png"));
+    QSet<QRgb> colours;
+    for (int y = 0; y < shot.height(); y += 4)
+        for (int x = 0; x < shot.width(); x += 4)
+            colours.insert(shot.pixel(x, y));
+    QVERIFY2(colours.size() > 20, "the window looks blank");
+    QVERIFY(f.dialog->taskWidget()->speedLabelText().endsWith("B/s"));
+
+    // Under the pointer the row offers pause and stop instead of speed and time left.
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(f.dialog->taskWidget(), &enter);
+    QTest::qWait(50);
+    QVERIFY(f.dialog->grab().toImage().save(dir + "/progressdialog-hover.png"));
+    f.ft.cancelReceive();
+}
+
+int main(int argc, char** argv)
+{
+    Quor::Widget::DApplication app(argc, argv);  // the toolkit's style and theme icons
+    ProgressDialogTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_progressdialog.moc"
