@@ -20,9 +20,9 @@ wait_for a 'session-end flag=NormalExit' 15
 wait_for b 'session-end flag=NormalExit' 15
 rgb=$(pixel "$work/frame.png" 960 540)
 IFS=, read -r r g b <<< "$rgb"
-# #3366cc through I420 and back: allow the codec's rounding.
-[ $((r - 0x33)) -le 12 ] && [ $((0x33 - r)) -le 12 ] && [ $((g - 0x66)) -le 12 ] && [ $((0x66 - g)) -le 12 ] \
-  && [ $((b - 0xcc)) -le 12 ] && [ $((0xcc - b)) -le 12 ] || fail "frame colour $rgb is not #3366cc"
+# #3366cc after a first, low-bitrate key frame and the trip through I420: allow the codec's shift.
+near() { [ $(($1 - $2)) -le 30 ] && [ $(($2 - $1)) -le 30 ]; }
+near "$r" 0x33 && near "$g" 0x66 && near "$b" 0xcc || fail "frame colour $rgb is not #3366cc"
 wait_for a 'exit' 40
 [ "$(count a 'first-frame 1920x1080')" -eq 2 ] || fail "the second session did not show a frame"
 [ "$(count b 'session-end flag=NormalExit')" -eq 2 ] || fail "controlled side did not end twice"
