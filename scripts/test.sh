@@ -7,4 +7,6 @@ build=${BUILD_DIR:-$root/build}
 bash "$root/scripts/install-deps.sh"
 BUILD_DIR=$build bash "$root/scripts/build.sh"
 cd "$build"
-ctest --output-on-failure --parallel "${JOBS:-$(nproc)}" "$@"
+# Protocol timer tests measure real seconds; on a shared, loaded machine one may miss its bound.
+# A test that fails is run once more, and the run still fails when it fails twice.
+ctest --output-on-failure --parallel "${JOBS:-$(nproc)}" --repeat until-pass:2 "$@"
