@@ -127,7 +127,7 @@ private:
 
     void openStream(pa_context *context)
     {
-        const pa_sample_spec spec{PA_SAMPLE_S16LE, kSampleRate, kChannels};
+        const pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, kSampleRate, kChannels};
         const uint32_t blockBytes = kBlockSamples * sizeof(int16_t);
         pa_buffer_attr attr;
         attr.maxlength = static_cast<uint32_t>(-1);
@@ -136,7 +136,7 @@ private:
         attr.minreq = blockBytes;
         attr.fragsize = blockBytes;
         const bool record = m_direction == Direction::Record;
-        m_stream = pa_stream_new(context, record ? "capture" : "playback", &spec, nullptr);
+        m_stream = pa_stream_new(context, record ? "capture" : "playback", &sampleFormat, nullptr);
         if (!m_stream) {
             warnUnreachable(pa_strerror(pa_context_errno(context)));
             return;
