@@ -586,9 +586,7 @@ bool ConductorObserver::createPeerConnection(bool dtls)
     }
     webrtc::PeerConnectionInterface::RTCConfiguration config;
     config.sdp_semantics = webrtc::SdpSemantics::kUnifiedPlan;
-    // This library generation always encrypts with DTLS-SRTP; loopback mode keeps it on too.
-    if (!dtls)
-        qDebug() << "DTLS cannot be turned off; loopback keeps it";
+    webrtcadapter::setDtlsSrtp(config, dtls);
 
     webrtc::PeerConnectionInterface::IceServer server;
     const signaling::LoginResponseData login = m_pSignalingManager->getLoginResponseData();
