@@ -1,6 +1,7 @@
 // A headless session peer for tests, demos and benchmarks: one instance per process plays the
 // window side of either role and prints one line per event (see HarnessWindow::event).
 
+#include "harnessfiles.h"
 #include "harnesswindow.h"
 
 #include "businessService/conductorobserver.h"
@@ -174,9 +175,12 @@ int main(int argc, char *argv[])
     const QCommandLineOption signalingOpt("signaling", "Sign in to the signaling service with this test account uid.", "uid");
     const QCommandLineOption connectCode("connect-code", "Connect to this identification code through the signaling service (needs --signaling).", "code");
     const QCommandLineOption timestamps("timestamps", "End every line with t=<milliseconds since the epoch>.");
+    const QCommandLineOption copy("copy", "Offer this file or folder to the partner as copied files once the session is up (repeatable).", "path");
+    const QCommandLineOption pasteInto("paste-into", "Paste the partner's copied files into this folder as soon as they are announced.", "folder");
     parser.addOptions({listen, answerOpt, connectIp, viewOpt, chat, mouse, key, sendJson, saveFrame,
                        endOpt, endAfter, sessions, quitAfterEnd, runSeconds, earlySetup, answerDelay, echo,
-                       ping, fileBytes, expectFileBytes, sendAfter, signalingOpt, connectCode, timestamps});
+                       ping, fileBytes, expectFileBytes, sendAfter, signalingOpt, connectCode, timestamps,
+                       copy, pasteInto});
     parser.process(app);
     HarnessWindow::setTimestamps(parser.isSet(timestamps));
 
@@ -196,6 +200,15 @@ int main(int argc, char *argv[])
     if (parser.isSet(expectFileBytes)) {
         files = std::make_unique<CountingFileTransfer>(parser.value(expectFileBytes).toLongLong());
         SessionServices::setFileTransfer(files.get());
+    }
+    std::unique_ptr<HarnessFiles> clipboard;
+    if (parser.isSet(copy) || parser.isSet(pasteInto)) {
+        if (files) {
+            HarnessWindow::event("error --copy and --paste-into need the real file channel, not --expect-file-bytes");
+            return 2;
+        }
+        clipboard = std::make_unique<HarnessFiles>(parser.values(copy), parser.value(pasteInto));
+        clipboard->install();
     }
     MainWindowProxy proxy(&window);
     window.setProxy(&proxy);
@@ -304,6 +317,8 @@ int main(int argc, char *argv[])
             startPing();
         if (parser.isSet(fileBytes))
             sendFileBytes(observer, parser.value(fileBytes).toLongLong());
+        if (clipboard)
+            clipboard->announce();
         if (parser.isSet(endOpt)) {
             const QString how = parser.value(endOpt);
             QTimer::singleShot(int(parser.value(endAfter).toDouble() * 1000), &proxy, [&proxy, how] {

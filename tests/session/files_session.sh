@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Files copied on one peer and pasted on the other over the real file channel, both ways in one
+# session: a tree (a 50 MB random file, empty files, an empty folder, a non-ASCII name, a file
+# of three chunks) from the controller to the controlled side, and a folder back whose file
+# collides with one already in the paste folder, so it arrives under a free name.
+. "$(dirname "$0")/lib.sh"
+: "${RA_NETNS_A:?} ${RA_NETNS_B:?} ${RA_IP_B:?}"
+
+# listing DIR: every entry with its kind, then the sha256 of every file, in a fixed order.
+listing() {
+  (cd "$1" && find . -mindepth 1 -printf '%y %p\n' | LC_ALL=C sort &&
+    find . -type f -print0 | LC_ALL=C sort -z | xargs -0r sha256sum)
+}
+# until_same SRC DST SECONDS: waits until DST lists exactly as SRC.
+until_same() {
+  for _ in $(seq $(($3 * 5))); do
+    [ -d "$2" ] && [ "$(listing "$1")" = "$(listing "$2")" ] && return 0
+    sleep 0.2
+  done
+  diff <(listing "$1") <(listing "$2") | head -n 20
+  fail "$2 did not arrive identical to $1 within $3 s"
+}
+
+tree=$work/src-a/tree
+mkdir -p "$tree/emptydir" "$tree/sub/deeper"
+head -c 50000000 /dev/urandom > "$tree/big.bin"
+: > "$tree/empty1"
+: > "$tree/sub/empty2"
+echo "grüße aus A" > "$tree/sub/Grüße — ünïcødé.txt"
+head -c 102401 /dev/urandom > "$tree/sub/deeper/three-chunks.bin"
+
+back=$work/src-b/back
+mkdir -p "$back" "$work/paste-b" "$work/paste-a/back"
+echo "from b" > "$back/note.txt"
+echo "already here" > "$work/paste-a/back/note.txt"
+
+start_display B '#3366cc'
+peer b "$RA_NETNS_B" "$DISPLAY_B" --listen --answer control --copy "$back" --paste-into "$work/paste-b" \
+  --run-seconds 150
+wait_for b '^ready' 10
+peer a "$RA_NETNS_A" "" --connect-ip "$RA_IP_B" --chat "files" --copy "$tree" --paste-into "$work/paste-a" \
+  --run-seconds 150
+wait_for a '^first-frame' 20
+wait_for b '^paste folder=' 20
+wait_for a '^paste folder=' 20
+wait_for a '^send-jobs n=9$' 10
+wait_for b '^send-jobs n=2$' 10
+
+until_same "$tree" "$work/paste-b/tree" 120
+wait_for b '^paste-complete bytes=50102415$' 10
+echo "tree controller -> controlled: ok"
+
+wait_for a '^paste-complete bytes=7$' 30
+[ "$(cat "$work/paste-a/back/note.txt")" = "already here" ] || fail "the file already in the paste folder changed"
+cmp -s "$back/note.txt" "$work/paste-a/back/note_1.txt" || fail "note_1.txt differs from the copied file"
+echo "folder controlled -> controller under a free name: ok"
+
+[ "$(count b 'file-result')" -eq 0 ] && [ "$(count a 'file-result')" -eq 0 ] || fail "a transfer reported a failure"
+kill "$PID_a"
+wait_for b 'session-end' 40

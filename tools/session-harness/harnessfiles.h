@@ -1,0 +1,34 @@
+#pragma once
+
+#include "businessService/sessionservices.h"
+
+#include <QObject>
+#include <QStringList>
+
+// Plays the clipboard hand-over for the harness through the real file-transfer coordinator:
+// the copying side announces its paths (message 11) and turns the partner's paste request
+// (message 12) into send jobs; the pasting side pastes every announcement with files into its
+// folder, as a user pasting in the file manager would. GUI thread only.
+class HarnessFiles : public QObject, public ClipBoardService
+{
+    Q_OBJECT
+public:
+    HarnessFiles(const QStringList &copied, const QString &pasteFolder, QObject *parent = nullptr);
+
+    // Registers the coordinator and this object with the session engine.
+    void install();
+    // The session is up: announce the copied paths, if any.
+    void announce();
+
+    // ClipBoardService
+    void onMessage(const QJsonObject &message) override;
+    void clearRemoteFiles() override;
+
+private:
+    void servePaste(const QString &target);
+
+    QStringList m_copied;
+    QString m_pasteFolder;
+    qint64 m_remoteTotal = 0;
+    qint64 m_pasteWritten = -1;  // bytes written for the running paste; -1 when none runs
+};
