@@ -5,28 +5,10 @@
 #     of 1000, beside the ICMP ping round trip between the same namespaces
 #   - 16 KiB file-channel messages paced by the channel's buffered amount, beside a TCP copy with nc
 # Needs root (ip netns). Usage: bench/session/run.sh [build dir]
-set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-export RA_BUILD_DIR=$(cd "${1:-$root/build}" && pwd)
-[ "$(id -u)" -eq 0 ] || { echo "bench: needs root for its network namespaces"; exit 1; }
-state=$(mktemp -d /tmp/ra-bench-session.XXXXXX)
-export HOME=$state
-bash "$root/tests/harness/fixture-netns.sh" start "$state/ns" > /dev/null
-. "$state/ns/netns.env"
-. "$root/tests/session/lib.sh"
-set +u
-trap 'cleanup; bash "$root/tests/harness/fixture-netns.sh" stop "$state/ns" > /dev/null 2>&1; rm -rf "$state"' EXIT
+. "$root/bench/lib.sh"
 
-median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 p99() { sort -n | awk '{ v[NR] = $1 } END { i = int(NR * 0.99); if (i < 1) i = 1; print v[i] }'; }
-# until_idle: the controlled side has ended every session it started.
-until_idle() {
-  for _ in $(seq 300); do
-    [ "$(count b 'session-start')" -eq "$(count b 'session-end')" ] && return 0
-    sleep 0.1
-  done
-  fail "the controlled side did not return to idle"
-}
 ts() { sed -n "s/^$2.* t=\([0-9]*\)$/\1/p" "$work/$1.log"; }
 
 bytes=$((64 * 1024 * 1024))
