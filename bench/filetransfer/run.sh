@@ -11,13 +11,6 @@ bytes=$((${2:-200} * 1000 * 1000))
 mibs() { awk -v b="$bytes" -v ms="$1" 'BEGIN { printf "%.1f", b / 1048576 / (ms / 1000) }'; }
 # nth_ts NAME PATTERN N: the timestamp of the N-th line of NAME.log matching PATTERN.
 nth_ts() { grep -- "$2" "$work/$1.log" | sed -n "$3s/.* t=\([0-9]*\)$/\1/p"; }
-wait_count() {
-  for _ in $(seq $(($4 * 10))); do
-    [ "$(count "$1" "$2")" -ge "$3" ] && return 0
-    sleep 0.1
-  done
-  fail "$1: fewer than $3 lines matching '$2' within $4 s"
-}
 report() {
   local label=$1; shift
   printf '  %-62s %6s  [%s]\n' "$label" "$(printf '%s\n' "$@" | median)" "$*"

@@ -2,7 +2,8 @@
 # Files copied on one peer and pasted on the other over the real file channel, both ways in one
 # session: a tree (a 50 MB random file, empty files, an empty folder, a non-ASCII name, a file
 # of three chunks) from the controller to the controlled side, and a folder back whose file
-# collides with one already in the paste folder, so it arrives under a free name.
+# collides with one already in the paste folder, so it arrives under a free name. Then a session
+# that ends in the middle of the big file, and a next one whose paste still arrives whole.
 . "$(dirname "$0")/lib.sh"
 : "${RA_NETNS_A:?} ${RA_NETNS_B:?} ${RA_IP_B:?}"
 
@@ -57,4 +58,24 @@ echo "folder controlled -> controller under a free name: ok"
 
 [ "$(count b 'file-result')" -eq 0 ] && [ "$(count a 'file-result')" -eq 0 ] || fail "a transfer reported a failure"
 kill "$PID_a"
-wait_for b 'session-end' 40
+wait_count b 'session-end' 1 40
+
+# --- the controller closes the session while the big file is on its way -----------------------
+rm -rf "$work/paste-b/tree"
+peer a "$RA_NETNS_A" "" --connect-ip "$RA_IP_B" --chat "files" --copy "$tree" --end close --end-after 0.3 \
+  --quit-after-end --run-seconds 60
+wait_for a 'exit' 40
+wait_count b 'session-end' 2 20
+[ "$(count b 'paste-complete')" -eq 1 ] || fail "a paste cut short by the session's end was reported complete"
+[ "$(stat -c %s "$work/paste-b/tree/big.bin" 2>/dev/null || echo 0)" -lt 50000000 ] ||
+  fail "the big file was not cut short (raise its size or end the session sooner)"
+echo "session ended mid-transfer: ok"
+
+rm -rf "$work/paste-b/tree"
+peer a "$RA_NETNS_A" "" --connect-ip "$RA_IP_B" --chat "files" --copy "$tree" --run-seconds 150
+until_same "$tree" "$work/paste-b/tree" 120
+wait_count b 'paste-complete bytes=50102415' 2 10
+[ "$(count b 'file-result')" -eq 0 ] || fail "a transfer reported a failure"
+echo "next session's paste after the cut: ok"
+kill "$PID_a"
+wait_count b 'session-end' 3 40

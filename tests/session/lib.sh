@@ -71,6 +71,15 @@ wait_for() {
 
 count() { grep -c -- "$2" "$work/$1.log" 2>/dev/null || true; }
 
+# wait_count NAME PATTERN N SECONDS: waits until NAME.log has at least N lines matching PATTERN.
+wait_count() {
+  for _ in $(seq $(($4 * 10))); do
+    [ "$(count "$1" "$2")" -ge "$3" ] && return 0
+    sleep 0.1
+  done
+  fail "$1: fewer than $3 lines matching '$2' within $4 s"
+}
+
 # pixel PNG X Y: the colour at (X, Y) as "r,g,b".
 pixel() {
   convert "$1" -format '%[fx:int(255*p{'"$2,$3"'}.r)],%[fx:int(255*p{'"$2,$3"'}.g)],%[fx:int(255*p{'"$2,$3"'}.b)]' info:
