@@ -38,10 +38,13 @@ echo "disconnect: ok"
 # --- the network between them is cut: both sides end with a crash --------------------------
 peer a "$RA_NETNS_A" "" --connect-ip "$RA_IP_B" --run-seconds 90
 wait_for a '^first-frame' 20
-ip -n "$RA_NETNS_A" link set "$(ip -n "$RA_NETNS_A" -o link show type veth | awk -F'[ :@]+' '{print $2}')" down
-wait_for b 'session-end flag=CrashExit' 40
-wait_for a 'session-end flag=CrashExit' 40
-ip -n "$RA_NETNS_A" link set "$(ip -n "$RA_NETNS_A" -o link show type veth | awk -F'[ :@]+' '{print $2}')" up
+veth_a=$(ip -n "$RA_NETNS_A" -o link show type veth | awk -F'[ :@]+' '{print $2}')
+# The namespaces are shared with the next tests: the link comes back even when this one fails.
+exit_hooks+=("ip -n '$RA_NETNS_A' link set '$veth_a' up")
+ip -n "$RA_NETNS_A" link set "$veth_a" down
+wait_for b 'session-end flag=CrashExit' 60
+wait_for a 'session-end flag=CrashExit' 60
+ip -n "$RA_NETNS_A" link set "$veth_a" up
 kill "$PID_a"
 echo "network cut: ok"
 

@@ -5,9 +5,11 @@ HARNESS=${RA_BUILD_DIR:?}/tools/session-harness/session-harness
 work=$HOME
 pids=()
 extra_ns=()
+exit_hooks=()  # commands cleanup runs first, e.g. to undo a change to the fixture's namespaces
 peer_env=()   # extra VAR=value settings for every peer started after they are set
 
 cleanup() {
+  for hook in "${exit_hooks[@]}"; do eval "$hook" || true; done
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
   for ns in "${extra_ns[@]}"; do ip netns del "$ns" 2>/dev/null || true; done
