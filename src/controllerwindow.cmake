@@ -1,0 +1,21 @@
+# Controller window: the controller's session window and its tools, the remote-screen renderer,
+# and the chat and voice windows of both sides. Each group keeps its own list so the groups can
+# grow independently.
+
+# Chat window with its message bubbles; voice request dialogs and the call bar.
+set(CONTROLLERWINDOW_CHATVOICE_SOURCES
+  gui/message.h
+  gui/messageframe.h
+  gui/messageframe.cpp
+  gui/chatframe.h
+  gui/chatframe.cpp
+  gui/customerchatwidget.h
+  gui/customerchatwidget.cpp
+  gui/chatwidget.h
+  gui/chatwidget.cpp)
+
+ra_add_library(controllerwindow
+  SOURCES
+    ${CONTROLLERWINDOW_CHATVOICE_SOURCES}
+    ${CONTROLLERWINDOW_VIEW_SOURCES}
+  PUBLIC_LIBS foundation desktopservices quor Qt6::Widgets)
