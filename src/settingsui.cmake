@@ -1,0 +1,14 @@
+# Settings, account and records UI: the settings window and its pages, the settings rows and
+# groups, the connection-history and blacklist lists. Each group of sources keeps its own list.
+
+# Settings rows and groups; the record lists of the history and blacklist pages.
+set(SETTINGSUI_RECORDS_SOURCES
+  gui/settingsitemwidget.h
+  gui/settingsitemwidget.cpp
+  gui/settingsgroupwidget.h
+  gui/settingsgroupwidget.cpp
+)
+
+ra_add_library(settingsui
+  SOURCES ${SETTINGSUI_RECORDS_SOURCES}
+  PUBLIC_LIBS foundation quor Qt6::Widgets)
