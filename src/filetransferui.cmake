@@ -1,5 +1,5 @@
-# The receiving side's transfer window and its task row, over the toolkit layer. Built once the
-# toolkit's widgets are in the tree.
+# The receiving side's transfer window and its task row, the clipboard hand-over with its sync
+# question, over the toolkit layer. Built once the toolkit's widgets are in the tree.
 if(NOT EXISTS ${PROJECT_SOURCE_DIR}/quor/include/quor/dwaterprogress.h)
   return()
 endif()
@@ -9,4 +9,10 @@ ra_add_library(filetransferui
     gui/varxtaskwidget.cpp
     gui/progressdialog.h
     gui/progressdialog.cpp
+    gui/querydialog.h
+    gui/querydialog.cpp
+    businessService/clipboard.h
+    businessService/clipboard.cpp
+    businessService/clipboardservice.h
+    businessService/clipboardservice.cpp
   PUBLIC_LIBS filetransfer quor Qt6::Widgets)
