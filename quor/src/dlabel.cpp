@@ -25,6 +25,10 @@ void DLabel::setElideMode(Qt::TextElideMode mode)
 void DLabel::setForegroundRole(Gui::DPalette::ColorType type)
 {
     m_foregroundType = type;
+    // The colour goes into WindowText; without an explicit role a label inside a tool-tip
+    // coloured parent would paint with ToolTipText instead.
+    if (type != Gui::DPalette::NoType)
+        QLabel::setForegroundRole(QPalette::WindowText);
     applyForegroundType();
 }
 
