@@ -12,7 +12,15 @@ set(CONTROLLERWINDOW_CHATVOICE_SOURCES
   gui/customerchatwidget.h
   gui/customerchatwidget.cpp
   gui/chatwidget.h
-  gui/chatwidget.cpp)
+  gui/chatwidget.cpp
+  gui/voicedialogcommon.h
+  gui/voicedialogcommon.cpp
+  gui/voicerequestdialog.h
+  gui/voicerequestdialog.cpp
+  gui/voiceswitchmodedialog.h
+  gui/voiceswitchmodedialog.cpp
+  gui/voicecontrolwidget.h
+  gui/voicecontrolwidget.cpp)
 
 ra_add_library(controllerwindow
   SOURCES
