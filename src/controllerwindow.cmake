@@ -22,8 +22,17 @@ set(CONTROLLERWINDOW_CHATVOICE_SOURCES
   gui/voicecontrolwidget.h
   gui/voicecontrolwidget.cpp)
 
+# Remote-screen renderer with its input half, screen chooser and close confirmation, and the
+# controlled side's floating tool bar. The renderer reaches WebRTC through its one adapter.
+include(${CMAKE_CURRENT_LIST_DIR}/webrtcadapter.cmake)
+set(CONTROLLERWINDOW_VIEW_SOURCES
+  gui/videorenderwidgetopengl.h
+  gui/videorenderwidgetopengl.cpp)
+
 ra_add_library(controllerwindow
   SOURCES
     ${CONTROLLERWINDOW_CHATVOICE_SOURCES}
     ${CONTROLLERWINDOW_VIEW_SOURCES}
-  PUBLIC_LIBS foundation desktopservices quor Qt6::Widgets)
+  PUBLIC_LIBS foundation desktopservices quor Qt6::Widgets
+    webrtcadapter engine Qt6::OpenGL Qt6::OpenGLWidgets)
+ra_webrtc_precompiled_header(controllerwindow)

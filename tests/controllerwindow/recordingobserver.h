@@ -1,0 +1,29 @@
+#pragma once
+// Stands in for the session engine: keeps every message the window side hands over.
+
+#include "businessService/mainwindowobserver.h"
+
+#include <QByteArray>
+#include <QList>
+#include <utility>
+
+class RecordingObserver : public MainWindowObserver
+{
+public:
+    QList<std::pair<QByteArray, TransferMode>> sent;
+
+    void sendDataToPeer(const QByteArray& data, TransferMode mode) override { sent.append({data, mode}); }
+    void sendTextToPeer(const QString&, const QByteArray&) override {}
+    void disconnectFromServer() override {}
+    void connectToPeer() override {}
+    void disconnectFromCurrentPeer() override {}
+    void handerCallbackMessage(int, void*) override {}
+    void releasePeerConnection() override {}
+    void switchConnectManager(ConnectMode) override {}
+    void setLocalServerStopped(bool) override {}
+    void stopHeartbeat() override {}
+    void restoreServerMode() override {}
+    uint64_t fileChannelBufferedAmount() override { return 0; }
+    void enableAudio() override {}
+    void disableAudio() override {}
+};

@@ -1,0 +1,278 @@
+// The remote-screen renderer on a real display: frames of known colours are drawn and read back
+// from the widget's framebuffer, placed for portrait frames, refused when incomplete, and written
+// to a PNG on request.
+
+#include "gui/videorenderwidgetopengl.h"
+
+#include "controllerwindow/i420frames.h"
+#include "controllerwindow/shots.h"
+#include "media/logcapture.h"
+#include "toolkit/toolkitmain.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <xcb/xcb.h>
+
+#include <cmath>
+
+Q_DECLARE_METATYPE(Yuv)
+
+namespace {
+
+// Four quadrants split at even luma coordinates, so chroma blocks never straddle a border.
+struct Quadrants
+{
+    int w, h, cx, cy;
+    Yuv at(int x, int y) const
+    {
+        if (y < cy)
+            return x < cx ? kRed : kGreen;
+        return x < cx ? kBlue : kYellow;
+    }
+};
+
+Quadrants quadrants(int w, int h)
+{
+    return Quadrants{w, h, (w / 2) & ~1, (h / 2) & ~1};
+}
+
+// A frame whose U plane is missing, as a broken decoder might hand over.
+class MissingPlaneBuffer : public webrtc::I420BufferInterface
+{
+public:
+    int width() const override { return 16; }
+    int height() const override { return 16; }
+    const uint8_t* DataY() const override { return m_plane; }
+    const uint8_t* DataU() const override { return nullptr; }
+    const uint8_t* DataV() const override { return m_plane; }
+    int StrideY() const override { return 16; }
+    int StrideU() const override { return 8; }
+    int StrideV() const override { return 8; }
+
+private:
+    uint8_t m_plane[256] = {};
+};
+
+// Whether some X client holds the keyboard: a second connection's grab fails then.
+bool keyboardGrabbedElsewhere()
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(
+        c, xcb_grab_keyboard(c, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+    const bool grabbed = reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+    free(reply);
+    xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+    xcb_disconnect(c);
+    return grabbed;
+}
+
+QColor pixel(const QImage& image, double x, double y)
+{
+    return image.pixelColor(int(x), int(y));
+}
+
+#define COMPARE_COLOUR(actual, expected)                                                           \
+    QVERIFY2(near(actual, expected), qPrintable(QString("%1 instead of %2").arg(actual.name(), expected.name())))
+
+} // namespace
+
+class TestVideoRender : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void drawsFrameStretchedWithoutShear_data();
+    void drawsFrameStretchedWithoutShear();
+    void drawsLastChromaColumnAndRow();
+    void keepsPictureOnIncompleteFrame();
+    void centresPortraitFrames();
+    void screenshotWritesNextFrameOnce();
+    void grabsKeyboardOnFocusInControlMode();
+};
+
+void TestVideoRender::drawsFrameStretchedWithoutShear_data()
+{
+    QTest::addColumn<int>("frameWidth");
+    QTest::addColumn<int>("frameHeight");
+    QTest::addColumn<int>("pad");
+    QTest::addColumn<QSize>("widgetSize");
+    QTest::newRow("640x360 one to one") << 640 << 360 << 0 << QSize(640, 360);
+    QTest::newRow("1366x768 rows not a multiple of 4, chroma 683 wide") << 1366 << 768 << 0 << QSize(683, 384);
+    QTest::newRow("1366x768 strides beyond the width") << 1366 << 768 << 42 << QSize(1366, 768);
+    QTest::newRow("1365x767 odd size stretched") << 1365 << 767 << 3 << QSize(700, 500);
+    QTest::newRow("1920x1080 into a square") << 1920 << 1080 << 0 << QSize(400, 400);
+    QTest::newRow("320x180 enlarged") << 320 << 180 << 0 << QSize(1280, 720);
+}
+
+void TestVideoRender::drawsFrameStretchedWithoutShear()
+{
+    QFETCH(int, frameWidth);
+    QFETCH(int, frameHeight);
+    QFETCH(int, pad);
+    QFETCH(QSize, widgetSize);
+
+    VideoRenderWidgetOpengl widget;
+    widget.resize(widgetSize);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+
+    const Quadrants q = quadrants(frameWidth, frameHeight);
+    auto frame = makeFrame(frameWidth, frameHeight, pad, [&q](int x, int y) { return q.at(x, y); });
+    widget.slotShowYuv(frame.get());
+    frame = nullptr; // the widget keeps its own reference
+    const QImage image = widget.grabFramebuffer();
+    QCOMPARE(image.size(), widgetSize);
+    saveShot(image, QString("render %1").arg(QTest::currentDataTag()));
+
+    const double W = widgetSize.width(), H = widgetSize.height();
+    const double sx = W / frameWidth, sy = H / frameHeight;
+    const double bx = q.cx * sx, by = q.cy * sy;
+    // Far enough from a border for the linear filter of the chroma planes to have settled.
+    const double mx = 3 + std::ceil(2 * sx), my = 3 + std::ceil(2 * sy);
+
+    // The first row of the frame is at the top and its first column at the left.
+    COMPARE_COLOUR(pixel(image, bx / 2, by / 2), shaderColour(kRed));
+    COMPARE_COLOUR(pixel(image, (bx + W) / 2, by / 2), shaderColour(kGreen));
+    COMPARE_COLOUR(pixel(image, bx / 2, (by + H) / 2), shaderColour(kBlue));
+    COMPARE_COLOUR(pixel(image, (bx + W) / 2, (by + H) / 2), shaderColour(kYellow));
+    // The borders run straight from the first row to the last and from the first column to the
+    // last: a row read at the wrong stride would shift them.
+    for (double y : {1.0, H - 2}) {
+        COMPARE_COLOUR(pixel(image, bx - mx, y), shaderColour(y < by ? kRed : kBlue));
+        COMPARE_COLOUR(pixel(image, bx + mx, y), shaderColour(y < by ? kGreen : kYellow));
+    }
+    for (double x : {1.0, W - 2}) {
+        COMPARE_COLOUR(pixel(image, x, by - my), shaderColour(x < bx ? kRed : kGreen));
+        COMPARE_COLOUR(pixel(image, x, by + my), shaderColour(x < bx ? kBlue : kYellow));
+    }
+}
+
+void TestVideoRender::drawsLastChromaColumnAndRow()
+{
+    // 1365 x 767 has a chroma plane of 683 x 384 whose last column and row cover one luma
+    // column and row each.
+    VideoRenderWidgetOpengl widget;
+    widget.resize(1365, 767);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    auto frame = makeFrame(1365, 767, 0, [](int x, int y) { return x == 1364 || y == 766 ? kRed : kWhite; });
+    widget.slotShowYuv(frame.get());
+    const QImage image = widget.grabFramebuffer();
+
+    COMPARE_COLOUR(image.pixelColor(600, 300), shaderColour(kWhite));
+    COMPARE_COLOUR(image.pixelColor(1364, 383), shaderColour(kRed));
+    COMPARE_COLOUR(image.pixelColor(682, 766), shaderColour(kRed));
+}
+
+void TestVideoRender::keepsPictureOnIncompleteFrame()
+{
+    VideoRenderWidgetOpengl widget;
+    widget.resize(320, 240);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    widget.slotShowYuv(solidFrame(64, 48, kRed).get());
+    COMPARE_COLOUR(widget.grabFramebuffer().pixelColor(160, 120), shaderColour(kRed));
+
+    LogCapture log;
+    rtc::scoped_refptr<webrtc::I420BufferInterface> broken(new rtc::RefCountedObject<MissingPlaneBuffer>());
+    widget.slotShowYuv(broken.get());
+    widget.slotShowYuv(nullptr);
+    QCOMPARE(log.count("Null pointer in YUV data"), 2);
+    COMPARE_COLOUR(widget.grabFramebuffer().pixelColor(160, 120), shaderColour(kRed));
+
+    // The next frame may have another size (a screen switch): it is drawn at its own.
+    widget.slotShowYuv(makeFrame(1366, 768, 10, [](int x, int) { return x < 1366 - 16 ? kBlue : kRed; }).get());
+    const QImage image = widget.grabFramebuffer();
+    COMPARE_COLOUR(image.pixelColor(160, 120), shaderColour(kBlue));
+    COMPARE_COLOUR(image.pixelColor(319, 120), shaderColour(kRed));
+}
+
+void TestVideoRender::centresPortraitFrames()
+{
+    QWidget parent;
+    parent.resize(801, 600);
+    auto* widget = new VideoRenderWidgetOpengl(&parent);
+    widget->setGeometry(0, 0, 300, 600);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+
+    LogCapture log;
+    const auto portrait = solidFrame(1080, 1920, kGreen);
+    widget->slotShowYuv(portrait.get());
+    QCOMPARE(widget->pos(), QPoint(250, 0)); // (801 - 300) / 2 truncated
+    widget->slotShowYuv(portrait.get());
+    QCOMPARE(log.count("Adjusting widget position for portrait mode"), 1);
+
+    widget->move(10, 20);
+    widget->slotShowYuv(solidFrame(1920, 1080, kGreen).get());
+    QCOMPARE(widget->pos(), QPoint(10, 20));
+    widget->slotShowYuv(portrait.get());
+    QCOMPARE(widget->pos(), QPoint(250, 0));
+    QCOMPARE(log.count("Adjusting widget position for portrait mode"), 2);
+}
+
+void TestVideoRender::screenshotWritesNextFrameOnce()
+{
+    QTemporaryDir dir;
+    const QString first = dir.filePath("first.png"), second = dir.filePath("second.png");
+    VideoRenderWidgetOpengl widget;
+    widget.resize(960, 540);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+
+    const Quadrants q = quadrants(1920, 1080);
+    auto frame = makeFrame(1920, 1080, 8, [&q](int x, int y) { return q.at(x, y); });
+    // Unarmed: nothing is written.
+    widget.saveScreenShot(frame.get());
+    QVERIFY(QDir(dir.path()).isEmpty());
+
+    widget.startScreenShot(first);
+    widget.startScreenShot(second);
+    widget.slotShowYuv(frame.get());
+    widget.saveScreenShot(frame.get());
+    QVERIFY(!QFileInfo::exists(first));
+    QImage shot(second, "PNG");
+    saveShot(shot, "screenshot-1920x1080");
+    QCOMPARE(shot.size(), QSize(1920, 1080)); // the frame's own size, not the widget's
+    COMPARE_COLOUR(shot.pixelColor(480, 270), screenshotColour(kRed));
+    COMPARE_COLOUR(shot.pixelColor(1440, 270), screenshotColour(kGreen));
+    COMPARE_COLOUR(shot.pixelColor(480, 810), screenshotColour(kBlue));
+    COMPARE_COLOUR(shot.pixelColor(1440, 810), screenshotColour(kYellow));
+    QCOMPARE(shot.pixelColor(0, 0).alpha(), 255);
+
+    // One shot per arming.
+    QVERIFY(QFile::remove(second));
+    widget.saveScreenShot(frame.get());
+    QVERIFY(QDir(dir.path()).isEmpty());
+}
+
+void TestVideoRender::grabsKeyboardOnFocusInControlMode()
+{
+    VideoRenderWidgetOpengl widget;
+    widget.resize(320, 240);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    QCOMPARE(widget.focusPolicy(), Qt::ClickFocus);
+
+    QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason), out(QEvent::FocusOut, Qt::MouseFocusReason);
+    QApplication::sendEvent(&widget, &in);
+    QVERIFY(!keyboardGrabbedElsewhere()); // View mode takes no grab
+
+    widget.currentMode() = 1;
+    QApplication::sendEvent(&widget, &in);
+    QCOMPARE(QWidget::keyboardGrabber(), &widget);
+    QVERIFY(keyboardGrabbedElsewhere());
+
+    // A mode change alone keeps the grab; leaving the widget ends it in any mode.
+    widget.currentMode() = 0;
+    QVERIFY(keyboardGrabbedElsewhere());
+    QApplication::sendEvent(&widget, &out);
+    QCOMPARE(QWidget::keyboardGrabber(), nullptr);
+    QTRY_VERIFY(!keyboardGrabbedElsewhere()); // the ungrab leaves with the next flush
+}
+
+QUOR_TEST_MAIN(TestVideoRender)
+#include "tst_videorender.moc"
