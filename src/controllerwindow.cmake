@@ -27,7 +27,13 @@ set(CONTROLLERWINDOW_CHATVOICE_SOURCES
 include(${CMAKE_CURRENT_LIST_DIR}/webrtcadapter.cmake)
 set(CONTROLLERWINDOW_VIEW_SOURCES
   gui/videorenderwidgetopengl.h
-  gui/videorenderwidgetopengl.cpp)
+  gui/videorenderwidgetopengl.cpp
+  gui/screenbtwidget.h
+  gui/screenbtwidget.cpp
+  gui/screenselectwidget.h
+  gui/screenselectwidget.cpp
+  gui/cclosedlg.h
+  gui/cclosedlg.cpp)
 
 ra_add_library(controllerwindow
   SOURCES
