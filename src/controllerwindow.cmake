@@ -33,7 +33,13 @@ set(CONTROLLERWINDOW_VIEW_SOURCES
   gui/screenselectwidget.h
   gui/screenselectwidget.cpp
   gui/cclosedlg.h
-  gui/cclosedlg.cpp)
+  gui/cclosedlg.cpp
+  gui/floatingtoolwindow.h
+  gui/controlltoolwidget.h
+  gui/controlltoolwidget.cpp
+  gui/controlltoolrightwidget.h
+  gui/controlltoolrightwidget.cpp
+  resources/controllerwindow.qrc)
 
 ra_add_library(controllerwindow
   SOURCES
