@@ -16,3 +16,13 @@ ra_add_library(filetransferui
     businessService/clipboardservice.h
     businessService/clipboardservice.cpp
   PUBLIC_LIBS filetransfer quor Qt6::Widgets)
+# The file-transfer permissions page of the settings window; its password field is the
+# application shell's shared line edit.
+if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/shellui.cmake)
+  target_sources(filetransferui PRIVATE
+    connectrecord/tdialog.h
+    connectrecord/tdialog.cpp
+    connectrecord/filetransferwidget.h
+    connectrecord/filetransferwidget.cpp)
+  target_link_libraries(filetransferui PUBLIC shellui)
+endif()
