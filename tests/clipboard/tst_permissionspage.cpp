@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -248,7 +249,10 @@ void PermissionsPageTest::screenshots()
     whenDialogShown(page, [&](TDialog* dialog) {
         typeAndConfirm(page, dialog, "nope");
         QTest::qWait(50);
-        QVERIFY(dialog->grab().save(dir + "/filetransferpage-password.png"));
+        // From the screen: the alert tip floats above the dialog in a window of its own.
+        const QRect area = dialog->frameGeometry().adjusted(0, 0, 0, 40);
+        const QPixmap shot = dialog->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+        QVERIFY(shot.save(dir + "/filetransferpage-password.png"));
         QCOMPARE(dialog->size(), QSize(381, 220));
         QTest::mouseClick(buttonOf(dialog, "Cancel"), Qt::LeftButton);
     });
