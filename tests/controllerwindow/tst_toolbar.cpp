@@ -13,10 +13,8 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QtTest>
+#include <QtTest/qtestspontaneevent.h>
 
-#include <xcb/xcb.h>
-
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -30,26 +28,12 @@ void mouse(QWidget* w, QEvent::Type type, QPoint global, Qt::MouseButtons held =
     QApplication::sendEvent(w, &e);
 }
 
-// What a window manager does when the user closes a window: WM_DELETE_WINDOW from another client.
+// A close asked for by the window system, as the platform layer hands it to the window.
 void closeFromWindowSystem(QWidget* w)
 {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    auto atom = [c](const char* name) {
-        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, strlen(name), name), nullptr);
-        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-        free(r);
-        return a;
-    };
-    xcb_client_message_event_t event = {};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = xcb_window_t(w->winId());
-    event.type = atom("WM_PROTOCOLS");
-    event.data.data32[0] = atom("WM_DELETE_WINDOW");
-    event.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(c, 0, event.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-    xcb_flush(c);
-    xcb_disconnect(c);
+    QCloseEvent event;
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QApplication::sendEvent(w->windowHandle(), &event);
 }
 
 QAbstractButton* button(ControllToolWidget* bar, const char* name)
@@ -235,14 +219,14 @@ void TestToolBar::closesOnlyOnProgramRequest()
 {
     LogCapture log;
     closeFromWindowSystem(m_bar.get());
-    QTRY_COMPARE(log.count("ControllToolWidget::closeEvent ******* tool widget"), 1);
+    QCOMPARE(log.count("ControllToolWidget::closeEvent ******* tool widget"), 1);
     QVERIFY(m_bar->isVisible());
 
     ControllToolRightWidget* handle = m_bar->rightWidget();
     handle->show();
     QVERIFY(QTest::qWaitForWindowExposed(handle));
     closeFromWindowSystem(handle);
-    QTRY_COMPARE(log.count("ControllToolRightWidget::closeEvent ******* toolright widget"), 1);
+    QCOMPARE(log.count("ControllToolRightWidget::closeEvent ******* toolright widget"), 1);
     QVERIFY(handle->isVisible());
 
     QVERIFY(m_bar->close());
