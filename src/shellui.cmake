@@ -11,5 +11,11 @@ ra_add_library(shellui
     ${CMAKE_CURRENT_LIST_DIR}/common/tipwidget.cpp
     ${CMAKE_CURRENT_LIST_DIR}/common/framelessbutton.h
     ${CMAKE_CURRENT_LIST_DIR}/common/framelessbutton.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/common/customdialog.h
+    ${CMAKE_CURRENT_LIST_DIR}/common/customdialog.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/common/switchmodedialog.h
+    ${CMAKE_CURRENT_LIST_DIR}/common/switchmodedialog.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/gui/introductionwidget.h
+    ${CMAKE_CURRENT_LIST_DIR}/gui/introductionwidget.cpp
   PUBLIC_LIBS quor Qt6::Widgets
   PRIVATE_LIBS desktopservices)

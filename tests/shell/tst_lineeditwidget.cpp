@@ -20,7 +20,7 @@ using Quor::Widget::DToolTip;
 
 namespace {
 
-// The tip is a window of its own without a parent; the test makes one field at a time.
+// The tip is a window of its own without a parent; there is one field at a time.
 ErrorTip *findTip()
 {
     for (QWidget *w : QApplication::topLevelWidgets()) {
@@ -37,6 +37,8 @@ struct Form
 {
     explicit Form(int fieldWidth, bool passwordMode = false)
     {
+        // Tips of fields gone before are deleted late; only this field's tip may remain.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         window.setWindowTitle("LineEditWidget");
         auto *layout = new QVBoxLayout(&window);
         layout->setContentsMargins(20, 20, 20, 60);
