@@ -1,7 +1,10 @@
 #pragma once
 
-// Helpers shared by the shell widget tests: pictures for a person to look at, and the debug
-// log lines the widgets write.
+// Helpers shared by the shell widget tests: a display of their own, pictures for a person to
+// look at, and the debug log lines the widgets write.
+#include "quor/dapplication.h"
+#include "toolkit/privatexvfb.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QImage>
@@ -76,3 +79,26 @@ private:
 };
 
 } // namespace shelltest
+
+// A test main on an X server of the test's own, for tests whose popups grab the pointer and
+// keyboard or that move the pointer: on the shared display they would take other tests' input.
+#define SHELL_PRIVATE_DISPLAY_TEST_MAIN(TestObject)                                                \
+    int main(int argc, char **argv)                                                                \
+    {                                                                                              \
+        PrivateXvfb xvfb;                                                                          \
+        if (xvfb.display().isEmpty()) {                                                            \
+            qCritical("could not start a private Xvfb");                                           \
+            return 1;                                                                              \
+        }                                                                                          \
+        qputenv("DISPLAY", xvfb.display());                                                        \
+        qputenv("QT_QPA_PLATFORM", "xcb");                                                         \
+        int status;                                                                                \
+        {                                                                                          \
+            Quor::Widget::DApplication app(argc, argv);                                            \
+            app.setAttribute(Qt::AA_Use96Dpi, true);                                               \
+            TestObject test;                                                                       \
+            QTEST_SET_MAIN_SOURCE_PATH                                                             \
+            status = QTest::qExec(&test, argc, argv);                                              \
+        }                                                                                          \
+        return status;                                                                             \
+    }

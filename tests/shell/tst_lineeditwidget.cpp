@@ -1,5 +1,3 @@
-#include "toolkit/toolkitmain.h"
-
 #include "common/errortip.h"
 #include "common/lineeditwidget.h"
 #include "dbusConnect/dbusconnectinfo.h"
@@ -251,5 +249,5 @@ private Q_SLOTS:
     }
 };
 
-QUOR_TEST_MAIN(TestLineEditWidget)
+SHELL_PRIVATE_DISPLAY_TEST_MAIN(TestLineEditWidget)
 #include "tst_lineeditwidget.moc"

@@ -1,5 +1,3 @@
-#include "toolkit/toolkitmain.h"
-
 #include "common/framelessbutton.h"
 #include "common/tipwidget.h"
 #include "quor/dlabel.h"
@@ -105,5 +103,5 @@ private Q_SLOTS:
     }
 };
 
-QUOR_TEST_MAIN(TestTipWidget)
+SHELL_PRIVATE_DISPLAY_TEST_MAIN(TestTipWidget)
 #include "tst_tipwidget.moc"
