@@ -110,9 +110,10 @@ void VoiceControlWidget::initConnect()
 }
 
 // Width kept free at the right screen edge: 200 for fonts 17 to 33 px high, 380 for 34 to 50.
+// Measured with the application's font: when it changes, the signal comes before the bar has it.
 int VoiceControlWidget::widthAllowance() const
 {
-    const int h = fontMetrics().height();
+    const int h = QFontMetrics(QApplication::font(this)).height();
     double q = h / 17;
     if (h >= 34)
         q -= 0.1;

@@ -49,6 +49,7 @@ private Q_SLOTS:
     void dragging_data();
     void dragging();
     void embeddedBarStays();
+    void largerFontKeepsMoreFree();
     void look_data();
     void look();
     void hangUp();
@@ -172,6 +173,22 @@ void VoiceControlWidgetTest::embeddedBarStays()
     QCOMPARE(bar->pos(), QPoint(10, 10));
 }
 
+void VoiceControlWidgetTest::largerFontKeepsMoreFree()
+{
+    VoiceControlWidget bar(1);
+    bar.start("alice", 1000);
+    const QFont before = QApplication::font();
+    QFont large = before;
+    large.setPixelSize(30);
+    QApplication::setFont(large);  // the bar follows the application's font change
+    QCoreApplication::processEvents();
+    QVERIFY(QFontMetrics(large).height() >= 34);
+    drag(bar, bar.pos() + QPoint(5, 5), QPoint(1805, 405));
+    QApplication::setFont(before);
+    QCoreApplication::processEvents();
+    QCOMPARE(bar.pos(), QPoint(1920 - 380, 400));
+}
+
 void VoiceControlWidgetTest::look_data()
 {
     QTest::addColumn<QString>("wm");
@@ -237,7 +254,7 @@ void VoiceControlWidgetTest::windowManagerCloseRefused()
     const auto atom = [conn](const char* name) {
         xcb_intern_atom_reply_t* reply =
             xcb_intern_atom_reply(conn, xcb_intern_atom(conn, 0, uint16_t(strlen(name)), name), nullptr);
-        const xcb_atom_t a = reply ? reply->atom : XCB_ATOM_NONE;
+        const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
         free(reply);
         return a;
     };
