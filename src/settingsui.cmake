@@ -7,6 +7,27 @@ set(SETTINGSUI_RECORDS_SOURCES
   gui/settingsitemwidget.cpp
   gui/settingsgroupwidget.h
   gui/settingsgroupwidget.cpp
+  connectrecord/recordlist.h
+  connectrecord/recordlistpaint.h
+  connectrecord/recordlistpaint.cpp
+  connectrecord/model.h
+  connectrecord/model.cpp
+  connectrecord/sortfilterproxymodel.h
+  connectrecord/sortfilterproxymodel.cpp
+  connectrecord/headerview.h
+  connectrecord/headerview.cpp
+  connectrecord/heightdelegate.h
+  connectrecord/heightdelegate.cpp
+  connectrecord/indexwidget.h
+  connectrecord/indexwidget.cpp
+  connectrecord/remoteview.h
+  connectrecord/remoteview.cpp
+  connectrecord/connectitemmodel.h
+  connectrecord/connectitemmodel.cpp
+  connectrecord/outingoingwidget.h
+  connectrecord/outingoingwidget.cpp
+  connectrecord/connectionrecordwidget.h
+  connectrecord/connectionrecordwidget.cpp
 )
 
 ra_add_library(settingsui

@@ -1,0 +1,25 @@
+#include "connectrecord/outingoingwidget.h"
+
+#include "quor/diconbutton.h"
+
+#include <QBoxLayout>
+
+OutInGoingWidget::OutInGoingWidget(QWidget* parent)
+    : QWidget(parent), m_buttonLayout(new QHBoxLayout), m_mainLayout(new QHBoxLayout)
+{
+    m_mainLayout->addLayout(m_buttonLayout);
+    m_mainLayout->addStretch();
+    m_mainLayout->setAlignment(Qt::AlignLeft);
+    setLayout(m_mainLayout);
+    setAttribute(Qt::WA_MouseTracking);
+}
+
+void OutInGoingWidget::setButtonIcons(const QList<QIcon>& icons)
+{
+    if (icons.size() < m_buttonLayout->count())
+        return;
+    for (int i = 0; i < m_buttonLayout->count(); ++i) {
+        if (auto* button = qobject_cast<Quor::Widget::DIconButton*>(m_buttonLayout->itemAt(i)->widget()))
+            button->setIcon(icons.at(i));
+    }
+}
