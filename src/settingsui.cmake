@@ -28,8 +28,14 @@ set(SETTINGSUI_RECORDS_SOURCES
   connectrecord/outingoingwidget.cpp
   connectrecord/connectionrecordwidget.h
   connectrecord/connectionrecordwidget.cpp
+  connectrecord/blackitemmodel.h
+  connectrecord/blackitemmodel.cpp
+  connectrecord/blacklistwidget.h
+  connectrecord/blacklistwidget.cpp
+  connectrecord/blackdialog.h
+  connectrecord/blackdialog.cpp
 )
 
 ra_add_library(settingsui
   SOURCES ${SETTINGSUI_RECORDS_SOURCES}
-  PUBLIC_LIBS foundation quor Qt6::Widgets)
+  PUBLIC_LIBS foundation shellui quor Qt6::Widgets)
