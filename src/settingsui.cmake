@@ -36,6 +36,31 @@ set(SETTINGSUI_RECORDS_SOURCES
   connectrecord/blackdialog.cpp
 )
 
+# The account button and sign-in prompt, the end-user agreement page and viewer.
+set(SETTINGSUI_ACCOUNT_SOURCES
+  gui/agreementtext.h
+  gui/agreementtext.cpp
+  gui/viewagreenmentwidget.h
+  gui/viewagreenmentwidget.cpp
+  gui/useragreementwidget.h
+  gui/useragreementwidget.cpp
+  gui/userloginwidget.h
+  gui/userloginwidget.cpp
+  gui/usertitlebar.h
+  gui/usertitlebar.cpp
+)
+
 ra_add_library(settingsui
-  SOURCES ${SETTINGSUI_RECORDS_SOURCES}
-  PUBLIC_LIBS foundation shellui quor Qt6::Widgets)
+  SOURCES ${SETTINGSUI_RECORDS_SOURCES} ${SETTINGSUI_ACCOUNT_SOURCES}
+  PUBLIC_LIBS foundation shellui quor Qt6::Widgets
+  PRIVATE_LIBS desktopservices signaling)
+
+# The agreement texts, one per language variant, under ":/agreement/resource/". Linked into every
+# program that links the library, so the texts are there before any page asks for them.
+set(SETTINGSUI_AGREEMENT_TEXTS US CN HK TW UH TT)
+list(TRANSFORM SETTINGSUI_AGREEMENT_TEXTS PREPEND ${CMAKE_CURRENT_LIST_DIR}/resources/agreement/agreement_)
+list(TRANSFORM SETTINGSUI_AGREEMENT_TEXTS APPEND .txt)
+qt_add_resources(settingsui settingsui_agreement
+  PREFIX /agreement/resource
+  BASE ${CMAKE_CURRENT_LIST_DIR}/resources/agreement
+  FILES ${SETTINGSUI_AGREEMENT_TEXTS})
