@@ -50,8 +50,16 @@ set(SETTINGSUI_ACCOUNT_SOURCES
   gui/usertitlebar.cpp
 )
 
+# The "Basic" page: connection permissions, secure mode and its password dialogs.
+set(SETTINGSUI_BASIC_SOURCES
+  gui/editdialog.h
+  gui/editdialog.cpp
+  gui/connectionmethodpage.h
+  gui/connectionmethodpage.cpp
+)
+
 ra_add_library(settingsui
-  SOURCES ${SETTINGSUI_RECORDS_SOURCES} ${SETTINGSUI_ACCOUNT_SOURCES}
+  SOURCES ${SETTINGSUI_RECORDS_SOURCES} ${SETTINGSUI_ACCOUNT_SOURCES} ${SETTINGSUI_BASIC_SOURCES}
   PUBLIC_LIBS foundation shellui quor Qt6::Widgets
   PRIVATE_LIBS desktopservices signaling)
 
