@@ -76,7 +76,11 @@ void whenQuestionShown(UserTitleBar* button, std::function<void(DDialog*)> act)
     QObject::connect(poll, &QTimer::timeout, button, [=] {
         if (button->exitDialog() && button->exitDialog()->isVisible()) {
             poll->deleteLater();
-            act(button->exitDialog());
+            QPointer<DDialog> dialog = button->exitDialog();
+            act(dialog);
+            // A failed check inside `act` returns early: never leave the modal run waiting.
+            if (dialog && dialog->isVisible())
+                dialog->close();
         }
     });
     poll->start(20);

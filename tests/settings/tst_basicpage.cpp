@@ -63,7 +63,11 @@ void whileModal(std::function<void()> start, std::function<void(T*)> act)
             return;
         if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget()); w && w->isVisible()) {
             done = true;
+            QPointer<T> guard = w;
             act(w);
+            // A failed check inside `act` returns early: never leave the modal run waiting.
+            if (guard && guard->isVisible())
+                guard->close();
         }
     });
     poll.start(20);
@@ -326,7 +330,7 @@ void BasicPageTest::passwordFieldsHoldEighteen()
     whileModal<EditDialog>([&] { QTest::mouseClick(page()->secureSwitch(), Qt::LeftButton); },
                            [&](EditDialog* dialog) {
                                QLineEdit* edit = page()->createFields()[0]->lineEdit()->lineEdit();
-                               QVERIFY(edit->hasFocus());
+                               QCOMPARE(dialog->focusWidget(), edit);
                                QTest::keyClicks(edit, "abcdefghij123456789");
                                QCOMPARE(edit->text(), QString("abcdefghij12345678"));
                                dialog->close();
@@ -486,7 +490,7 @@ void BasicPageTest::changePassword()
                                const QList<LineEditWidget*> fields = page()->changeFields();
                                QCOMPARE(fields.size(), 3);
                                QCOMPARE(dialog->size(), QSize(422, 312));
-                               QVERIFY(fields[0]->lineEdit()->lineEdit()->hasFocus());
+                               QCOMPARE(dialog->focusWidget(), fields[0]->lineEdit()->lineEdit());
                                fill(fields, typed);
                                dialogButton(dialog, "Save")->click();
                                for (LineEditWidget* f : fields)
