@@ -58,10 +58,17 @@ set(SETTINGSUI_BASIC_SOURCES
   gui/connectionmethodpage.cpp
 )
 
+# The settings window over its four pages.
+set(SETTINGSUI_WINDOW_SOURCES
+  gui/settingswindow.h
+  gui/settingswindow.cpp
+)
+
 ra_add_library(settingsui
   SOURCES ${SETTINGSUI_RECORDS_SOURCES} ${SETTINGSUI_ACCOUNT_SOURCES} ${SETTINGSUI_BASIC_SOURCES}
+          ${SETTINGSUI_WINDOW_SOURCES}
   PUBLIC_LIBS foundation shellui quor Qt6::Widgets
-  PRIVATE_LIBS desktopservices signaling)
+  PRIVATE_LIBS desktopservices signaling filetransferui)
 
 # The agreement texts, one per language variant, under ":/agreement/resource/". Linked into every
 # program that links the library, so the texts are there before any page asks for them.
