@@ -12,6 +12,8 @@ add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 # layouts and corrupts the heap. Qt's `emit` keyword clashes with WebRTC's sigslot header. Both are
 # set for every target so no later one can get them wrong; use Q_EMIT.
 add_compile_definitions(DCHECK_ALWAYS_ON QT_NO_EMIT)
+# Every log line names its function and source file, in release builds too.
+add_compile_definitions(QT_MESSAGELOGCONTEXT)
 
 # Libraries of the project (one per subsystem) live in src/<area>.cmake files; a new subsystem
 # adds a file there rather than editing a shared list.

@@ -1,20 +1,238 @@
+// The program: prepares the process, chooses how it runs (normal, background service, started
+// over D-Bus, or the Wayland clipboard helper), builds the main window and the session engine's
+// conductor, and runs the event loop.
+
+#include "businessService/conductorobserver.h"
 #include "common/appinfo.h"
-#include "common/settings.h"
+#include "common/eventlogutils.h"
+#include "dbusConnect/dbusconnectinfo.h"
+#include "dbusConnect/loginaccountstatus.h"
+#include "mainwindow.h"
 
+#include "quor/dapplication.h"
+#include "quor/dguiapplicationhelper.h"
+#include "quor/dlogmanager.h"
+#include "quor/dwidgetutil.h"
+
+#include <QClipboard>
 #include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QMimeData>
+#include <QProcessEnvironment>
+#include <QSurfaceFormat>
+#include <QTimer>
 
-int main(int argc, char* argv[])
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <pthread.h>
+
+namespace {
+
+// Lines logged before the log file exists are held back and written once it does, so the file
+// begins with the start of the process. A process that ends before that prints them to stderr.
+struct EarlyLine {
+    QtMsgType type;
+    QByteArray category, function, file;
+    int line;
+    QString message;
+};
+QList<EarlyLine> *g_earlyLines = nullptr;
+QtMessageHandler g_defaultHandler = nullptr;
+
+void holdEarlyLine(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    QCoreApplication app(argc, argv);
-    AppInfo::apply();
+    g_earlyLines->append({type, context.category, context.function, context.file, context.line, message});
+}
 
+void replayEarlyLines(QtMessageHandler handler)
+{
+    if (!g_earlyLines)
+        return;
+    QList<EarlyLine> lines = std::move(*g_earlyLines);
+    delete g_earlyLines;
+    g_earlyLines = nullptr;
+    for (const EarlyLine &l : lines) {
+        const QMessageLogContext context(l.file.constData(), l.line, l.function.constData(), l.category.constData());
+        if (handler)
+            handler(l.type, context, l.message);
+        else
+            qt_message_output(l.type, context, l.message);
+    }
+}
+
+void holdEarlyLog()
+{
+    g_earlyLines = new QList<EarlyLine>;
+    g_defaultHandler = qInstallMessageHandler(holdEarlyLine);
+    std::atexit([] {
+        if (!g_earlyLines)
+            return;
+        qInstallMessageHandler(g_defaultHandler);
+        replayEarlyLines(g_defaultHandler);
+    });
+}
+
+void BlockSigno(int signo)
+{
+    qDebug() << "Enter BlockSigno, blocking signal:" << signo;
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signo);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    qDebug() << "Exit BlockSigno";
+}
+
+void fixCurrentDesktop()
+{
+    const QString desktop = QString::fromUtf8(qgetenv("XDG_CURRENT_DESKTOP")).toLower();
+    if (!desktop.startsWith(QLatin1String("nimbra")))
+        qputenv("XDG_CURRENT_DESKTOP", "Nimbra");
+}
+
+bool isWaylandSession()
+{
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    return env.value(QStringLiteral("XDG_SESSION_TYPE")) == QLatin1String("wayland")
+        || env.value(QStringLiteral("WAYLAND_DISPLAY")).contains(QLatin1String("wayland"), Qt::CaseInsensitive);
+}
+
+// The clipboard helper of a Wayland session: one empty entry of the asked type on the clipboard
+// of the platform the environment selects, then quit a second later.
+int remoteWaylandProc(int argc, char *argv[])
+{
+    qDebug() << "Enter remoteWaylandProc, argc:" << argc << "argv[1]:" << (argc >= 2 ? argv[1] : "null");
+    static Quor::Widget::DApplication app(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "wayland") == 0) {
+        const int kind = argc >= 3 ? int(std::strtol(argv[2], nullptr, 10)) : -1;
+        const char *type = kind == 1 ? "velmo/remote-copied-files" : kind == 0 ? "x-special/gnome-copied-files" : nullptr;
+        if (type) {
+            auto *data = new QMimeData;
+            data->setData(QString::fromLatin1(type), QByteArray());
+            QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+        }
+    }
+    QTimer::singleShot(1000, &app, &QCoreApplication::quit);
+    return app.exec();
+}
+
+// The log folder: under XDG_CACHE_HOME when it is set, else under the home directory's cache.
+QString logFolder()
+{
+    QString cache = QString::fromLocal8Bit(qgetenv("XDG_CACHE_HOME"));
+    if (cache.isEmpty())
+        cache = QDir::homePath() + QStringLiteral("/.cache");
+    return cache + QStringLiteral("/nimbra/velmo-remote-assistance");
+}
+
+void setUpLogging()
+{
+    qDebug() << "Configuring logging system";
+    const QString folder = logFolder();
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/velmo-remote-assistance.log");
+    Quor::Core::DLogManager::setlogFilePath(path);
+    Quor::Core::DLogManager::registerConsoleAppender();
+    Quor::Core::DLogManager::registerFileAppender();
+    replayEarlyLines(nullptr);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                                    | QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::WriteGroup);
+}
+
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    holdEarlyLog();
+    qDebug() << "Enter main, argc:" << argc;
+    // Before any thread exists, so every later thread inherits it: a write to a closed socket
+    // then fails instead of ending the process.
+    BlockSigno(SIGPIPE);
+    fixCurrentDesktop();
+    qInfo().noquote().nospace() << "init start " << AppInfo::kVersion;
+
+    qputenv("QUOR_FORCE_RASTER_WIDGETS", "FALSE");
+    if (isWaylandSession()) {
+        qDebug() << "Wayland session detected";
+        if (argc == 3 && std::strcmp(argv[1], "wayland") == 0) {
+            qInstallMessageHandler(g_defaultHandler);
+            replayEarlyLines(g_defaultHandler);
+            remoteWaylandProc(argc, argv);
+            return 0;
+        }
+        qputenv("QUORXCB_FAKE_PLATFORM_NAME_XCB", "true");
+        qputenv("QT_QPA_PLATFORM", "quorxcb");
+    }
+
+    Quor::Widget::DApplication app(argc, argv);
+    Quor::Gui::DGuiApplicationHelper::instance()->setPaletteType(Quor::Gui::DGuiApplicationHelper::UnknownType);
+    app.setAttribute(Qt::AA_UseHighDpiPixmaps, true);
+    app.loadTranslator({QLocale::system()});
+    AppInfo::apply();
+    app.setProductIcon(QIcon::fromTheme(QString::fromLatin1(AppInfo::kApplicationName)));
+    app.setApplicationDisplayName(QObject::tr("Remote Assistance"));
+    app.setApplicationDescription(QObject::tr("Remote Assistance is a wonderful remote connection tool \n"
+                                              "for remote access and remote computer support."));
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+
+    qDebug() << "Initializing command line parser";
     QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromLatin1(AppInfo::kDisplayName));
+    parser.setApplicationDescription(QStringLiteral("Remote Assistance is a wonderful remote connection tool!"));
     parser.addHelpOption();
     parser.addVersionOption();
+    const QCommandLineOption server(QStringLiteral("server"), QStringLiteral("Run in the background, without window or tray icon."));
+    parser.addOption(server);
     parser.process(app);
 
-    Settings::instance()->doInitialSetup();
-    return 0;
+    qDebug() << "Setting up OpenGL surface format";
+    QSurfaceFormat format;
+    format.setDepthBufferSize(24);
+    format.setStencilBufferSize(8);
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+    QSurfaceFormat::setDefaultFormat(format);
+
+    setUpLogging();
+
+    Quor::Gui::DGuiApplicationHelper::setSingleInstanceInterval(-1);
+    if (!Quor::Gui::DGuiApplicationHelper::instance()->setSingleInstance(
+            QString::fromLatin1(AppInfo::kApplicationName), Quor::Gui::DGuiApplicationHelper::UserScope)) {
+        qCritical() << "Failed to set single instance, application already running";
+        return -1;
+    }
+
+    DbusConnectInfo::instance().checkFFmpegProcess();
+
+    qDebug() << "Creating main window";
+    auto *window = new MainWindow();
+    Quor::Widget::moveToCenter(window);
+
+    const QString first = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (argc == 1) {
+        window->show();
+        qInfo() << "normal init start ";
+        EventLogUtils::get()->writeLogs(
+            QJsonObject{{"tid", 1000000003}, {"version", QString::fromLatin1(AppInfo::kVersion)}, {"mode", 1}});
+    } else if (parser.isSet(server) && first == QLatin1String("--server")) {
+        if (QSystemTrayIcon *tray = window->getSystemTrayIcon())
+            tray->hide();
+        window->hide();
+    } else if (first == QLatin1String("dbusstart")) {
+        LoginAccountStatus::instance().setProcessRemoteStart(true);
+        qInfo() << "Dbus init start ";
+    } else {
+        parser.showHelp(1);
+    }
+
+    rtc::scoped_refptr<ConductorObserver> conductor =
+        rtc::make_ref_counted<ConductorObserver>(window->getMainWindowProxy());
+
+    qDebug() << "Starting application event loop";
+    const int result = app.exec();
+    conductor = nullptr;
+    delete window;
+    return result;
 }

@@ -30,6 +30,10 @@ QString InstallationSettings::locate()
         const QString beside = QCoreApplication::applicationDirPath() + "/" + kFileName;
         if (QFileInfo::exists(beside))
             return beside;
+        // An installed program: <prefix>/bin/remote-assistance reads <prefix>/share/velmo-remote-assistance/.
+        const QString installed = QCoreApplication::applicationDirPath() + "/../share/velmo-remote-assistance/" + kFileName;
+        if (QFileInfo::exists(installed))
+            return QFileInfo(installed).canonicalFilePath();
     }
     return QStringLiteral(RA_INSTALLATION_SETTINGS_FILE);
 }

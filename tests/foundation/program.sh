@@ -8,8 +8,11 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 "$prog" --help | grep -q -- "--version" || fail "--help"
 if "$prog" --no-such-option >/dev/null 2>&1; then fail "an unknown option must fail"; fi
 
+# An unknown first argument ends the program with its help, but only after the main window has
+# been built, which writes the settings defaults.
 conf=$HOME/.local/share/nimbra/velmo-remote-assistance/conf
-"$prog" 2>/dev/null
+set +e; "$prog" x >/dev/null 2>&1; rc=$?; set -e
+[ $rc = 1 ] || fail "an unknown first argument must exit 1, got $rc"
 ini=$conf/remote.ini
 [ -f "$ini" ] || fail "remote.ini was not written"
 [ "$(grep -c '^[A-Za-z]*=' "$ini")" = 20 ] || fail "remote.ini does not hold 20 keys"
@@ -18,7 +21,7 @@ ini=$conf/remote.ini
 
 # A restart keeps what is there and brings back only what is missing.
 sed -i -e '/^allowSendFile=/d' -e 's/^port=.*/port=50000/' "$ini"
-"$prog" 2>/dev/null
+"$prog" x >/dev/null 2>&1 || true
 grep -qx 'port=50000' "$ini" || fail "an existing value was overwritten"
 grep -qx 'allowSendFile=false' "$ini" || fail "a missing key did not come back"
 echo "program: ok"

@@ -1,0 +1,265 @@
+#pragma once
+
+#include "businessService/sessionwindow.h"
+#include "common/switchmode.h"
+#include "connectrecord/connectionrecord.h"
+#include "sessionstate.h"
+
+#include "quor/dmainwindow.h"
+
+#include <QIcon>
+#include <QJsonObject>
+#include <QPointer>
+#include <QString>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+class ChatWidget;
+class ConnectionWidget;
+class ControllToolWidget;
+class ControlledWidget;
+class ControlViewMainWindow;
+class CustomDialog;
+class DBusRemoteStartService;
+class MainWindowObserver;
+class MainWindowProxy;
+class QCloseEvent;
+class QScreen;
+class QShowEvent;
+class QStackedWidget;
+class SettingsWindow;
+class SwitchModeDialog;
+class TipWidget;
+class UserTitleBar;
+class ViewAgreenMentWidget;
+class VoiceControlWidget;
+class VoiceRequestDialog;
+class VoiceSwitchModeDialog;
+namespace Quor::Widget {
+class DDialog;
+}
+
+// The application's one main window and the coordinator of every request and session on both
+// sides. One class, its members spread over files by concern:
+//   mainwindow.cpp            construction, the switchboard of connections, getters, destructor
+//   mainwindow_shell.cpp      title bar, tray, showing and hiding, notifications, quitting
+//   mainwindow_state.cpp      the session state machine (setSessionState)
+//   mainwindow_outgoing.cpp   outgoing connection and the partner's answer
+//   mainwindow_incoming.cpp   incoming requests
+//   mainwindow_sessionend.cpp session end and connection records
+//   mainwindow_mode.cpp       mode switching and remote screens
+//   mainwindow_tools.cpp      chat, voice and screenshots
+// Everything runs on the GUI thread. main creates one instance without a parent.
+class MainWindow : public Quor::Widget::DMainWindow, public SessionWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    MainWindowProxy *getMainWindowProxy() const { return m_pMainWindowProxy; }
+    QSystemTrayIcon *getSystemTrayIcon() const { return m_pSystemTrayIcon; }
+    CustomDialog *getCustomDialog() const { return m_pCustomDialog; }
+    SwitchModeDialog *getSwitchModeDialog() const { return m_pSwitchModeDialog; }
+    bool getSelectedMode() const { return m_bSelectedControlMode; }
+
+    // The state machine (mainwindow_state.cpp). Every change of state goes through
+    // setSessionState; `why` is a short text for the log.
+    SessionState sessionState() const { return m_sessionState; }
+    void setSessionState(SessionState next, const char *why);
+
+    // SessionWindow: what the session engine calls. The bodies live in the concern files.
+    void registerObserver(MainWindowObserver *observer) override;
+    void setConnectionVerified(bool verified) override;              // outgoing
+    bool isConnectionVerified() const override { return m_bConnectionVerified; }
+    int getControlStatus() const override { return m_iControlStatus; }
+    bool isRequestDialogVisible() const override;                    // incoming
+    bool isSwitchModeDialogVisible() const override;                 // incoming
+    void setRequestWithdrawn(bool withdrawn) override;               // incoming
+    void showHomePage() override;                                    // session end
+    void clearCache() override;                                      // session end
+    void resetSessionState() override;                               // session end
+    void enableReconnectButtons() override;                          // session end
+    void endConnectRecord() override;                                // session end
+    void closeSessionUI(bool showEnded, int reason) override;        // session end
+    void countdownDialog(bool isVisble) override;                    // session end
+    void closeVoiceWidgets() override;                               // tools
+    void quitIfRequested() override;                                 // shell
+    void closeConfirmDialogs() override;                             // incoming
+    void closeRequestDialog() override;                              // incoming
+    void closeSwitchModeDialog() override;                           // incoming
+    void recordCanceledRequest() override;                           // session end
+    void updateVedioSink(webrtc::I420BufferInterface *buffer) override; // outgoing
+
+    // Shell (mainwindow_shell.cpp).
+    void sendNotification(const QString &body);
+    void sendHotkeyNotification(const QString &body);
+    void closeHotkeyNotification();
+    void showFloatingMessage(QWidget *window, const QIcon &icon, const QString &text);
+    void showSettingsWindow();
+    void showAgreementWidget();
+    void closeAgreementWidget();
+    void closeAboutDialog(QWidget *parent);
+    void exitSession(bool force);
+
+Q_SIGNALS:
+    void sendMessage(QString request);
+    void connectPeer();
+    void connectErrorInfo(QString message);
+    void connectInfo(QString message);
+    void pauseTime();
+    void closeSession();
+    void notifySwitchMode(SwitchMode mode);
+    void answerSwitchMode(QString message);
+    void connectDurationTime(QString time);
+    void requestVoiceChat(int ack);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private Q_SLOTS:
+    // Shell (mainwindow_shell.cpp).
+    void onTrayActivated(QSystemTrayIcon::ActivationReason ireason);
+    void onQuitAction();
+    void onNetChange();
+    void onHandleUserChange();
+    void onShowHotkeyTip(SwitchMode mode);
+    void onLoggedOut();
+    void onSwitchchange();
+    void onIpSwitchchange();
+    void onIdSwitchchange();
+    void onShowWidget();
+    void notifyWindowShow(bool IsShow);
+
+    // Outgoing connection (mainwindow_outgoing.cpp).
+    void onLoadingWindow();
+    void onLoadedWindow(bool bTimeout = true);
+    QString getNickNameInfo();
+    void onReconnectedRequest(bool cancel);
+    void RecordReConnectFormIp(ConnectionRecord requestData);
+    void onGetConnectDate(ConnectionRecord requestData);
+
+    // Requests and answers from the partner: answers in mainwindow_outgoing.cpp, requests in
+    // mainwindow_incoming.cpp; the dispatch itself lives in mainwindow_incoming.cpp.
+    void onHandlerRequestData(QString peerId, QJsonObject request);
+
+    // Session end and records (mainwindow_sessionend.cpp).
+    void onCloseWindow();
+    void onRemoteDisconnected();
+    void onTimeoutRecord();
+    void ConnectRecordNotanswered(QString text, ConnectionRecord requestData);
+
+    // Mode and screens (mainwindow_mode.cpp).
+    void onChooseMode(QJsonObject request);
+    void onChooseScreen(QJsonObject request);
+    void onScreenChange(QJsonObject request);
+    void onSwitchModeEnable(bool enable);
+    void onChangeModeDialog(bool isAllowed);
+    void onSwitechModestatus(bool status);
+    int getScreenNum();
+    void notifySwitchInfo(SwitchMode mode);
+    void onTimeroutScreen();
+    void screenChange();
+
+    // Chat, voice and screenshots (mainwindow_tools.cpp).
+    void onWordChat(QJsonObject request);
+    void onOpenChatWidget();
+    void onStartScreenShot();
+    void onStartVoiceChat();
+    void onShowRequestVoiceChat();
+    void onScreenShot();
+    void closeVoiceTiplog();
+    void closeVoiceRequestlog();
+    void closeVoiceAnswerlog();
+    void onVoiceHangUp();
+    void onWidgetSendMessage(QString strData);
+    void onVoiceChat(QJsonObject request);
+    void clickVoiceTiplog(int index, QString text);
+    void clickVoiceRequestlog(int index, QString text);
+    void clickVoiceAnswerlog(int index, QString text);
+
+private:
+    // Construction (mainwindow.cpp).
+    void initDbusService();
+    void initUI();
+    void initConnections();
+    void registerSessionServices();
+
+    // Shell (mainwindow_shell.cpp).
+    void initTitleBar();
+    void initSystemTray();
+    void createSettingsWindow();
+    void releaseSettingsWindow();
+    void releaseAgreementWidget();
+    bool execExitDialog(const QString &exitText, const QString &cancelText, const QString &title,
+                        const QString &message, const QString &iconName, const QString &objectName);
+    void resetPagesForQuit();
+
+    // Session end (mainwindow_sessionend.cpp).
+    void closeControlView();
+
+    // Mode and screens (mainwindow_mode.cpp).
+    void releaseToolWidget();
+
+    // Chat, voice and screenshots (mainwindow_tools.cpp).
+    void initVoiceWidgets();
+
+    // Members, in the order the constructor sets them up.
+    bool m_bConnectionVerified = false;
+    bool m_bSessionStarted = false;
+    bool m_bRequestPending = false;
+    bool m_bSelectedControlMode = false;
+    bool m_bRequestAnswered = false;
+    bool m_bRequestCanceled = false;
+    bool m_bPortraitSized = false;
+    bool m_bSkipRecord = false;
+    int m_iConnectSeconds = 0;
+    int m_iConnected = 0;
+    int m_iControlStatus = -1;
+    QString m_strRequestPeer;
+    QTimer m_connectTimer;
+    Quor::Widget::DDialog *m_pExitDialog = nullptr;
+    ConnectionRecord m_connectionRecord;
+    MainWindowObserver *m_pObserver = nullptr;
+    SettingsWindow *m_pSettingsWindow = nullptr;
+    ControlViewMainWindow *m_pControlView = nullptr;
+    QStackedWidget *m_pStackedWidget = nullptr;
+    ConnectionWidget *m_pConnectionWidget = nullptr;
+    ControlledWidget *m_pControlledWidget = nullptr;
+    MainWindowProxy *m_pMainWindowProxy = nullptr;
+    QSystemTrayIcon *m_pSystemTrayIcon = nullptr;
+    UserTitleBar *m_pUserTitleBar = nullptr;
+    CustomDialog *m_pCustomDialog = nullptr;
+    SwitchModeDialog *m_pSwitchModeDialog = nullptr;
+    QScreen *m_pPrimaryScreen = nullptr;
+    ControllToolWidget *m_pToolWidget = nullptr;
+    ViewAgreenMentWidget *m_pAgreementWidget = nullptr;
+    QTimer m_screenTimer;
+    ChatWidget *m_pChatWidget = nullptr;
+    bool m_bPeerChatEnabled = false;
+    QString m_strPeerName;
+    DBusRemoteStartService *m_pRemoteStartService = nullptr;
+    TipWidget *m_pTipWidget = nullptr;
+    VoiceRequestDialog *m_pVoiceRequestDialog = nullptr;
+    VoiceSwitchModeDialog *m_pVoiceAnswerDialog = nullptr;
+    QString m_strPeerId;
+    VoiceControlWidget *m_pVoiceControlWidget = nullptr;
+    int m_iLastScreenShotTime = 0;
+    int m_iLastVoiceRequestTime = 0;
+    int m_iLastRecordTime = 0;
+    int m_iLastSwitchMode = 0;
+    bool m_bFirstFrame = false;
+    QString m_strBrokenOffPeer;
+
+    // The state machine's one variable (mainwindow_state.cpp).
+    SessionState m_sessionState = SessionState::Idle;
+
+    // Members added by the concern files go below, each under its file's name.
+    // -- mainwindow_outgoing.cpp --
+    // -- mainwindow_incoming.cpp --
+    // -- mainwindow_sessionend.cpp --
+    // -- mainwindow_mode.cpp --
+    // -- mainwindow_tools.cpp --
+};
