@@ -119,7 +119,9 @@ void MainWindow::notifyWindowShow(bool IsShow)
     if (!IsShow) {
         // A process started over D-Bus that cannot serve its request goes away, but never under
         // a running session or request: that would end it without a close handshake or record.
-        if (m_iConnected != 0 || m_bRequestPending || isRequestDialogVisible()) {
+        const LoginAccountStatus &status = LoginAccountStatus::instance();
+        if (m_iConnected != 0 || m_bRequestPending || isRequestDialogVisible() || status.getConnectStatus() != 0
+            || status.getRequesting()) {
             qInfo() << "MainWindow::notifyWindowShow quit refused: a session or request is up";
             return;
         }
@@ -354,6 +356,7 @@ void MainWindow::resetPagesForQuit()
 
 void MainWindow::onQuitAction()
 {
+    qInfo() << "Exit chosen";
     // A second Exit while the question is open opens no second question.
     if (m_pExitDialog && m_pExitDialog->isVisible())
         return;
@@ -420,6 +423,7 @@ void MainWindow::quitIfRequested()
     if (!m_pMainWindowProxy->isQuitRequested())
         return;
     m_pMainWindowProxy->setQuitRequested(false);
+    qInfo() << "Quitting";
     DBManager::instance()->closeDB();
     QTimer::singleShot(kQuitDelayMs, qApp, &QCoreApplication::quit);
 }

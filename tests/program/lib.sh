@@ -12,10 +12,12 @@
 #                                     # namespace (the netns fixture gives RA_NETNS_A/B, RA_IP_A/B);
 #                                     # arguments after the name go to the program
 #   win=$(prog_main_window app)       # waits until its 800x560 main window is viewable
-#   prog_click "$win" 400 300; prog_key ctrl+a; prog_type "10.0.0.2"
+#   prog_click "$win" 400 300; prog_key ctrl+a; prog_type "10.0.0.2"; prog_menu_click "$menu" 40 57
+#   prog_close "$win"                 # the window manager's close, as Alt+F4 or a close button
 #   prog_shot "$win" app_start_light  # PNG into <build>/test-artifacts/
 #   prog_calls Notify                 # the stand-in services' record of calls to one member (JSON)
 #   prog_sql app "select status from connectrecoed"; prog_ini app ConnectionMode/agreement
+#   PROG_NS=$RA_NETNS_B prog_harness peer --connect-ip "$RA_IP_A"   # a session partner
 #   prog_wait_exit app 5              # waits for the exit; its status in $PROG_RC
 #   prog_wait_log app "pattern" 10    # waits for a line of the program's log
 #   fail "text"                       # prints the logs, keeps them in <build>/test-logs/<script>/
@@ -127,8 +129,10 @@ _prog_user() {
   local home; home=$(prog_home "$1")
   _prog_cmd=()
   [ -n "$PROG_NS" ] && _prog_cmd=(ip netns exec "$PROG_NS")
+  # The STUN server stays on loopback, so no session traffic leaves the test's namespaces.
   _prog_cmd+=(env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share"
-              XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/runtime")
+              XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/runtime"
+              WEBRTC_CONNECT="${WEBRTC_CONNECT:-stun:127.0.0.1:3478}")
 }
 
 # prog_env NAME COMMAND...: runs COMMAND as program NAME's user. For gdbus calls from its side,
@@ -154,6 +158,18 @@ prog_run() {
   local name=$1; shift
   PROG_RC=0
   PROG_OUT=$(prog_env "$name" timeout 30 "$PROG_BIN" "$@" 2>> "$PROG_WORK/$name.log") || PROG_RC=$?
+}
+
+# prog_harness NAME [ARGS...]: starts the headless session peer (tools/session-harness) as user
+# NAME, in PROG_NS when set, on the current display; one line per event in $PROG_WORK/NAME.log.
+# PID in PID_<NAME>. For a partner of the program in a session (the program in one namespace of
+# the netns fixture, the harness in the other).
+prog_harness() {
+  local name=$1; shift
+  _prog_user "$name"
+  "${_prog_cmd[@]}" "$RA_BUILD_DIR/tools/session-harness/session-harness" "$@" >> "$PROG_WORK/$name.log" 2>&1 &
+  _prog_pids+=($!)
+  eval "PID_$name=$!"
 }
 
 _prog_alive() { kill -0 "$1" 2>/dev/null; }
@@ -217,6 +233,33 @@ prog_popup() {
   _prog_find_popup "$1"
 }
 
+# prog_popup_at NAME X Y [SECONDS]: like prog_popup, for the window whose top-left corner lies
+# within 12 px of X,Y on the screen (a menu under its button, not a tooltip elsewhere).
+_prog_find_popup_at() {
+  prog_windows "$1" | awk -v px="$2" -v py="$3" '
+    function abs(v) { return v < 0 ? -v : v }
+    !($2==800 && $3==560) && abs($4-px) <= 12 && abs($5-py) <= 12 {print; exit}' | grep .
+}
+prog_popup_at() {
+  _prog_poll "${4:-10}" _prog_find_popup_at "$1" "$2" "$3" >/dev/null || fail "$1: nothing opened at $2,$3"
+  _prog_find_popup_at "$1" "$2" "$3"
+}
+
+# prog_geometry WIN: "x y" of the window's top-left corner on the screen.
+prog_geometry() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x, y}'
+}
+
+# prog_no_tray NAME SECONDS: true when program NAME shows no tray icon for SECONDS.
+prog_no_tray() {
+  local i
+  for i in $(seq $(($2 * 10))); do
+    _prog_find_tray "$1" >/dev/null && return 1
+    sleep 0.1
+  done
+  return 0
+}
+
 # prog_main_window NAME [SECONDS]: the main window (800x560), once viewable.
 prog_main_window() { prog_window "$1" 800 560 "${2:-20}"; }
 
@@ -240,7 +283,19 @@ prog_wait_hidden() { _prog_poll "$2" _prog_unviewable "$1" || fail "window $1 st
 prog_click() {
   xdotool mousemove --window "$1" "$2" "$3" sleep 0.1 click "${4:-1}"
 }
+# prog_menu_click MENU X Y: clicks the entry at X,Y of an open menu. The pointer rests on the
+# entry first, so the menu has made it current; a click the menu dropped is repeated.
+prog_menu_click() {
+  local i
+  for i in 1 2 3; do
+    xdotool mousemove --window "$1" "$2" "$3" sleep 0.3 click 1
+    _prog_poll 2 _prog_unviewable "$1" && return 0
+  done
+  fail "menu $1 took no click"
+}
 prog_key() { xdotool key --clearmodifiers "$@"; }
+# prog_close WIN: the window manager's close (what the title bar's close button or Alt+F4 asks).
+prog_close() { wmctrl -i -c "$1"; }
 prog_type() { xdotool type --delay 20 -- "$1"; }
 
 # prog_shot WIN NAME: the window's picture as <build>/test-artifacts/NAME.png.

@@ -13,15 +13,37 @@ tray=$(prog_tray_icon a)
 # A click on the tray icon minimises the shown window; the next one brings it back.
 prog_click "$tray" 8 8
 prog_wait_hidden "$win" 5
+sleep 1  # past the double-click interval, so the next click is a click of its own
 prog_click "$tray" 8 8
+# The restore unmaps and maps the window at once (showNormal, hide, show); a window manager busy
+# with the first request may leave it iconic, and another click brings it back.
+if ! _prog_poll 5 _prog_viewable "$win"; then
+  sleep 1
+  prog_click "$tray" 8 8
+fi
 prog_wait_viewable "$win" 5
 
+# The title bar's menu: Settings, Agreement, a separator, Exit, About, from the top (in per cent
+# of the menu's height: 14, 39, 64, 89). choose WHERE opens it and clicks an entry.
+choose() {
+  xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
+  prog_click "$win" $MENU_X $MENU_Y
+  read -r wx wy <<< "$(prog_geometry "$win")"
+  # The menu opens under its button's bottom-left corner.
+  read -r menu mw mh _ <<< "$(prog_popup_at a $((wx + MENU_X - 18)) $((wy + MENU_Y + 18)))"
+  prog_menu_click "$menu" $((mw / 3)) $((mh * $1 / 100))
+}
+# Settings and Agreement open their windows; closing them leaves the program running.
+for entry in 14 39; do
+  choose $entry
+  read -r other _ <<< "$(prog_popup a)"
+  prog_close "$other"
+  prog_wait_hidden "$other" 5
+done
+prog_alive a || fail "the program ended with the settings or agreement window"
+
 # Exit with nothing running quits without a question.
-xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
-prog_click "$win" $MENU_X $MENU_Y
-# The menu: Settings, Agreement, a separator, Exit, About; Exit sits at about 64 % of its height.
-read -r menu mw mh _ <<< "$(prog_popup a)"
-prog_click "$menu" $((mw / 3)) $((mh * 64 / 100))
+choose 64
 prog_wait_exit a 3
 [ "$PROG_RC" = 0 ] || fail "Exit from the title bar: exit status $PROG_RC"
 grep -q "closedialog\|Once exit" "$PROG_WORK/a.log" && fail "idle Exit asked a question"
@@ -32,7 +54,7 @@ prog_main_window b >/dev/null
 tray=$(prog_tray_icon b)
 prog_click "$tray" 8 8 3
 read -r menu mw mh _ <<< "$(prog_popup b)"
-prog_click "$menu" $((mw / 3)) $((mh / 2))
+prog_menu_click "$menu" $((mw / 3)) $((mh / 2))
 prog_wait_exit b 3
 [ "$PROG_RC" = 0 ] || fail "Exit from the tray menu: exit status $PROG_RC"
 echo "quit: ok"

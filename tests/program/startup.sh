@@ -21,13 +21,18 @@ prog_wait_log app "Starting application event loop" 10
 [ "$(stat -c %a "$log")" = 660 ] || fail "log file mode $(stat -c %a "$log")"
 grep -q "init start 6.0.18" "$log" || fail "no 'init start 6.0.18' in the log file"
 
+# The log folder follows XDG_CACHE_HOME.
+_prog_user other
+"${_prog_cmd[@]}" XDG_CACHE_HOME="$PROG_WORK/elsewhere" "$PROG_BIN" x > /dev/null 2>> "$PROG_WORK/other.log" || true
+grep -q "init start 6.0.18" "$PROG_WORK/elsewhere/nimbra/velmo-remote-assistance/velmo-remote-assistance.log" \
+  || fail "no log file under XDG_CACHE_HOME"
+
 # --help is answered by the parser even while an instance runs.
 prog_run app --help
 [ "$PROG_RC" = 0 ] && grep -q -- "--version" <<< "$PROG_OUT" || fail "--help while running: rc $PROG_RC"
 
 # Closing the window hides it to the tray; the process keeps running.
-xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
-prog_key alt+F4
+prog_close "$win"
 prog_wait_hidden "$win" 5
 sleep 1
 prog_alive app || fail "closing the window ended the program"
@@ -37,14 +42,17 @@ prog_run app
 [ "$PROG_RC" = 255 ] || fail "second start: rc $PROG_RC"
 grep -q "Failed to set single instance, application already running" "$PROG_WORK/app.log" || fail "no single-instance line"
 prog_wait_viewable "$win" 5
+prog_tray_icon app 5 >/dev/null
 
-# --server starts hidden (nor window neither tray); a second start shows the window.
+# --server starts hidden, with neither window nor tray icon; a second start shows the window.
 prog_start bg --server
 prog_wait_log bg "Starting application event loop" 20
 prog_no_window bg 800 560 2 || fail "--server showed the window"
+prog_no_tray bg 1 || fail "--server showed the tray icon"
 prog_run bg
 [ "$PROG_RC" = 255 ] || fail "second start of the background instance: rc $PROG_RC"
 prog_main_window bg 5 >/dev/null
+prog_tray_icon bg 5 >/dev/null
 
 # "--server" followed by a positional argument is still the background mode; "dbusstart" first
 # decides for the D-Bus mode even with "--server" after it. Neither shows a window.
