@@ -102,7 +102,7 @@ void DeviceController::initKeyboards()
         keyboardMap.insert(key, keysym);
 }
 
-bool DeviceController::remoteControlGranted(const char* what) const
+bool DeviceController::remoteControlGranted(const char* what)
 {
     // Only the controlled side of a running session in control mode takes remote input.
     const CommonData& state = *CommonData::instance();

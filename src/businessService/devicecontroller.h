@@ -28,10 +28,13 @@ public:
     // so a session that ends or breaks leaves nothing held down. Call when a session ends.
     void releaseHeldInput();
 
+    // Whether remote input may be injected now: the controlled side of a session in control
+    // mode. Logs a dropped message of kind `what`.
+    static bool remoteControlGranted(const char* what);
+
 private:
     void initMouseButton();
     void initKeyboards();
-    bool remoteControlGranted(const char* what) const;
 
     double m_dPixelRatio = 1.0;
     QRect m_rectScreen;
@@ -48,8 +51,17 @@ private:
 class DeviceControlForwarder : public DeviceControlService
 {
 public:
-    void handlerMouseMessage(const QJsonObject& content) override { DeviceController::instance()->handlerMouseMessage(content); }
-    void handlerKeyboardMessage(const QJsonObject& content) override { DeviceController::instance()->handlerKeyboardMessage(content); }
+    // The controller is made only once input may be injected: making it moves the pointer.
+    void handlerMouseMessage(const QJsonObject& content) override
+    {
+        if (DeviceController::existing() || DeviceController::remoteControlGranted("mouse"))
+            DeviceController::instance()->handlerMouseMessage(content);
+    }
+    void handlerKeyboardMessage(const QJsonObject& content) override
+    {
+        if (DeviceController::existing() || DeviceController::remoteControlGranted("keyboard"))
+            DeviceController::instance()->handlerKeyboardMessage(content);
+    }
     void releaseAll() override
     {
         if (DeviceController* controller = DeviceController::existing())

@@ -10,6 +10,7 @@
 #include "xprobe.h"
 
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QProcess>
 #include <QScreen>
 
@@ -96,6 +97,11 @@ private slots:
         DeviceControlForwarder engineSide;
         engineSide.releaseAll(); // a session end before any input makes no controller
         QVERIFY(!DeviceController::existing());
+        // Input while control is not granted makes no controller either, so the pointer stays.
+        engineSide.handlerMouseMessage({{"event", 5}, {"pos", QJsonArray{0.5, 0.5}}});
+        engineSide.handlerKeyboardMessage({{"event", 6}, {"key", int(Qt::Key_A)}});
+        QVERIFY(!DeviceController::existing());
+        QCOMPARE(pointer(), QPoint(700, 500));
         QCOMPARE(pointer(), QPoint(700, 500));
         DeviceController::instance(); // the first use moves the pointer to the corner
         QCOMPARE(pointer(), QPoint(0, 0));

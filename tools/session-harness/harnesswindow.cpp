@@ -98,6 +98,22 @@ void HarnessWindow::onControlMessage(QJsonObject message)
     event("message " + compact(message));
     noteChannelOpen();
     const int msg = message.value("msg").toInt();
+    // As the controller's main window does: a mode the controlled user asks for is applied at
+    // once and echoed as applied.
+    if (msg == 3 && message.value("ack").toInt() == 0 && m_iControlStatus == 1 && m_pProxy) {
+        QJsonObject applied = message;
+        applied["ack"] = 1;
+        event(QString("mode-applied mode=%1").arg(message.value("mode").toInt()));
+        m_pProxy->onAnswerSwitchMode(QString::fromUtf8(QJsonDocument(applied).toJson(QJsonDocument::Indented)));
+    }
+    // The partner accepted a voice call or hung up: the local audio track follows.
+    if (msg == 10 && m_pProxy) {
+        const int ack = message.value("ack").toInt();
+        if (ack == 1)
+            m_pProxy->enableVoice();
+        else if (ack == 3)
+            m_pProxy->disableVoice();
+    }
     if (msg == 7)
         LoginAccountStatus::instance().setScreenIndex(message.value("index").toInt());
     if (msg == 9) {
@@ -118,6 +134,8 @@ void HarnessWindow::onHandlerRequestData(QString peerId, QJsonObject message)
         return;
     const int ack = message.value("ack").toInt(0);
     const int state = message.value("state").toInt();
+    if (ack != 0)
+        event("answer-json " + compact(message));
     switch (ack) {
     case 0:
         handleConnectRequest(peerId, message);

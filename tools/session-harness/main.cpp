@@ -1,6 +1,7 @@
 // A headless session peer for tests, demos and benchmarks: one instance per process plays the
 // window side of either role and prints one line per event (see HarnessWindow::event).
 
+#include "harnesscommands.h"
 #include "harnessfiles.h"
 #include "harnesswindow.h"
 
@@ -8,6 +9,7 @@
 #include "businessService/mainwindowproxy.h"
 #include "businessService/sessionservices.h"
 #include "common/settings.h"
+#include "dbusConnect/loginaccountstatus.h"
 #include "service/desktopsession.h"
 #include "service/signalingservicemanager.h"
 
@@ -140,6 +142,28 @@ void sendFileBytes(MainWindowObserver *observer, qint64 total)
     (*pump)();
 }
 
+void sendControl(MainWindowObserver *observer, const QJsonObject &object)
+{
+    if (observer)
+        observer->sendDataToPeer(indented(object), TransferMode::DataChannel);
+}
+
+// A move to the middle of the partner's screen and a left click there.
+void sendMouse(MainWindowObserver *observer)
+{
+    const QJsonArray middle{0.5, 0.5};
+    sendControl(observer, {{"msg", 4}, {"content", QJsonObject{{"event", 5}, {"button", 0}, {"pos", middle}}}});
+    sendControl(observer, {{"msg", 4}, {"content", QJsonObject{{"event", 2}, {"button", 1}, {"pos", middle}}}});
+    sendControl(observer, {{"msg", 4}, {"content", QJsonObject{{"event", 3}, {"button", 1}, {"pos", middle}}}});
+}
+
+// A press and release of the A key.
+void sendKey(MainWindowObserver *observer)
+{
+    sendControl(observer, {{"msg", 5}, {"content", QJsonObject{{"event", 6}, {"key", int(Qt::Key_A)}}}});
+    sendControl(observer, {{"msg", 5}, {"content", QJsonObject{{"event", 7}, {"key", int(Qt::Key_A)}}}});
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -177,10 +201,16 @@ int main(int argc, char *argv[])
     const QCommandLineOption timestamps("timestamps", "End every line with t=<milliseconds since the epoch>.");
     const QCommandLineOption copy("copy", "Offer this file or folder to the partner as copied files once the session is up (repeatable).", "path");
     const QCommandLineOption pasteInto("paste-into", "Paste the partner's copied files into this folder as soon as they are announced.", "folder");
+    const QCommandLineOption commands("commands",
+        "Read commands from stdin, one a line, and start no request by itself: "
+        "connect [reconnect] [view] [screen=N] (a request to --connect-ip or --connect-code), "
+        "mode view|control (a mode request), raw TEXT (data-channel bytes), envelope TEXT (bytes through the "
+        "connection manager, e.g. a forged request), mouse, key, chat TEXT, "
+        "voice ACK (a voice message), close, disconnect, cancel (withdraw the pending request), quit.");
     parser.addOptions({listen, answerOpt, connectIp, viewOpt, chat, mouse, key, sendJson, saveFrame,
                        endOpt, endAfter, sessions, quitAfterEnd, runSeconds, earlySetup, answerDelay, echo,
                        ping, fileBytes, expectFileBytes, sendAfter, signalingOpt, connectCode, timestamps,
-                       copy, pasteInto});
+                       copy, pasteInto, commands});
     parser.process(app);
     HarnessWindow::setTimestamps(parser.isSet(timestamps));
 
@@ -290,9 +320,6 @@ int main(int argc, char *argv[])
 
     QObject::connect(&window, &HarnessWindow::sessionReady, &app, [&] {
         MainWindowObserver *observer = window.observer();
-        auto sendControl = [observer](const QJsonObject &object) {
-            observer->sendDataToPeer(indented(object), TransferMode::DataChannel);
-        };
         // Raw bytes first, so a chat sent after them shows the session survived them.
         auto sendTexts = [&parser, &proxy, &sendJson, &chat, observer] {
             for (const QString &raw : parser.values(sendJson))
@@ -304,15 +331,10 @@ int main(int argc, char *argv[])
             QTimer::singleShot(int(delay * 1000), &proxy, sendTexts);
         else
             sendTexts();
-        if (parser.isSet(mouse)) {
-            sendControl({{"msg", 4}, {"content", QJsonObject{{"event", 5}, {"button", 0}, {"pos", QJsonArray{0.5, 0.5}}}}});
-            sendControl({{"msg", 4}, {"content", QJsonObject{{"event", 2}, {"button", 1}, {"pos", QJsonArray{0.5, 0.5}}}}});
-            sendControl({{"msg", 4}, {"content", QJsonObject{{"event", 3}, {"button", 1}, {"pos", QJsonArray{0.5, 0.5}}}}});
-        }
-        if (parser.isSet(key)) {
-            sendControl({{"msg", 5}, {"content", QJsonObject{{"event", 6}, {"key", int(Qt::Key_A)}}}});
-            sendControl({{"msg", 5}, {"content", QJsonObject{{"event", 7}, {"key", int(Qt::Key_A)}}}});
-        }
+        if (parser.isSet(mouse))
+            sendMouse(observer);
+        if (parser.isSet(key))
+            sendKey(observer);
         if (parser.isSet(ping))
             startPing();
         if (parser.isSet(fileBytes))
@@ -331,8 +353,9 @@ int main(int argc, char *argv[])
         }
     });
 
+    std::unique_ptr<CommandReader> reader;
     auto finishedOne = [&] {
-        if (connects && window.sessionsEnded() < wanted) {
+        if (connects && !reader && window.sessionsEnded() < wanted) {
             QTimer::singleShot(500, &app, startRequest);
         } else if (parser.isSet(quitAfterEnd)) {
             QTimer::singleShot(200, &app, &QCoreApplication::quit);
@@ -347,8 +370,57 @@ int main(int argc, char *argv[])
     if (const int seconds = parser.value(runSeconds).toInt(); seconds > 0)
         QTimer::singleShot(seconds * 1000, &app, &QCoreApplication::quit);
 
+    if (parser.isSet(commands)) {
+        reader = std::make_unique<CommandReader>();
+        QObject::connect(reader.get(), &CommandReader::command, &app, [&](const QString &verb, const QString &argument) {
+            HarnessWindow::event("command " + verb);
+            MainWindowObserver *observer = window.observer();
+            if (verb == "connect") {
+                const QStringList words = argument.split(' ', Qt::SkipEmptyParts);
+                LoginAccountStatus::instance().setReconnect(words.contains("reconnect"));
+                options.requestControl = !words.contains("view");
+                for (const QString &word : words) {
+                    if (word.startsWith("screen="))
+                        LoginAccountStatus::instance().setSelectScreenRequest(word.mid(7).toInt());
+                }
+                startRequest();
+            } else if (verb == "mode") {
+                proxy.onRequestSwitchMode(argument == "control" ? 1 : 0);
+            } else if (verb == "raw") {
+                if (observer)
+                    observer->sendDataToPeer(rawBytes(argument), TransferMode::DataChannel);
+            } else if (verb == "envelope") {
+                if (observer)
+                    observer->sendDataToPeer(rawBytes(argument), TransferMode::ConnectionManager);
+            } else if (verb == "mouse") {
+                sendMouse(observer);
+            } else if (verb == "key") {
+                sendKey(observer);
+            } else if (verb == "chat") {
+                proxy.onWordChat(argument);
+            } else if (verb == "voice") {
+                const int ack = argument.toInt();
+                proxy.onRequestVoiceChat(ack);
+                if (ack == 1)
+                    proxy.enableVoice();
+                else if (ack == 3)
+                    proxy.disableVoice();
+            } else if (verb == "close") {
+                proxy.onCloseSession();
+            } else if (verb == "disconnect") {
+                proxy.onDisconnectRemote();
+            } else if (verb == "cancel") {
+                proxy.onCancelConnection();
+            } else if (verb == "quit") {
+                QCoreApplication::quit();
+            } else {
+                HarnessWindow::event("error unknown command " + verb);
+            }
+        });
+    }
+
     HarnessWindow::event("ready ip=" + proxy.localIp());
-    if (!ip.isEmpty())
+    if (!ip.isEmpty() && !reader)
         QTimer::singleShot(0, &app, startRequest);
 
     const int rc = app.exec();
