@@ -30,7 +30,7 @@ ra_add_library(mainwindow
   SOURCES ${MAINWINDOW_SOURCES} ${MAINWINDOW_PLACEHOLDER_SOURCES}
   PUBLIC_LIBS engine quor Qt6::Widgets Qt6::DBus
   PRIVATE_LIBS foundation desktopservices shellui settingsui filetransfer filetransferui
-    controllerwindow remoteinput)
+    controllerwindow remoteinput controlledui)
 target_include_directories(mainwindow PRIVATE ${CMAKE_CURRENT_LIST_DIR}/placeholders)
 include(${CMAKE_CURRENT_LIST_DIR}/webrtcadapter.cmake)
 ra_webrtc_precompiled_header(mainwindow)

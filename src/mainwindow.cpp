@@ -192,6 +192,7 @@ void MainWindow::initConnections()
     // The request goes out first, then the hotkey notice follows the new mode.
     connect(controlled, &ControlledWidget::requestSwitchMode, proxy, &MainWindowProxy::onRequestSwitchMode);
     connect(controlled, &ControlledWidget::requestSwitchMode, this, &MainWindow::onShowHotkeyTip);
+    connect(controlled, &ControlledWidget::requestSwitchMode, this, &MainWindow::onLocalModeRequest);
     connect(Quor::Gui::DGuiApplicationHelper::instance(), &Quor::Gui::DGuiApplicationHelper::newProcessInstance,
             this, &MainWindow::onShowWidget);
     connect(&NimbraAccount::instance(), &NimbraAccount::loggedOut, this, &MainWindow::onLoggedOut);

@@ -259,7 +259,57 @@ private:
     // Members added by the concern files go below, each under its file's name.
     // -- mainwindow_outgoing.cpp --
     // -- mainwindow_incoming.cpp --
+public:
+    // The peer id of the pending incoming request.
+    QString peerName() const;
+    // A peer id or name as shown: past 32 characters its first 15, "..." and its last 14.
+    static QString displayPeerName(const QString &name);
+
+private:
+    void handleConnectRequest(const QString &peerId, const QJsonObject &request);
+    void sendRequestAnswer(QJsonObject answer);
+    bool checkRequest(const QString &peerId, QJsonObject &request);
+    int execRequestDialog(bool byCode, bool reconnect);
+    void setRequestDialogText(QWidget *window, const QString &title, const QString &message);
+    void setSwitchModeDialogText(QWidget *window, const QString &title, const QString &message);
+    void acceptRequest(const QString &peerId, QJsonObject &request, int screenIndex, bool controlMode);
+    void startControlledSession(const QString &peerId, bool controlMode);
+    void recordRefusedRequest(const QString &peerId, QJsonObject &request, bool byCode, int result);
+    bool rejectBlacklisted(const QString &peerId, QJsonObject &request);
+    void setPeerName(const QString &peer);
+    void closeNamedDialogs();
+    // The broken-off partner's automatic reconnect was let in without the dialog.
+    bool m_bReconnectAccepted = false;
+
     // -- mainwindow_sessionend.cpp --
+public:
+    // "hh:mm:ss" of a session length; the hours keep growing past 99.
+    static QString durationText(int seconds);
+
+private:
+    void startConnectTimer();
+    void updateConnectDuration();
+    void insertConnectRecord(const QString &table);
+    // The mode of the controlled session that broke off, for its partner's automatic reconnect.
+    SwitchMode m_brokenOffMode = ViewMode;
+
     // -- mainwindow_mode.cpp --
+private:
+    // The mode the controlled user has granted; the input injector reads it.
+    void setGrantedMode(SwitchMode mode);
+    bool isControlledSide() const;
+    void handleSwitchModeRequest(int mode, QJsonObject &request);
+    void sendMessageforSwitchMode(bool control);
+    int selectScreenIndex(int index);
+    void createToolWidget();
+
+private Q_SLOTS:
+    // The controlled user asked for a mode (the mode button or Ctrl+Q).
+    void onLocalModeRequest(SwitchMode mode);
+
+private:
     // -- mainwindow_tools.cpp --
+    // The screenshot guard (at most one a second) and the file it goes to on the Desktop; false
+    // within the same second as the last one.
+    bool takeScreenShotPath(QString &path);
 };

@@ -1,11 +1,62 @@
-// Incoming connection requests: the checks, the request dialog and its answer.
+// Incoming connection requests: the checks, the request dialog, the answer, the records of
+// refused requests and the start of the controlled session. GUI thread only.
 
 #include "mainwindow.h"
 
+#include "businessService/clipboard.h"
+#include "businessService/filetransfer.h"
+#include "businessService/mainwindowobserver.h"
+#include "businessService/mainwindowproxy.h"
+#include "common/commondata.h"
 #include "common/customdialog.h"
+#include "common/settings.h"
 #include "common/switchmodedialog.h"
+#include "connectrecord/dbmanager.h"
+#include "dbusConnect/loginaccountstatus.h"
+#include "dbusConnect/nimbraaccount.h"
+#include "desktopcollect/messageprocessmanager.h"
+#include "gui/chatwidget.h"
+#include "gui/connectionwidget.h"
+#include "gui/controlledwidget.h"
+#include "gui/controlviewmainwindow.h"
+#include "gui/settingswindow.h"
+#include "gui/usertitlebar.h"
+#include "service/signalingservicemanager.h"
 
+#include "quor/ddialog.h"
+#include "quor/dtitlebar.h"
+
+#include <QDateTime>
 #include <QDebug>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QSystemTrayIcon>
+
+namespace {
+
+constexpr auto kProtocolVersion = "1.1.0";
+constexpr auto kAgreementResource = ":/agreement/resource/agreement_CN.txt";
+constexpr int kMaxBlockedCount = 101;
+
+enum RequestAck { AckRefused = 3, AckAccepted = 4, AckRefusedBeforeAsking = 5 };
+enum RequestState { StateNotAnswered = 1, StateWithdrawn = 2, StateDeclined = 3, StateBusy = 2 };
+
+// Moves `dialog` so that it is centred on `window`'s geometry, or on the primary screen's.
+void centreDialog(QWidget *dialog, QWidget *window)
+{
+    QRect area = window ? window->geometry() : QRect();
+    if (!window) {
+        if (QScreen *screen = QGuiApplication::primaryScreen())
+            area = screen->geometry();
+    }
+    const QRect own = dialog->geometry();
+    dialog->move((area.left() + area.right()) / 2 - own.width() / 2,
+                 (area.top() + area.bottom()) / 2 - own.height() / 2);
+}
+
+} // namespace
 
 bool MainWindow::isRequestDialogVisible() const
 {
@@ -23,29 +74,360 @@ void MainWindow::setRequestWithdrawn(bool withdrawn)
         m_pCustomDialog->m_bActiveCancel = withdrawn;
 }
 
-void MainWindow::onHandlerRequestData(QString peerId, QJsonObject request)
+QString MainWindow::displayPeerName(const QString &name)
 {
-    qDebug() << "onHandlerRequestData: not built yet" << peerId << request.value("msgtype");
+    if (name.size() <= 32)
+        return name;
+    return name.left(15) + QStringLiteral("...") + name.right(14);
 }
 
-void MainWindow::closeConfirmDialogs()
+void MainWindow::handleConnectRequest(const QString &peerId, const QJsonObject &request)
 {
+    QJsonObject answer = request;
+    // One request at a time: a second one while the dialog is up or a session runs is turned
+    // away as busy and leaves the pending request's or the session's record and partner as
+    // they are.
+    if (m_pCustomDialog->isVisible() || m_bSessionStarted) {
+        qInfo() << "Request while a request dialog or a session is up: answering busy";
+        answer["ack"] = AckRefusedBeforeAsking;
+        answer["state"] = StateBusy;
+        sendRequestAnswer(answer);
+        return;
+    }
+    setSessionState(SessionState::IncomingCheck, "incoming request");
+    m_bPeerChatEnabled = false;
+    m_connectionRecord = ConnectionRecord();
+    m_connectionRecord.type = request.contains("bySignaling") ? 1 : 0;
+    m_connectionRecord.method = request.value("mode").toInt();
+    m_connectionRecord.time = QDateTime::currentDateTime();
+    m_connectionRecord.mode = 1;
+    m_connectionRecord.connectionID = peerId;
+    if (checkRequest(peerId, answer))
+        sendRequestAnswer(answer);
+    if (m_sessionState == SessionState::IncomingCheck || m_sessionState == SessionState::IncomingDialog)
+        setSessionState(SessionState::Idle, "request refused");
+}
+
+void MainWindow::sendRequestAnswer(QJsonObject answer)
+{
+    answer["msgtype"] = 1;
+    const QJsonObject envelope{{"signal", 3}, {"data", answer}};
+    Q_EMIT sendMessage(QString::fromUtf8(QJsonDocument(envelope).toJson(QJsonDocument::Indented)));
+}
+
+bool MainWindow::checkRequest(const QString &peerId, QJsonObject &request)
+{
+    Settings *settings = Settings::instance();
+    const bool connectionsOff = settings->value("Security/connection").toBool();
+    if (titlebar())
+        titlebar()->clearFocus();
+    const bool byCode = m_connectionRecord.type == 1;
+    m_pConnectionWidget->setInputType(m_connectionRecord.type);
+    m_pMainWindowProxy->setConnectionRecord(m_connectionRecord);
+
+    const QString version = request.value("version").toString();
+    const bool reconnect = request.value("reconnect").toBool();
+    const int screenRequest = request.value("iSelectScreenRequest").toInt();
+    m_bRequestPending = true;
+    m_connectionRecord.mode = 1;
+    m_bPeerChatEnabled = request.value("sendChat").toBool();
+
+    const QString message = tr("%1 is requesting a remote connection, allow it?").arg(displayPeerName(peerId));
+    auto refuseBeforeAsking = [&](int state) {
+        request["ack"] = AckRefusedBeforeAsking;
+        request["state"] = state;
+        m_pMainWindowProxy->setExitFlag(DisconnectExit);
+        return true;
+    };
+
+    if (settings->value("ConnectionMode/agreement").toString() != QLatin1String("true")
+        || settings->value("ConnectionMode/agreementDate").toByteArray()
+               != LoginAccountStatus::instance().getFileMd5(kAgreementResource)) {
+        qInfo() << "Request refused: the end-user agreement is not accepted";
+        return refuseBeforeAsking(StateNotAnswered);
+    }
+    if (byCode && !NimbraAccount::instance().isLoggedIn) {
+        qInfo() << "Request by code refused: the account is not signed in";
+        return refuseBeforeAsking(StateNotAnswered);
+    }
+    const bool ipAllowed = !byCode && settings->value("ConnectionMode/permissions").toBool() && !connectionsOff;
+    const bool codeAllowed = byCode && settings->value("ConnectionMode/userID").toBool() && !connectionsOff;
+    if (ipAllowed && rejectBlacklisted(peerId, request))
+        return true;
+    if (!ipAllowed && !codeAllowed) {
+        qInfo() << "Request refused: connections of this kind are switched off";
+        return refuseBeforeAsking(StateNotAnswered);
+    }
+    if (m_pControlView && m_pControlView->isReconnecting()) {
+        qInfo() << "Request refused: this computer's controller window is reconnecting";
+        return refuseBeforeAsking(StateBusy);
+    }
+    setPeerName(peerId);
+
+    m_pCustomDialog->setProperty("widgetModel", true);
+    setRequestDialogText(this, tr("Remote Connection Request"), message);
+    m_bRequestAnswered = false;
+    m_bRequestCanceled = false;
+    m_bSelectedControlMode = false;
+    m_pCustomDialog->setRequestContent(!byCode);
+    if (version != QLatin1String(kProtocolVersion))
+        m_pCustomDialog->forceControlMode();
+    m_pCustomDialog->start(1000);
+    m_pCustomDialog->onCountDownTimer();
+    m_pCustomDialog->setCloseReason();
+
+    int result = 0;
+    if (byCode && !signaling::SignalingServiceManager::instance()->isConnected())
+        qInfo() << "Request by code while the signaling service is down: declined";
+    else
+        result = execRequestDialog(byCode, reconnect);
+
+    m_pCustomDialog->clearButtons();
+    const bool accepted = (result == 2 && !byCode) || (result == 1 && byCode);
+    if (accepted) {
+        CommonData::instance()->setConnectType(byCode ? ConnectBySignaling : ConnectByIp);
+        acceptRequest(peerId, request, screenRequest, m_bSelectedControlMode);
+    } else {
+        recordRefusedRequest(peerId, request, byCode, result);
+    }
+    m_pCustomDialog->clearButtons();
+    m_pCustomDialog->clearContents(true);
+    m_pCustomDialog->shutDown();
+    return true;
+}
+
+int MainWindow::execRequestDialog(bool byCode, bool reconnect)
+{
+    m_bReconnectAccepted = false;
+    if (reconnect && !m_strBrokenOffPeer.isEmpty() && m_strRequestPeer == m_strBrokenOffPeer) {
+        qInfo() << "Reconnect of the session that broke off: accepted without asking";
+        m_bReconnectAccepted = true;
+        return byCode ? 1 : 2;
+    }
+    if (m_pChatWidget) {
+        m_pChatWidget->deleteLater();
+        m_pChatWidget = nullptr;
+    }
+    if (byCode)
+        Settings::instance()->setSettings("ConnectionMode/isforcedupdate", true);
+    setSessionState(SessionState::IncomingDialog, "asking the user");
+    return m_pCustomDialog->exec();
+}
+
+void MainWindow::setRequestDialogText(QWidget *window, const QString &title, const QString &message)
+{
+    m_pCustomDialog->setTitle(title);
+    m_pCustomDialog->setMessage(message);
+    centreDialog(m_pCustomDialog, window);
+}
+
+void MainWindow::setSwitchModeDialogText(QWidget *window, const QString &title, const QString &message)
+{
+    m_pSwitchModeDialog->setTitle(title);
+    m_pSwitchModeDialog->setMessage(message);
+    centreDialog(m_pSwitchModeDialog, window);
+}
+
+void MainWindow::acceptRequest(const QString &peerId, QJsonObject &request, int screenIndex, bool controlMode)
+{
+    closeNamedDialogs();
+    m_connectionRecord.status = QStringLiteral("Connected");
+    m_pCustomDialog->stop();
+    if (m_pControlView) {
+        m_pControlView->hide();
+        m_pControlView->deleteLater();
+        m_pControlView = nullptr;
+    }
+    startConnectTimer();
+    // The mode is the controlled user's: the one ticked in the dialog, or for the automatic
+    // reconnect the one the broken session had, whatever the request claims.
+    const bool control = m_bReconnectAccepted ? m_brokenOffMode == ControlMode : controlMode;
+    request["mode"] = control ? ControlMode : ViewMode;
+    request["ack"] = AckAccepted;
+    request["state"] = StateDeclined;
+    request["NickName"] = getNickNameInfo();
+    request["ScreenNum"] = QString::number(getScreenNum());
+    request["selectScreenIndexReply"] = selectScreenIndex(screenIndex);
+    request["receiveChat"] = true;
+    m_bRequestAnswered = true;
+    startControlledSession(peerId, control);
+}
+
+void MainWindow::startControlledSession(const QString &peerId, bool controlMode)
+{
+    MessageProcessManager::instance().start(10);
+    m_pMainWindowProxy->setConnected(true);
+    m_bSessionStarted = true;
+    m_iConnected = 1;
+    m_strBrokenOffPeer.clear();
+    m_bReconnectAccepted = false;
+
+    CommonData::instance()->setVoiceStatus(VoiceIdle);
+    if (m_pSettingsWindow)
+        m_pSettingsWindow->setConnectionStatus(1, 0);
+    m_pConnectionWidget->setConnectState(1);
+    Settings::instance()->setSettings("ConnectionMode/isforcedupdate", true);
+    sendNotification(tr("Connected with %1 successfully").arg(peerId));
+
+    setGrantedMode(controlMode ? ControlMode : ViewMode);
+    if (controlMode) {
+        Q_EMIT notifySwitchMode(ControlMode);
+        if (LoginAccountStatus::instance().isToolkitXcbPlatform()) {
+            sendHotkeyNotification(tr("Press %1 to exit the control mode").arg(QStringLiteral("Ctrl + Q")));
+            m_pControlledWidget->setHotkeyRegistered(true);
+        }
+        m_pControlledWidget->setControlMode(true);
+    } else {
+        Q_EMIT notifySwitchMode(ViewMode);
+    }
+
+    m_strPeerName = displayPeerName(peerId);
+    Q_EMIT connectInfo(tr("Remote connecting to %1").arg(m_strPeerName));
+    m_pStackedWidget->setCurrentWidget(m_pControlledWidget);
+    m_iControlStatus = BeControlled;
+    setSessionState(SessionState::Controlled, "request allowed");
+    FileTransfer::instance()->setControlStatus(BeControlled);
+    FileTransfer::instance()->setSessionActive(1);
+
+    m_screenTimer.start(10000);
+    if (m_pSystemTrayIcon) {
+        m_pSystemTrayIcon->setToolTip(tr("Remote connecting to %1").arg(m_strPeerName));
+        m_pSystemTrayIcon->setVisible(true);
+    }
+    createToolWidget();
+    hide();
+    if (qEnvironmentVariable("XDG_SESSION_TYPE").contains(QLatin1String("wayland")))
+        ClipBoard::instance()->clearRemoteFiles();
+}
+
+void MainWindow::recordRefusedRequest(const QString &peerId, QJsonObject &request, bool byCode, int result)
+{
+    m_bRequestAnswered = true;
+    m_pCustomDialog->stop();
+    if (!byCode && result == 0 && !m_pCustomDialog->getClickESCStatus()) {
+        m_connectionRecord.status = QStringLiteral("Blocked");
+        request["ack"] = AckRefused;
+        request["state"] = StateDeclined;
+        BlackList entry;
+        entry.connectionID = peerId;
+        entry.interceptTime = 1;
+        if (DBManager::instance()->insert(QStringLiteral("blacklist"), entry) && m_pSettingsWindow)
+            m_pSettingsWindow->updateConnectionBlackedRecord(entry);
+    } else if (m_pCustomDialog->countdown() == 0) {
+        m_connectionRecord.status = QStringLiteral("Not answered");
+        request["ack"] = AckRefused;
+        request["state"] = StateNotAnswered;
+        request["NickName"] = getNickNameInfo();
+    } else if (result == -1 && m_pCustomDialog->getCloseReason()) {
+        m_connectionRecord.status = QStringLiteral("Canceled");
+        request["ack"] = AckRefused;
+        request["state"] = StateWithdrawn;
+        m_bRequestCanceled = true;
+        sendNotification(m_pCustomDialog->m_bActiveCancel
+                             ? tr("The remote computer has canceled the connection request")
+                             : tr("Connection failed, please try to connect again"));
+    } else {
+        m_connectionRecord.status = QStringLiteral("Rejected");
+        request["ack"] = AckRefused;
+        request["state"] = StateDeclined;
+        request["NickName"] = getNickNameInfo();
+    }
+    m_connectionRecord.connectionID = peerId;
+    m_connectionRecord.connectTime = QStringLiteral("--:--:--");
+    insertConnectRecord(QStringLiteral("connectrecoed"));
+    m_pMainWindowProxy->setExitFlag(DisconnectExit);
+    if (m_pObserver)
+        m_pObserver->stopHeartbeat();
+}
+
+bool MainWindow::rejectBlacklisted(const QString &peerId, QJsonObject &request)
+{
+    const int count = m_pSettingsWindow ? m_pSettingsWindow->getBlackTimes(peerId) : -1;
+    if (count < 0)
+        return false;
+    if (count < kMaxBlockedCount) {
+        BlackList entry;
+        entry.connectionID = peerId;
+        entry.interceptTime = count + 1;
+        if (DBManager::instance()->update(QStringLiteral("blacklist"), entry) && m_pSettingsWindow) {
+            m_pSettingsWindow->removeBlackItem(peerId);
+            m_pSettingsWindow->updateConnectionBlackedRecord(entry);
+        }
+    }
+    qInfo() << "Request from a blacklisted address refused";
+    m_connectionRecord.status = QStringLiteral("Blocked");
+    request["ack"] = AckRefused;
+    request["state"] = StateDeclined;
+    request["NickName"] = getNickNameInfo();
+    m_bRequestAnswered = true;
+    m_connectionRecord.connectTime = QStringLiteral("--:--:--");
+    m_connectionRecord.connectionID = peerId;
+    insertConnectRecord(QStringLiteral("connectrecoed"));
+    m_pMainWindowProxy->setExitFlag(DisconnectExit);
+    if (m_pObserver)
+        m_pObserver->stopHeartbeat();
+    return true;
+}
+
+void MainWindow::setPeerName(const QString &peer)
+{
+    m_strRequestPeer = peer;
+}
+
+QString MainWindow::peerName() const
+{
+    return m_strRequestPeer;
 }
 
 void MainWindow::closeRequestDialog()
 {
-    if (!m_pCustomDialog)
-        return;
     m_pCustomDialog->stop();
     m_pCustomDialog->clearButtons();
-    m_pCustomDialog->clearContents();
+    m_pCustomDialog->clearContents(true);
     m_pCustomDialog->shutDown();
 }
 
 void MainWindow::closeSwitchModeDialog()
 {
-    if (!m_pSwitchModeDialog)
-        return;
     m_pSwitchModeDialog->stop();
     m_pSwitchModeDialog->close();
+}
+
+void MainWindow::closeConfirmDialogs()
+{
+    if (m_pExitDialog && m_pExitDialog->isVisible()) {
+        m_pExitDialog->close();
+        m_pMainWindowProxy->setQuitRequested(false);
+    }
+    if (m_pUserTitleBar)
+        m_pUserTitleBar->closeExitDialog();
+    m_pControlledWidget->closeConfirmDialog();
+}
+
+void MainWindow::closeNamedDialogs()
+{
+    for (QDialog *dialog : findChildren<QDialog *>()) {
+        if (dialog->isVisible() && dialog->objectName() == QLatin1String("closedialog"))
+            dialog->close();
+    }
+}
+
+void MainWindow::onHandlerRequestData(QString peerId, QJsonObject request)
+{
+    if (m_pUserTitleBar)
+        m_pUserTitleBar->closeExitDialog();
+    if (request.isEmpty()) {
+        qDebug() << "peer verify request  content is null.";
+        return;
+    }
+    if (request.value("ack").isNull())
+        return;
+    const int ack = request.value("ack").toInt();
+    // A request leaves a pending request's or a running session's state alone until it has
+    // been checked (handleConnectRequest), so nothing is taken from it here.
+    if (ack == 0) {
+        handleConnectRequest(peerId, request);
+        return;
+    }
+    qDebug() << "onHandlerRequestData: answers not built yet" << ack;
 }

@@ -1,53 +1,107 @@
-// Session end and connection records: every way a session or request ends, back to idle.
+// Session end and connection records: the duration clock, the end paths the session engine
+// drives, the reset to idle, and one record per session or unanswered request. GUI thread only.
 
 #include "mainwindow.h"
 
+#include "businessService/mainwindowproxy.h"
+#include "common/commondata.h"
+#include "common/customdialog.h"
+#include "common/refreshcode.h"
+#include "connectrecord/dbmanager.h"
+#include "dbusConnect/dbusconnectinfo.h"
+#include "dbusConnect/loginaccountstatus.h"
+#include "gui/chatwidget.h"
+#include "gui/connectionwidget.h"
+#include "gui/controlledwidget.h"
 #include "gui/controlviewmainwindow.h"
+#include "gui/settingswindow.h"
 
+#include <QAbstractSocket>
+#include <QDateTime>
 #include <QDebug>
 #include <QStackedWidget>
+#include <QSystemTrayIcon>
 
-void MainWindow::showHomePage()
+QString MainWindow::durationText(int seconds)
 {
-    m_pStackedWidget->setCurrentIndex(0);
+    const int hours = seconds / 3600;
+    const int minutes = seconds / 60 % 60;
+    const int rest = seconds % 60;
+    return QStringLiteral("%1:%2:%3")
+        .arg(hours, 2, 10, QLatin1Char('0'))
+        .arg(minutes, 2, 10, QLatin1Char('0'))
+        .arg(rest, 2, 10, QLatin1Char('0'));
 }
 
-void MainWindow::clearCache()
+void MainWindow::startConnectTimer()
 {
-    m_bSessionStarted = false;
+    if (m_connectTimer.isActive())
+        return;
+    m_bSkipRecord = false;
+    m_iConnectSeconds = 0;
+    m_connectTimer.start(1000);
 }
 
-void MainWindow::resetSessionState()
+void MainWindow::onTimeoutRecord()
 {
-    qDebug() << "resetSessionState: not built yet";
+    ++m_iConnectSeconds;
+    updateConnectDuration();
 }
 
-void MainWindow::enableReconnectButtons()
+void MainWindow::updateConnectDuration()
 {
+    if (m_iConnectSeconds <= 0) {
+        m_connectionRecord.connectTime = QStringLiteral("--:--:--");
+        return;
+    }
+    m_connectionRecord.connectTime = durationText(m_iConnectSeconds);
+    Q_EMIT connectDurationTime(m_connectionRecord.connectTime);
 }
 
 void MainWindow::endConnectRecord()
 {
-    qDebug() << "endConnectRecord: not built yet";
+    if (!m_connectTimer.isActive())
+        return;
+    m_iConnectSeconds = 0;
+    m_connectTimer.stop();
+    DbusConnectInfo::instance().stopScreenRecord();
+    if (m_bSkipRecord)
+        m_bSkipRecord = false;
+    else
+        insertConnectRecord(QStringLiteral("connectrecoed"));
 }
 
-void MainWindow::closeSessionUI(bool showEnded, int reason)
+void MainWindow::insertConnectRecord(const QString &table)
 {
-    qDebug() << "closeSessionUI: not built yet" << showEnded << reason;
+    const int now = int(QDateTime::currentSecsSinceEpoch());
+    // At most one record per wall-clock second.
+    if (m_iLastRecordTime >= now) {
+        qInfo() << "A record was written within this second, dropping" << m_connectionRecord.status;
+        return;
+    }
+    m_iLastRecordTime = now;
+    if (!DBManager::instance()->insert(table, m_connectionRecord))
+        return;
+    if (m_pSettingsWindow) {
+        m_pSettingsWindow->updateConnectionOutAndInRecord(m_connectionRecord);
+        m_pSettingsWindow->setReconnectEnabled(false);
+    }
 }
 
-void MainWindow::countdownDialog(bool isVisble)
+void MainWindow::enableReconnectButtons()
 {
+    if (m_pSettingsWindow)
+        m_pSettingsWindow->setReconnectEnabled(true);
 }
 
-void MainWindow::recordCanceledRequest()
+void MainWindow::showHomePage()
 {
-    qDebug() << "recordCanceledRequest: not built yet";
+    m_pStackedWidget->setCurrentWidget(m_pConnectionWidget);
 }
 
 void MainWindow::closeControlView()
 {
-    if (!m_pControlView)
+    if (!m_pControlView || m_pMainWindowProxy->isPeerSignedIn())
         return;
     m_pControlView->hide();
     m_pControlView->deleteLater();
@@ -56,19 +110,169 @@ void MainWindow::closeControlView()
 
 void MainWindow::onCloseWindow()
 {
-    qDebug() << "onCloseWindow: not built yet";
+    endConnectRecord();
+    m_bRequestPending = false;
+    m_pMainWindowProxy->releaseVideoSink();
+    Q_EMIT closeSession();
+    m_pConnectionWidget->setReconnecting(false);
+    if (LoginAccountStatus::instance().getLoginState() != 0)
+        m_pConnectionWidget->setConnectEnabled(true);
 }
 
 void MainWindow::onRemoteDisconnected()
 {
-    qDebug() << "onRemoteDisconnected: not built yet";
+    if (m_pControlView) {
+        m_pControlView->hide();
+        m_pControlView->deleteLater();
+        m_pControlView = nullptr;
+        show();
+        raise();
+    }
+    m_pConnectionWidget->setReconnecting(false);
+    if (LoginAccountStatus::instance().getLoginState() != 0)
+        m_pConnectionWidget->setConnectEnabled(true);
+    showHomePage();
 }
 
-void MainWindow::onTimeoutRecord()
+void MainWindow::closeSessionUI(bool showEnded, int reason)
 {
+    if (reason == 1 && m_iControlStatus == BeControlled) {
+        // Kept for the partner's automatic reconnect, with the mode the session had.
+        m_strBrokenOffPeer = m_connectionRecord.connectionID;
+        m_brokenOffMode = CommonData::instance()->getSwitchMode() == ControlMode ? ControlMode : ViewMode;
+    }
+    closeVoiceWidgets();
+    resetSessionState();
+    if (m_pSystemTrayIcon)
+        m_pSystemTrayIcon->setToolTip(tr("Remote Assistance"));
+    if (m_pControlView) {
+        setSessionState(reason == 1 ? SessionState::ControllerBroken : SessionState::EndCountdown,
+                        reason == 1 ? "connection failed" : "session closed");
+        if (reason == 1) {
+            m_pControlView->onNetErrorStateChanged(1);
+            m_pConnectionWidget->setReconnecting(true);
+            m_pConnectionWidget->setConnectEnabled(false);
+        } else {
+            m_pControlView->showEndCountdown(showEnded);
+        }
+    } else {
+        showHomePage();
+        if (showEnded)
+            sendNotification(tr("Connection ended"));
+        m_pConnectionWidget->refreshForcedUpdate();
+    }
+    m_pControlledWidget->resetModeButton();
+    clearCache();
+}
+
+void MainWindow::countdownDialog(bool showEnded)
+{
+    if (m_pCustomDialog->isVisible())
+        closeRequestDialog();
+    if (m_pMainWindowProxy->isShareScreen()) {
+        if (showEnded)
+            sendNotification(tr("Connection ended"));
+        showHomePage();
+        qInfo() << "Controlled terminal close";
+    } else {
+        qInfo() << "Main control terminal close";
+        if (m_pControlView) {
+            setSessionState(SessionState::EndCountdown, "partner disconnected");
+            m_pControlView->showEndCountdown(showEnded);
+        }
+    }
+    m_pControlledWidget->resetModeButton();
+    if (m_pSystemTrayIcon)
+        m_pSystemTrayIcon->setToolTip(tr("Remote Assistance"));
+}
+
+void MainWindow::clearCache()
+{
+    qInfo() << "Clearing connection cache and resetting states";
+    m_bFirstFrame = false;
+    m_pMainWindowProxy->setPeerSignedIn(false);
+    m_bConnectionVerified = false;
+    m_bSessionStarted = false;
+    m_iConnected = 0;
+    setGrantedMode(ViewMode);
+
+    CommonData::instance()->setConnectType(ConnectNone);
+    CommonData::instance()->setVoiceStatus(VoiceIdle);
+    if (m_pSettingsWindow)
+        m_pSettingsWindow->setConnectionStatus(0, -1);
+    m_pConnectionWidget->setConnectState(0);
+    m_pMainWindowProxy->setShareScreen(true);
+
+    if (m_pControlView && m_pControlView->isSessionPage() && m_pMainWindowProxy->exitFlag() != CrashExit)
+        closeControlView();
+
+    releaseToolWidget();
+    m_strPeerName.clear();
+    m_bPeerChatEnabled = false;
+    if (m_pChatWidget)
+        m_pChatWidget->hide();
+}
+
+void MainWindow::resetSessionState()
+{
+    m_pControlledWidget->setHotkeyRegistered(false);
+    closeHotkeyNotification();
+    if (m_screenTimer.isActive())
+        m_screenTimer.stop();
+    m_bPortraitSized = false;
+    if (m_iControlStatus == Controlling)
+        m_pConnectionWidget->onResetWidget();
+    RefreshCode::instance()->initRefreshType();
+    showHomePage();
+
+    if (m_iControlStatus == ControlNone && !m_bRequestPending) {
+        const int error = m_pMainWindowProxy->socketError();
+        const bool byIp = m_connectionRecord.type == 0;
+        if ((error == QAbstractSocket::RemoteHostClosedError && byIp)
+            || (error == QAbstractSocket::NetworkError && !byIp && !m_bRequestCanceled)) {
+            m_bSkipRecord = true;
+            Q_EMIT connectErrorInfo(tr("Connection failed: the remote computer does not exist or is offline"));
+        }
+    }
+    m_bRequestPending = false;
+    m_iControlStatus = ControlNone;
+    setSessionState(SessionState::Idle, "session reset");
+    m_pMainWindowProxy->onServerConnectMode();
 }
 
 void MainWindow::ConnectRecordNotanswered(QString text, ConnectionRecord requestData)
 {
-    qDebug() << "ConnectRecordNotanswered: not built yet" << text << requestData.connectionID;
+    if (LoginAccountStatus::instance().getSelfConnect()) {
+        LoginAccountStatus::instance().setSelfConnect(false);
+        if (m_pControlView) {
+            m_pControlView->hide();
+            m_pControlView->deleteLater();
+            m_pControlView = nullptr;
+        }
+    }
+    if (text == tr("Connection failed: the remote computer does not allow the connection") || m_bRequestAnswered
+        || m_connectionRecord.mode == 1)
+        return;
+    m_connectionRecord.mode = 0;
+    m_connectionRecord.connectionID = requestData.type == 1 ? QStringLiteral("Unknown") : requestData.connectionID;
+    m_connectionRecord.time = QDateTime::currentDateTime();
+    m_connectionRecord.status = QStringLiteral("Not answered");
+    m_connectionRecord.connectTime = QStringLiteral("--:--:--");
+    insertConnectRecord(QStringLiteral("connectrecoed"));
+}
+
+void MainWindow::recordCanceledRequest()
+{
+    m_connectionRecord = m_pMainWindowProxy->connectionRecord();
+    if (m_connectionRecord.type == 1)
+        m_connectionRecord.connectionID = QStringLiteral("Unknown");
+    m_connectionRecord.time = QDateTime::currentDateTime();
+    if (m_pConnectionWidget->isRequestTimeout()) {
+        m_pConnectionWidget->setRequestTimeout(false);
+        m_connectionRecord.status = QStringLiteral("Not answered");
+    } else {
+        m_connectionRecord.status = QStringLiteral("Canceled");
+    }
+    m_connectionRecord.connectTime = QStringLiteral("--:--:--");
+    insertConnectRecord(QStringLiteral("connectrecoed"));
 }

@@ -17,6 +17,12 @@ public:
     int inputType() const { return -1; }
     void setReconnecting(bool reconnecting) { m_bReconnecting = reconnecting; }
     bool isReconnecting() const { return m_bReconnecting; }
+    void setInputType(int type) {}
+    void setConnectState(int state) {}
+    void setConnectEnabled(bool enabled) {}
+    void refreshForcedUpdate() {}
+    bool isRequestTimeout() const { return false; }
+    void setRequestTimeout(bool timeout) {}
 
 Q_SIGNALS:
     void requestConnection(ConnectionRecord requestData);

@@ -15,6 +15,11 @@ public:
 
     void setObserver(MainWindowObserver *observer) { m_pObserver = observer; }
     bool isReconnecting() const { return false; }
+    bool isSessionPage() const { return true; }
+    void onNetErrorStateChanged(int state) {}
+    void showEndCountdown(bool showEnded) {}
+    void setSwitchModeEnable(bool enable) {}
+    void setScreenNum(int count) {}
 
 private:
     MainWindowObserver *m_pObserver = nullptr;

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Every way a controlled session ends, the real program as the controlled computer: the
+# controller closes, the controlled user disconnects on the session page, the controller is
+# killed, the link is cut. Each returns the program to idle with exactly one "Connected" record
+# whose duration matches the session, and the next session works.
+set -u
+. "$RA_SOURCE_DIR/tests/controlled/lib.sh"
+prog_desktop
+ctl_program
+veth_a=$(ip -n "$RA_NETNS_A" -o link show type veth | awk -F'[ :@]+' '{print $2}')
+trap 'ip -n "$RA_NETNS_A" link set "$veth_a" up 2>/dev/null; _prog_cleanup' EXIT
+
+idle_count() { grep -c "Session state .* -> idle" "$PROG_WORK/ctl.log" 2>/dev/null || true; }
+seconds_of() { IFS=: read -r h m s <<< "$1"; echo $((10#$h * 3600 + 10#$m * 60 + 10#$s)); }
+
+# start_session H: a request from harness H allowed in View; the time it was answered in $started.
+start_session() {
+  local n=$(( $(hcount "$1" '^first-frame') + 1 ))
+  hsay "$1" "connect view"
+  local dlg; dlg=$(ctl_dialog "Remote Connection Request")
+  ctl_dialog_mode "$dlg" view
+  ctl_dialog_button "$dlg" 3 2
+  started=$(date +%s)
+  hwait_count "$1" '^first-frame' $n 40
+  prog_window ctl 196 40 10 >/dev/null
+  prog_wait_hidden "$CTL_MAIN" 10
+}
+
+# ended HOW RECORDS_BEFORE IDLE_BEFORE: the program is idle again, with one more record, a
+# "Connected" one whose duration is the session's.
+ended() {
+  local how=$1 before=$2 idle=$3
+  _ctl_idle_again() { [ "$(idle_count)" -gt "$idle" ]; }
+  _prog_poll 60 _ctl_idle_again || fail "$how: the program did not return to idle"
+  local took=$(($(date +%s) - started))
+  prog_no_window ctl 196 40 2 || fail "$how: the tool bar is still shown"
+  local rows; rows=$(records_ctl)
+  [ "$(echo "$rows" | grep -c .)" = $((before + 1)) ] || fail "$how: not exactly one new record: $rows"
+  local last; last=$(echo "$rows" | tail -n1)
+  IFS='|' read -r status time mode partner <<< "$last"
+  [ "$status|$mode|$partner" = "Connected|1|$RA_IP_A" ] || fail "$how: record $last"
+  local s; s=$(seconds_of "$time")
+  [ "$s" -ge $((took - 4)) ] && [ "$s" -le $((took + 1)) ] || fail "$how: duration $time, the session took ${took}s"
+  echo "$how: $last (took ${took}s)"
+}
+
+ctl_harness h
+# The controller closes.
+start_session h; sleep 3
+before=$(records_ctl | grep -c .); idle=$(idle_count)
+hsay h close
+ended "controller closes" "$before" "$idle"
+
+# The controlled user disconnects on the session page (shown again by starting the program).
+start_session h; sleep 2
+PROG_NS=$RA_NETNS_B prog_run ctl
+prog_wait_viewable "$CTL_MAIN" 10
+sleep 0.5
+prog_shot "$CTL_MAIN" controlled-session-page
+before=$(records_ctl | grep -c .); idle=$(idle_count)
+prog_click "$CTL_MAIN" 593 436
+_ctl_question() { prog_windows ctl | awk '$2 != 800 && $2 != 196 {print $1; exit}' | grep .; }
+_prog_poll 10 _ctl_question >/dev/null || fail "no disconnect question"
+sleep 0.3
+ctl_dialog_button "$(_ctl_question)" 2 1
+hwait h '^session-end flag=DisconnectExit' 20
+ended "controlled disconnects" "$before" "$idle"
+
+# The controller is killed.
+start_session h; sleep 2
+before=$(records_ctl | grep -c .); idle=$(idle_count)
+kill -9 "$PID_h"
+ended "controller killed" "$before" "$idle"
+
+# The link is cut (and put back for the next session).
+ctl_harness h2
+start_session h2; sleep 2
+before=$(records_ctl | grep -c .); idle=$(idle_count)
+ip -n "$RA_NETNS_A" link set "$veth_a" down
+ended "link cut" "$before" "$idle"
+ip -n "$RA_NETNS_A" link set "$veth_a" up
+ip netns exec "$RA_NETNS_A" ping -c1 -W5 "$RA_IP_B" >/dev/null || fail "the link did not come back"
+
+# A session after all of them works and ends normally.
+hwait h2 '^session-end' 60
+start_session h2; sleep 1
+before=$(records_ctl | grep -c .); idle=$(idle_count)
+hsay h2 close
+ended "session after the others" "$before" "$idle"
+echo "controlled session ends: ok"

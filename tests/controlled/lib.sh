@@ -1,0 +1,100 @@
+# The real program as the controlled computer in namespace B (its own Xvfb with openbox, buses
+# and stand-in services), the session harness as the controller in namespace A, driven line by
+# line through a pipe. Sourced by the controlled tests, after the netns fixture.
+#
+#   ctl_program [agreement]     # starts the program "ctl" in B (agreement accepted unless "no")
+#   ctl_harness h [NS IP]       # starts a harness "h" (default in A, connecting to B's address)
+#   hsay h "connect view"       # one command (see session-harness --help, --commands)
+#   hwait h PATTERN SECONDS     # waits for a line of the harness's output
+#   dlg=$(ctl_dialog "Remote Connection Request")  # the visible dialog's window id
+#   ctl_dialog_button "$dlg" 3 2                   # clicks button 2 of a row of 3
+#   ctl_dialog_mode "$dlg" view|control            # ticks a mode in the request dialog
+#   records / blacklist                            # record.db rows, addresses decrypted
+
+. "$RA_SOURCE_DIR/tests/program/lib.sh"
+. "$RA_SOURCE_DIR/tests/controlled/records.sh"
+set -u
+HARNESS=$RA_BUILD_DIR/tools/session-harness/session-harness
+: "${RA_NETNS_A:?needs the netns fixture}"
+CTL_DB() { echo "$(prog_home ctl)/.local/share/nimbra/velmo-remote-assistance/db/record.db"; }
+records_ctl() { records "$(CTL_DB)"; }
+blacklist_ctl() { blacklist "$(CTL_DB)"; }
+
+# The end-user agreement as the program checks it: accepted, and the digest of the text it has.
+ctl_accept_agreement() {
+  local digest
+  digest=$(openssl md5 -binary "$RA_SOURCE_DIR/src/resources/agreement/agreement_CN.txt" | base64)
+  prog_set_ini "$1" ConnectionMode/agreement true
+  prog_set_ini "$1" ConnectionMode/agreementDate "@ByteArray($digest)"
+}
+
+ctl_program() {
+  [ "${1:-}" = no ] || ctl_accept_agreement ctl
+  PROG_NS=$RA_NETNS_B prog_start ctl
+  CTL_MAIN=$(prog_main_window ctl 30)
+  prog_wait_log ctl "main server start successfully" 30
+}
+
+# ctl_harness NAME [NS IP]: a harness reading commands from a pipe; its lines in $PROG_WORK/NAME.log.
+ctl_harness() {
+  local name=$1 ns=${2:-$RA_NETNS_A} ip=${3:-$RA_IP_B} home=$PROG_WORK/hhome-$1 fifo=$PROG_WORK/$1.fifo fd
+  mkdir -p "$home/.config" "$home/.local/share" "$home/.cache" "$home/runtime"
+  chmod 700 "$home/runtime"
+  rm -f "$fifo"; mkfifo "$fifo"
+  ip netns exec "$ns" env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+    XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/runtime" QT_QPA_PLATFORM=offscreen \
+    WEBRTC_CONNECT=stun:127.0.0.1:3478 DISPLAY= \
+    "$HARNESS" --connect-ip "$ip" --commands ${CTL_HARNESS_ARGS:-} < "$fifo" > "$PROG_WORK/$name.log" 2> "$PROG_WORK/$name-stderr.log" &
+  _prog_pids+=($!)
+  eval "PID_$name=$!"
+  # Keeps the pipe open for writing for the script's whole run.
+  exec {fd}> "$fifo"
+  eval "FD_$name=$fd"
+  prog_wait_log "$name" '^ready' 20
+}
+
+hsay() { local fd; eval "fd=\$FD_$1"; echo "$2" >&"$fd"; }
+hwait() { prog_wait_log "$1" "$2" "$3"; }
+hcount() { grep -c -- "$2" "$PROG_WORK/$1.log" 2>/dev/null || true; }
+# hwait_count NAME PATTERN N SECONDS
+hwait_count() {
+  _ctl_has_count() { [ "$(hcount "$1" "$2")" -ge "$3" ]; }
+  _prog_poll "$4" _ctl_has_count "$1" "$2" "$3" || fail "$1: fewer than $3 lines matching '$2' within $4 s"
+}
+
+_ctl_find_dialog() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 | grep .; }
+# ctl_dialog TITLE [SECONDS]: waits for the visible dialog of that title; prints its window id.
+ctl_dialog() {
+  _prog_poll "${2:-20}" _ctl_find_dialog "$1" >/dev/null || fail "no dialog \"$1\" within ${2:-20} s"
+  sleep 0.3
+  _ctl_find_dialog "$1"
+}
+ctl_no_dialog() { ! _ctl_find_dialog "$1" >/dev/null; }
+
+_ctl_geometry() { eval "$(xdotool getwindowgeometry --shell "$1")"; }
+# The toolkit dialog lays its buttons out in one row at the bottom (margins 20 and 16, 10 apart,
+# 36 high, sharing the width); the middle of the request dialog's mode row lies 110 px above the
+# dialog's bottom edge, Control left of the middle and View right of it.
+ctl_dialog_button() {
+  local WIDTH HEIGHT X Y WINDOW SCREEN n=$2 i=$3
+  _ctl_geometry "$1"
+  local w=$(((WIDTH - 40 - 10 * (n - 1)) / n))
+  prog_click "$1" $((20 + i * (w + 10) + w / 2)) $((HEIGHT - 16 - 18))
+}
+ctl_dialog_mode() {
+  local WIDTH HEIGHT X Y WINDOW SCREEN dx=-75
+  _ctl_geometry "$1"
+  [ "$2" = view ] && dx=70
+  prog_click "$1" $((WIDTH / 2 + dx)) $((HEIGHT - 110))
+}
+
+# xinputwatch on the program's display: every key and button the X server processes.
+ctl_watch_input() {
+  "$RA_BUILD_DIR/tests/controlled/xinputwatch" > "$PROG_WORK/input.log" 2>&1 &
+  _prog_pids+=($!)
+  prog_wait_log input '^ready' 10
+}
+input_mark() { wc -l < "$PROG_WORK/input.log"; }
+# input_since MARK: the input lines after MARK.
+input_since() { tail -n +"$(($1 + 1))" "$PROG_WORK/input.log"; }
+pointer() { xdotool getmouselocation --shell | awk -F= '/^X=/{x=$2} /^Y=/{y=$2} END{print x","y}'; }

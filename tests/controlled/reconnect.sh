@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The automatic reconnect of a broken-off controller: after the link is cut, a request marked
+# "reconnect" from the same partner is accepted without asking and keeps the broken session's
+# mode (View here, although the request asks for Control); the same mark from another address
+# gets the dialog like any request.
+set -u
+. "$RA_SOURCE_DIR/tests/controlled/lib.sh"
+prog_desktop
+ctl_program
+ctl_watch_input
+veth_a=$(ip -n "$RA_NETNS_A" -o link show type veth | awk -F'[ :@]+' '{print $2}')
+other=${RA_IP_A%.*}.3
+trap 'ip -n "$RA_NETNS_A" link set "$veth_a" up 2>/dev/null; _prog_cleanup' EXIT
+ctl_harness h
+idle_count() { grep -c "Session state .* -> idle" "$PROG_WORK/ctl.log" 2>/dev/null || true; }
+
+hsay h "connect control"
+dlg=$(ctl_dialog "Remote Connection Request")
+ctl_dialog_mode "$dlg" view
+ctl_dialog_button "$dlg" 3 2
+hwait_count h '^first-frame' 1 40
+
+idle=$(idle_count)
+ip -n "$RA_NETNS_A" link set "$veth_a" down
+_ctl_idle_again() { [ "$(idle_count)" -gt "$idle" ]; }
+_prog_poll 60 _ctl_idle_again || fail "the program did not notice the cut link"
+hwait h '^session-end flag=CrashExit' 60
+ip -n "$RA_NETNS_A" link set "$veth_a" up
+ip netns exec "$RA_NETNS_A" ping -c1 -W5 "$RA_IP_B" >/dev/null || fail "the link did not come back"
+
+# Another address with the reconnect mark: asked like anyone (the route makes A's requests
+# come from a second address of its own).
+ip -n "$RA_NETNS_A" addr add "$other/24" dev "$veth_a"
+ip -n "$RA_NETNS_A" route replace "$RA_IP_B/32" dev "$veth_a" src "$other"
+hsay h "connect reconnect control"
+dlg=$(ctl_dialog "Remote Connection Request")
+ctl_dialog_button "$dlg" 3 1
+hwait_count h '^answer-json' 3 20
+records_ctl | tail -n1 | grep -qx "Rejected|--:--:--|1|$other" || fail "record: $(records_ctl | tail -n1)"
+ip -n "$RA_NETNS_A" route del "$RA_IP_B/32"
+
+# The broken-off partner itself: no dialog, and the mode of the broken session, not the asked one.
+sleep 1
+hsay h "connect reconnect control"
+hwait_count h '^answer-json' 4 20
+a=$(grep '^answer-json' "$PROG_WORK/h.log" | tail -n1)
+echo "$a" | grep -q '"ack":4,' || fail "the reconnect was not accepted: $a"
+echo "$a" | grep -q '"mode":0,' || fail "the reconnect was granted another mode than the broken session's: $a"
+ctl_no_dialog "Remote Connection Request" || fail "the reconnect of the broken-off partner got the dialog"
+hwait_count h '^first-frame' 2 40
+xdotool mousemove 10 10
+mark=$(input_mark)
+hsay h mouse; hsay h key
+sleep 1.5
+[ -z "$(input_since "$mark")" ] && [ "$(pointer)" = "10,10" ] || fail "the reconnected View session let input through"
+hsay h close
+hwait_count h '^session-end' 2 30
+echo "controlled reconnect: ok"

@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# The decision table of an incoming request, the real program as the controlled computer and the
+# session harness as the requester: each row checked on the wire (the answer the harness gets)
+# and in record.db; the request dialog answered with real clicks.
+set -u
+. "$RA_SOURCE_DIR/tests/controlled/lib.sh"
+prog_desktop
+
+answer() { grep '^answer-json' "$PROG_WORK/h.log" | tail -n1; }
+# expect_answer N ACK STATE: the Nth answer the harness received has this ack and state.
+expect_answer() {
+  hwait_count h '^answer-json' "$1" 20
+  local a; a=$(grep '^answer-json' "$PROG_WORK/h.log" | sed -n "$1p")
+  echo "$a" | grep -q "\"ack\":$2," || fail "answer $1 has not ack $2: $a"
+  echo "$a" | grep -q "\"state\":$3[,}]" || fail "answer $1 has not state $3: $a"
+}
+# expect_records LINES...: record.db holds exactly these records (status|time|mode|partner).
+expect_records() {
+  local want; want=$(printf '%s\n' "$@")
+  local got; got=$(records_ctl)
+  [ "$got" = "$want" ] || fail "records: want [$want] got [$got]"
+}
+
+# Agreement not accepted: refused before asking, no dialog, no record.
+ctl_program no
+ctl_harness h
+hsay h connect
+expect_answer 1 5 1
+ctl_no_dialog "Remote Connection Request" || fail "a dialog opened without the agreement"
+[ -z "$(records_ctl)" ] || fail "a refusal before asking wrote a record"
+prog_stop ctl
+
+ctl_program
+A=$RA_IP_A
+# Decline.
+hsay h connect
+dlg=$(ctl_dialog "Remote Connection Request")
+prog_shot "$dlg" controlled-request-dialog
+ctl_dialog_button "$dlg" 3 1
+expect_answer 2 3 3
+grep '^answer-json' "$PROG_WORK/h.log" | sed -n 2p | grep -q '"NickName"' || fail "a declined answer carries no NickName"
+expect_records "Rejected|--:--:--|1|$A"
+
+# A second request on the same connection while the dialog is open is answered busy and leaves
+# the pending request's record alone (its kind stays "by IP address").
+hsay h connect
+dlg=$(ctl_dialog "Remote Connection Request")
+hsay h 'envelope {"signal":3,"data":{"msg":0,"ack":0,"msgtype":0,"mode":7,"version":"1.1.0","bySignaling":true}}'
+expect_answer 3 5 2
+_ctl_find_dialog "Remote Connection Request" >/dev/null || fail "the busy answer closed the dialog"
+ctl_dialog_button "$dlg" 3 1
+expect_answer 4 3 3
+[ "$(prog_sql ctl "select type, method from connectrecoed order by id desc limit 1")" = "0|1" ] \
+  || fail "the second request changed the pending record: $(prog_sql ctl 'select * from connectrecoed')"
+
+# Left alone for 60 s: not answered.
+sleep 1
+hsay h connect
+dlg=$(ctl_dialog "Remote Connection Request")
+hwait_count h '^answer-json' 5 75
+expect_answer 5 3 1
+ctl_no_dialog "Remote Connection Request" || fail "the dialog is still open after its countdown"
+
+# Add to Blacklist: a blacklist row, then the next request is refused at once (count +1).
+hsay h connect
+dlg=$(ctl_dialog "Remote Connection Request")
+ctl_dialog_button "$dlg" 3 0
+expect_answer 6 3 3
+[ "$(blacklist_ctl)" = "$A|1" ] || fail "blacklist: $(blacklist_ctl)"
+sleep 1
+hsay h connect
+expect_answer 7 3 3
+ctl_no_dialog "Remote Connection Request" || fail "a blacklisted address got the dialog"
+[ "$(blacklist_ctl)" = "$A|2" ] || fail "blacklist after a blocked request: $(blacklist_ctl)"
+expect_records "Rejected|--:--:--|1|$A" "Rejected|--:--:--|1|$A" "Not answered|--:--:--|1|$A" \
+  "Blocked|--:--:--|1|$A" "Blocked|--:--:--|1|$A"
+
+# The count stops at 101: start again over a count of 100 (the program reads the list at start).
+prog_stop ctl
+sqlite3 "$(CTL_DB)" "update blacklist set interceptTime = 100"
+ctl_program
+for n in 8 9; do
+  sleep 1
+  hsay h connect
+  expect_answer $n 3 3
+done
+[ "$(blacklist_ctl)" = "$A|101" ] || fail "blacklist count past its cap: $(blacklist_ctl)"
+
+# At most one record per second: six blocked requests one right after the other (a few tenths of
+# a second each) fall into fewer seconds than six, and each second keeps one record.
+before=$(prog_sql ctl "select count(*) from connectrecoed")
+start=$(date +%s)
+for n in 10 11 12 13 14 15; do
+  hsay h connect
+  hwait_count h '^answer-json' $n 20
+done
+took=$(($(date +%s) - start))
+dupes=$(prog_sql ctl "select count(*) - count(distinct time) from connectrecoed")
+[ "$dupes" = 0 ] || fail "two records share a second"
+after=$(prog_sql ctl "select count(*) from connectrecoed")
+[ $((after - before)) -le $((took + 1)) ] || fail "$((after - before)) records for six requests within ${took}s"
+[ $((after - before)) -ge 1 ] || fail "no record for six blocked requests"
+if [ "$took" -le 3 ]; then
+  grep -q "A record was written within this second" "$PROG_WORK/ctl.log" || fail "no record was dropped within one second"
+fi
+sqlite3 "$(CTL_DB)" "delete from blacklist"
+prog_stop ctl
+
+# Allow with View, then with Control: accepted, the granted mode and the screen count as text.
+ctl_program
+for mode in view control; do
+  sleep 1
+  hsay h "connect $mode"
+  dlg=$(ctl_dialog "Remote Connection Request")
+  ctl_dialog_mode "$dlg" "$mode"
+  ctl_dialog_button "$dlg" 3 2
+  n=$(( $(hcount h '^answer-json') + 1 ))
+  hwait_count h '^answer-json' $n 20
+  a=$(grep '^answer-json' "$PROG_WORK/h.log" | sed -n "${n}p")
+  want=0; [ $mode = control ] && want=1
+  echo "$a" | grep -q '"ack":4,' || fail "not accepted: $a"
+  echo "$a" | grep -q "\"mode\":$want," || fail "$mode: wrong mode granted: $a"
+  echo "$a" | grep -q '"ScreenNum":"1"' || fail "ScreenNum not the screen count as text: $a"
+  hwait_count h '^first-frame' $((want + 1)) 40
+  hsay h close
+  hwait_count h '^session-end' $((want + 1)) 30
+  prog_wait_log ctl "Session state .* -> idle" 20
+done
+echo "controlled requests: ok"
