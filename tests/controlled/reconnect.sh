@@ -32,17 +32,20 @@ ip netns exec "$RA_NETNS_A" ping -c1 -W5 "$RA_IP_B" >/dev/null || fail "the link
 # come from a second address of its own).
 ip -n "$RA_NETNS_A" addr add "$other/24" dev "$veth_a"
 ip -n "$RA_NETNS_A" route replace "$RA_IP_B/32" dev "$veth_a" src "$other"
-hsay h "connect reconnect control"
+ctl_harness o
+hsay o "connect reconnect control"
 dlg=$(ctl_dialog "Remote Connection Request")
 ctl_dialog_button "$dlg" 3 1
-hwait_count h '^answer-json' 3 20
+hwait_count o '^answer-json' 1 20
 records_ctl | tail -n1 | grep -qx "Rejected|--:--:--|1|$other" || fail "record: $(records_ctl | tail -n1)"
+hsay o quit
+prog_wait_log o '^exit' 10
 ip -n "$RA_NETNS_A" route del "$RA_IP_B/32"
 
 # The broken-off partner itself: no dialog, and the mode of the broken session, not the asked one.
 sleep 1
 hsay h "connect reconnect control"
-hwait_count h '^answer-json' 4 20
+hwait_count h '^answer-json' 2 20
 a=$(grep '^answer-json' "$PROG_WORK/h.log" | tail -n1)
 echo "$a" | grep -q '"ack":4,' || fail "the reconnect was not accepted: $a"
 echo "$a" | grep -q '"mode":0,' || fail "the reconnect was granted another mode than the broken session's: $a"
