@@ -6,11 +6,10 @@ set -u
 . "$RA_SOURCE_DIR/tests/controlled/lib.sh"
 prog_desktop
 
-answer() { grep '^answer-json' "$PROG_WORK/h.log" | tail -n1; }
-# expect_answer N ACK STATE: the Nth answer the harness received has this ack and state.
+# expect_answer N ACK STATE: the Nth answer harness $H received has this ack and state.
 expect_answer() {
-  hwait_count h '^answer-json' "$1" 20
-  local a; a=$(grep '^answer-json' "$PROG_WORK/h.log" | sed -n "$1p")
+  hwait_count "$H" '^answer-json' "$1" 20
+  local a; a=$(grep '^answer-json' "$PROG_WORK/$H.log" | sed -n "$1p")
   echo "$a" | grep -q "\"ack\":$2," || fail "answer $1 has not ack $2: $a"
   echo "$a" | grep -q "\"state\":$3[,}]" || fail "answer $1 has not state $3: $a"
 }
@@ -23,53 +22,54 @@ expect_records() {
 
 # Agreement not accepted: refused before asking, no dialog, no record.
 ctl_program no
-ctl_harness h
-hsay h connect
+H=h1; ctl_harness $H
+hsay $H connect
 expect_answer 1 5 1
 ctl_no_dialog "Remote Connection Request" || fail "a dialog opened without the agreement"
 [ -z "$(records_ctl)" ] || fail "a refusal before asking wrote a record"
 prog_stop ctl
 
 ctl_program
+H=h2; ctl_harness $H
 A=$RA_IP_A
 # Decline.
-hsay h connect
+hsay $H connect
 dlg=$(ctl_dialog "Remote Connection Request")
 prog_shot "$dlg" controlled-request-dialog
 ctl_dialog_button "$dlg" 3 1
-expect_answer 2 3 3
-grep '^answer-json' "$PROG_WORK/h.log" | sed -n 2p | grep -q '"NickName"' || fail "a declined answer carries no NickName"
+expect_answer 1 3 3
+grep '^answer-json' "$PROG_WORK/$H.log" | sed -n 1p | grep -q '"NickName"' || fail "a declined answer carries no NickName"
 expect_records "Rejected|--:--:--|1|$A"
 
 # A second request on the same connection while the dialog is open is answered busy and leaves
 # the pending request's record alone (its kind stays "by IP address").
-hsay h connect
+hsay $H connect
 dlg=$(ctl_dialog "Remote Connection Request")
-hsay h 'envelope {"signal":3,"data":{"msg":0,"ack":0,"msgtype":0,"mode":7,"version":"1.1.0","bySignaling":true}}'
-expect_answer 3 5 2
+hsay $H 'envelope {"signal":3,"data":{"msg":0,"ack":0,"msgtype":0,"mode":7,"version":"1.1.0","bySignaling":true}}'
+expect_answer 2 5 2
 _ctl_find_dialog "Remote Connection Request" >/dev/null || fail "the busy answer closed the dialog"
 ctl_dialog_button "$dlg" 3 1
-expect_answer 4 3 3
+expect_answer 3 3 3
 [ "$(prog_sql ctl "select type, method from connectrecoed order by id desc limit 1")" = "0|1" ] \
   || fail "the second request changed the pending record: $(prog_sql ctl 'select * from connectrecoed')"
 
 # Left alone for 60 s: not answered.
 sleep 1
-hsay h connect
+hsay $H connect
 dlg=$(ctl_dialog "Remote Connection Request")
-hwait_count h '^answer-json' 5 75
-expect_answer 5 3 1
+hwait_count "$H" '^answer-json' 4 75
+expect_answer 4 3 1
 ctl_no_dialog "Remote Connection Request" || fail "the dialog is still open after its countdown"
 
 # Add to Blacklist: a blacklist row, then the next request is refused at once (count +1).
-hsay h connect
+hsay $H connect
 dlg=$(ctl_dialog "Remote Connection Request")
 ctl_dialog_button "$dlg" 3 0
-expect_answer 6 3 3
+expect_answer 5 3 3
 [ "$(blacklist_ctl)" = "$A|1" ] || fail "blacklist: $(blacklist_ctl)"
 sleep 1
-hsay h connect
-expect_answer 7 3 3
+hsay $H connect
+expect_answer 6 3 3
 ctl_no_dialog "Remote Connection Request" || fail "a blacklisted address got the dialog"
 [ "$(blacklist_ctl)" = "$A|2" ] || fail "blacklist after a blocked request: $(blacklist_ctl)"
 expect_records "Rejected|--:--:--|1|$A" "Rejected|--:--:--|1|$A" "Not answered|--:--:--|1|$A" \
@@ -79,9 +79,10 @@ expect_records "Rejected|--:--:--|1|$A" "Rejected|--:--:--|1|$A" "Not answered|-
 prog_stop ctl
 sqlite3 "$(CTL_DB)" "update blacklist set interceptTime = 100"
 ctl_program
-for n in 8 9; do
+H=h3; ctl_harness $H
+for n in 1 2; do
   sleep 1
-  hsay h connect
+  hsay $H connect
   expect_answer $n 3 3
 done
 [ "$(blacklist_ctl)" = "$A|101" ] || fail "blacklist count past its cap: $(blacklist_ctl)"
@@ -90,9 +91,9 @@ done
 # a second each) fall into fewer seconds than six, and each second keeps one record.
 before=$(prog_sql ctl "select count(*) from connectrecoed")
 start=$(date +%s)
-for n in 10 11 12 13 14 15; do
-  hsay h connect
-  hwait_count h '^answer-json' $n 20
+for n in 3 4 5 6 7 8; do
+  hsay $H connect
+  hwait_count "$H" '^answer-json' $n 20
 done
 took=$(($(date +%s) - start))
 dupes=$(prog_sql ctl "select count(*) - count(distinct time) from connectrecoed")
@@ -108,22 +109,23 @@ prog_stop ctl
 
 # Allow with View, then with Control: accepted, the granted mode and the screen count as text.
 ctl_program
+H=h4; ctl_harness $H
 for mode in view control; do
   sleep 1
-  hsay h "connect $mode"
+  n=$(( $(hcount "$H" '^answer-json') + 1 ))
+  hsay $H "connect $mode"
   dlg=$(ctl_dialog "Remote Connection Request")
   ctl_dialog_mode "$dlg" "$mode"
   ctl_dialog_button "$dlg" 3 2
-  n=$(( $(hcount h '^answer-json') + 1 ))
-  hwait_count h '^answer-json' $n 20
-  a=$(grep '^answer-json' "$PROG_WORK/h.log" | sed -n "${n}p")
+  hwait_count "$H" '^answer-json' $n 20
+  a=$(grep '^answer-json' "$PROG_WORK/$H.log" | sed -n "${n}p")
   want=0; [ $mode = control ] && want=1
   echo "$a" | grep -q '"ack":4,' || fail "not accepted: $a"
   echo "$a" | grep -q "\"mode\":$want," || fail "$mode: wrong mode granted: $a"
   echo "$a" | grep -q '"ScreenNum":"1"' || fail "ScreenNum not the screen count as text: $a"
-  hwait_count h '^first-frame' $((want + 1)) 40
-  hsay h close
-  hwait_count h '^session-end' $((want + 1)) 30
+  hwait_count "$H" '^first-frame' $((want + 1)) 40
+  hsay $H close
+  hwait_count "$H" '^session-end' $((want + 1)) 30
   prog_wait_log ctl "Session state .* -> idle" 20
 done
 echo "controlled requests: ok"
