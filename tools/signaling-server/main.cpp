@@ -1,6 +1,7 @@
 // Stand-in signaling service for development and tests.
 //   signaling-server --cert server.pem --key server.key [--listen 127.0.0.1] [--port 8081]
 //                    [--expire-in 3600] [--ice-url URLS] [--ice-username U] [--ice-password P]
+//                    [--code-age SECONDS]
 // Port 0 picks a free port. The chosen address is printed as "listening on <address>:<port>".
 // The key that decrypts "udata" is the installation's `encryptionKey`.
 
@@ -50,7 +51,10 @@ int main(int argc, char* argv[])
                                      QStringLiteral("name"));
     const QCommandLineOption icePassword(QStringLiteral("ice-password"), QStringLiteral("ICE password."),
                                          QStringLiteral("password"));
-    parser.addOptions({listen, port, cert, key, expireIn, iceUrl, iceUser, icePassword});
+    const QCommandLineOption codeAge(QStringLiteral("code-age"),
+                                     QStringLiteral("Date the codes issued at sign-in this many seconds back."),
+                                     QStringLiteral("seconds"), QStringLiteral("0"));
+    parser.addOptions({listen, port, cert, key, expireIn, iceUrl, iceUser, icePassword, codeAge});
     parser.process(app);
 
     SignalingServer::Options options;
@@ -63,6 +67,9 @@ int main(int argc, char* argv[])
     options.expireIn = parser.value(expireIn).toInt(&ok);
     if (!ok)
         return fail(QStringLiteral("invalid token lifetime"));
+    options.codeAge = parser.value(codeAge).toInt(&ok);
+    if (!ok || options.codeAge < 0)
+        return fail(QStringLiteral("invalid code age"));
     options.iceUrl = parser.value(iceUrl);
     options.iceUsername = parser.value(iceUser);
     options.icePassword = parser.value(icePassword);

@@ -260,10 +260,10 @@ void SignalingServer::handleLogin(Computer& c, const QJsonObject& data)
                       (!online(asked) || online(asked) == &c);
     if (keep && c.code != asked) {
         c.code = asked;
-        c.codeIssued = QDateTime::currentSecsSinceEpoch();
+        c.codeIssued = QDateTime::currentSecsSinceEpoch() - m_options.codeAge;
     } else if (!keep) {
         c.code = newCode();
-        c.codeIssued = QDateTime::currentSecsSinceEpoch();
+        c.codeIssued = QDateTime::currentSecsSinceEpoch() - m_options.codeAge;
     }
     m_codeOwner.insert(c.code, c.uid);
     const QString verification = str(data, "local_verification_code");

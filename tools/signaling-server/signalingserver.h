@@ -28,6 +28,9 @@ public:
         QString iceUrl;
         QString iceUsername;
         QString icePassword;
+        // Codes issued at sign-in are dated this many seconds back (renewals never are), so a
+        // client can be shown a code that is about to expire or has expired.
+        int codeAge = 0;
     };
 
     explicit SignalingServer(Options options, QObject* parent = nullptr);
