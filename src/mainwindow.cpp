@@ -71,6 +71,7 @@ MainWindow::MainWindow(QWidget *parent)
     m_connectTimer.setInterval(1000);
     m_screenTimer.setInterval(10000);
     initConnections();
+    m_pConnectionWidget->setInputFocus();
 
     setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
     setAttribute(Qt::WA_MouseTracking);

@@ -176,6 +176,7 @@ void ConnectionWidget::init()
 
 void ConnectionWidget::showAgreementPage()
 {
+    qDebug() << "Showing the end-user agreement page";
     m_pUserAgreementWidget = new UserAgreementWidget(this);
     m_pRightStack->addWidget(m_pUserAgreementWidget);
     m_pRightStack->setCurrentWidget(m_pUserAgreementWidget);
@@ -446,6 +447,7 @@ void ConnectionWidget::updateRemoteSwitch(bool cancelPending)
         m_pGetHelpButton->setChecked(true);
         m_pButtonBox->show();
     } else {
+        qDebug() << "Remote assistance is switched off: showing the disabled page";
         m_pHelpStack->setCurrentWidget(m_pDisabledPage);
         m_pButtonBox->hide();
         if (cancelPending) {

@@ -121,6 +121,8 @@ void ConnectionWidget::loadIpList()
         m_pIpLabel->setText(addresses.isEmpty() ? kNoAddress : addresses.constFirst());
         m_pIpLabel->show();
     }
+    if (addresses != m_shownIps)
+        qDebug() << "Own addresses shown:" << addresses;
     m_shownIps = addresses;
 }
 
@@ -145,7 +147,8 @@ void ConnectionWidget::ClickipCopyButton()
 
 void ConnectionWidget::onSignalingServerLoggedIn(signaling::LoginResponseData data)
 {
-    if (m_pGiveHelpButton->isChecked()) {
+    // A pending request keeps its countdown on the button.
+    if (m_pGiveHelpButton->isChecked() && m_buttonState != ButtonState::Pending) {
         m_pHelpStack->setCurrentWidget(m_pGiveHelpPage);
         setButtonState(m_inputType == ConnectNone ? ButtonState::Connect : ButtonState::Reconnect);
         m_pStatusLabel->hide();
@@ -206,6 +209,8 @@ void ConnectionWidget::idEffectTimeOut()
 
 void ConnectionWidget::setCodeTip(const QString& text)
 {
+    if (text != m_pCodeTipLabel->text())
+        qDebug() << "Code area:" << text;
     m_pCodeTipLabel->setText(text);
 }
 
@@ -228,6 +233,8 @@ void ConnectionWidget::updateIdWidget()
     } else if (signedIn) {
         m_bCodeShown = true;
         const QString code = formatCode(Settings::instance()->value(QStringLiteral("Security/identificationCode")).toString());
+        if (code != m_pCodeLabel->text())
+            qDebug() << "Code shown";
         m_pCodeLabel->setText(code);
         m_pCodeLabel->setToolTip(code);
         setCodeTip(tr("Code expires in %1").arg(formatRemainTime(m_iRemainEffecTime)));

@@ -51,6 +51,7 @@ QColor ConnectionWidget::tipColor() const { return m_palette.brush(Quor::Gui::DP
 
 void ConnectionWidget::setButtonState(ButtonState state, int count)
 {
+    const QString before = m_pConnectButton->text();
     m_buttonState = state;
     switch (state) {
     case ButtonState::Connect:
@@ -66,10 +67,13 @@ void ConnectionWidget::setButtonState(ButtonState state, int count)
         m_pConnectButton->setText(tr("Cancel (%1s)").arg(count));
         break;
     }
+    if (m_pConnectButton->text() != before)
+        qDebug() << "Connect button:" << m_pConnectButton->text();
 }
 
 void ConnectionWidget::setStatusText(const QString& text, const QColor& color)
 {
+    qDebug() << "Status line:" << text;
     m_pStatusLabel->setText(text);
     setTextColor(m_pStatusLabel, color);
     m_pStatusLabel->show();
@@ -246,6 +250,7 @@ void ConnectionWidget::recordConnection(ConnectionRecord requestData)
     m_pSpinner->show();
     setStatusText(tr("Requesting connection..."), tipColor());
     m_iCancelCount = 0;
+    m_bRequestTimeout = false;
     m_countDown.start(countdownTickMs());
     TimerCancelCount();
     retrieveData(requestData);

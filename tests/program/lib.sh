@@ -39,6 +39,7 @@ _prog_pids=()
 
 _prog_cleanup() {
   local p
+  [ -f "$PROG_WORK/bus.pids" ] && _prog_pids+=($(cat "$PROG_WORK/bus.pids"))
   for p in "${_prog_pids[@]}"; do kill "$p" 2>/dev/null || true; done
   for p in "${_prog_pids[@]}"; do wait "$p" 2>/dev/null || true; done
 }
@@ -74,7 +75,9 @@ _prog_bus() {
   dir=$(mktemp -d "$PROG_WORK/bus-$bus.XXXXXX")
   sed "s|@SOCKET_DIR@|$dir|" "$RA_SOURCE_DIR/tests/harness/dbus-bus.conf.in" > "$PROG_WORK/dbus-$bus.conf"
   out=$(dbus-daemon --config-file="$PROG_WORK/dbus-$bus.conf" --fork --print-address=1 --print-pid=1)
-  _prog_pids+=("$(echo "$out" | sed -n 2p)")
+  # Called in a command substitution, whose changes to _prog_pids are lost: the cleanup reads
+  # the daemons' pids from this file.
+  echo "$out" | sed -n 2p >> "$PROG_WORK/bus.pids"
   echo "$out" | sed -n 1p
 }
 

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The connect box of the real program, typed and clicked through the X server: a table of inputs
+# and what each press shows (the program's log of its alert tip, button and status line).
+. "$RA_SOURCE_DIR/tests/home/home-lib.sh"
+prog_desktop
+home_signaling_server
+home_addresses 10.1.0.7
+home_accept_agreement app
+prog_start app
+win=$(prog_main_window app)
+prog_wait_log app "ConnectionWidget initialized" 20
+home_click "$win" "$HOME_GIVE_HELP"
+prog_wait_log app "Switching to Give Help view" 10
+
+wrong="It is wrong, please check and enter again"
+busy="The computer is in remote session, please try later"
+# input | what the press must log | what it must not log
+while IFS='|' read -r input expect refuse; do
+  before=$(wc -l < "$PROG_WORK/app.log")
+  home_type "$win" "$input"
+  home_click "$win" "$HOME_CONNECT"
+  _home_new() { tail -n +"$((before + 1))" "$PROG_WORK/app.log" | grep -q -- "$1"; }
+  _prog_poll 10 _home_new "$expect" || fail "'$input': no '$expect'"
+  sleep 0.5
+  if [ -n "$refuse" ] && tail -n +"$((before + 1))" "$PROG_WORK/app.log" | grep -q -- "$refuse"; then
+    fail "'$input': '$refuse' was logged"
+  fi
+done <<TABLE
+|Showing alert message: "Enter IP address or security code"|Cancel (
+1.2.3|Showing alert message: "$wrong"|Cancel (
+abc|Showing alert message: "$wrong"|Cancel (
+12345678901|Showing alert message: "$wrong"|Cancel (
+::1|Showing alert message: "Enter an IPv4 address"|Cancel (
+127.0.0.1|Status line: "$busy"|Cancel (
+0.0.0.0|Status line: "$busy"|Cancel (
+10.1.0.7|Status line: "$busy"|Cancel (
+1234567890|Connect button: "Sign In"|Cancel (
+TABLE
+prog_shot "$win" home_connectbox_own_address_refused
+
+# Signed out, ten digits read "Sign In": pressing it starts the account's sign-in.
+home_type "$win" 1234567890
+prog_wait_log app 'Status line: "Sign in Velmo ID and then connect by security code"' 10
+prog_clear_calls
+home_click "$win" "$HOME_CONNECT"
+_home_login_called() { prog_calls Login | grep -q '"member"'; }
+_prog_poll 10 _home_login_called || fail "Sign In did not ask the account service to sign in"
+
+# Signed in (the stand-in account signs in on that call) with a code: a code request goes out.
+prog_wait_log app "Code expires in" 30
+home_type "$win" 1234567890
+home_click "$win" "$HOME_CONNECT"
+prog_wait_log app 'Connect button: "Cancel (1s)"' 10
+_home_asked() { grep -q "asked for 1234567890" "$HOME_SIGNALING_LOG"; }
+_prog_poll 20 _home_asked || fail "the code request did not reach the signaling service"
+echo "connectbox: ok"
