@@ -231,6 +231,9 @@ private:
     int m_iConnectState = 0;
     QString m_strSignInTip;
     bool m_bNetworkErrorShown = false;
+    // The page itself ended the last request (cancel or time-out); the engine's report of the
+    // closed connection that follows is not an error of the user's.
+    bool m_bRequestEnded = false;
 };
 
 Q_DECLARE_METATYPE(ExitStatus)

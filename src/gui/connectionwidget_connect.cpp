@@ -251,6 +251,7 @@ void ConnectionWidget::recordConnection(ConnectionRecord requestData)
     setStatusText(tr("Requesting connection..."), tipColor());
     m_iCancelCount = 0;
     m_bRequestTimeout = false;
+    m_bRequestEnded = false;
     m_countDown.start(countdownTickMs());
     TimerCancelCount();
     retrieveData(requestData);
@@ -292,6 +293,7 @@ void ConnectionWidget::cancleConnect(ExitStatus status, bool timedOut)
     }
     stopCountdown();
     m_bConnectAfterRefresh = false;
+    m_bRequestEnded = status != RemoteDisconnect;
     setButtonState(CommonData::instance()->getControlStatus() != BeControlled ? ButtonState::Reconnect
                                                                                 : ButtonState::Connect);
     updateConnectBox();
@@ -340,6 +342,11 @@ void ConnectionWidget::updateConnectBox()
 
 void ConnectionWidget::connectErrorTips(QString text)
 {
+    if (m_bRequestEnded && m_buttonState != ButtonState::Pending) {
+        // The engine reports the closed connection of a request this page already ended.
+        qDebug() << "Connection error after the request ended here, not shown:" << text;
+        return;
+    }
     resetConnectErrorStatus(text);
     setButtonState(ButtonState::Reconnect);
     Q_EMIT resetServer();
