@@ -280,6 +280,9 @@ void ConnectionWidget::onCancelConnect(ExitStatus status)
 
 void ConnectionWidget::cancleConnect(ExitStatus status, bool timedOut)
 {
+    // Set before the signal: the engine reports the closed connection while it handles it.
+    m_bRequestEnded = status != RemoteDisconnect;
+    stopCountdown();
     switch (status) {
     case RemoteDisconnect:
         Q_EMIT disconnectRemote();
@@ -291,9 +294,7 @@ void ConnectionWidget::cancleConnect(ExitStatus status, bool timedOut)
         Q_EMIT CliclkcancelButton();
         break;
     }
-    stopCountdown();
     m_bConnectAfterRefresh = false;
-    m_bRequestEnded = status != RemoteDisconnect;
     setButtonState(CommonData::instance()->getControlStatus() != BeControlled ? ButtonState::Reconnect
                                                                                 : ButtonState::Connect);
     updateConnectBox();
@@ -342,7 +343,7 @@ void ConnectionWidget::updateConnectBox()
 
 void ConnectionWidget::connectErrorTips(QString text)
 {
-    if (m_bRequestEnded && m_buttonState != ButtonState::Pending) {
+    if (m_bRequestEnded) {
         // The engine reports the closed connection of a request this page already ended.
         qDebug() << "Connection error after the request ended here, not shown:" << text;
         return;
