@@ -62,6 +62,7 @@ expect_answer 4 3 1
 ctl_no_dialog "Remote Connection Request" || fail "the dialog is still open after its countdown"
 
 # Add to Blacklist: a blacklist row, then the next request is refused at once (count +1).
+sleep 1
 hsay $H connect
 dlg=$(ctl_dialog "Remote Connection Request")
 ctl_dialog_button "$dlg" 3 0
