@@ -26,6 +26,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <pthread.h>
@@ -224,7 +225,10 @@ int main(int argc, char *argv[])
         LoginAccountStatus::instance().setProcessRemoteStart(true);
         qInfo() << "Dbus init start ";
     } else {
-        parser.showHelp(1);
+        // The help, then an orderly end: showHelp() would exit() under the engine's running threads.
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        delete window;
+        return 1;
     }
 
     rtc::scoped_refptr<ConductorObserver> conductor =

@@ -38,6 +38,13 @@
 namespace {
 const QString kAppName = QStringLiteral("velmo-remote-assistance");
 constexpr int kQuitDelayMs = 50;
+
+// exit(), not quit(): Qt's quit() first asks every visible window to close, and the main window's
+// close only hides it, so the quit would be refused.
+void quitNow()
+{
+    QCoreApplication::exit(0);
+}
 constexpr uint kHotkeyNoticeId = 1;
 }  // namespace
 
@@ -126,7 +133,7 @@ void MainWindow::notifyWindowShow(bool IsShow)
             return;
         }
         qInfo() << "MainWindow::notifyWindowShow quit";
-        QCoreApplication::quit();
+        quitNow();
         return;
     }
     m_pConnectionWidget->setReconnecting(m_pControlView && m_pControlView->isReconnecting());
@@ -425,12 +432,12 @@ void MainWindow::quitIfRequested()
     m_pMainWindowProxy->setQuitRequested(false);
     qInfo() << "Quitting";
     DBManager::instance()->closeDB();
-    QTimer::singleShot(kQuitDelayMs, qApp, &QCoreApplication::quit);
+    QTimer::singleShot(kQuitDelayMs, qApp, quitNow);
 }
 
 void MainWindow::onHandleUserChange()
 {
     exitSession(true);
     DBManager::instance()->closeDB();
-    QTimer::singleShot(kQuitDelayMs, qApp, &QCoreApplication::quit);
+    QTimer::singleShot(kQuitDelayMs, qApp, quitNow);
 }

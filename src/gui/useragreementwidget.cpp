@@ -136,7 +136,8 @@ void UserAgreementWidget::btnAgreeClicked()
 void UserAgreementWidget::btnCancelClicked()
 {
     qDebug() << "Agreement rejected, quitting application";
-    QCoreApplication::quit();
+    // exit(): quit() would ask the main window to close, which only hides it.
+    QCoreApplication::exit(0);
 }
 
 void UserAgreementWidget::OnthemeTypeChanged(DGuiApplicationHelper::ColorType themeType)
