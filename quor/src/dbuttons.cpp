@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPixmap>
 #include <QPainterPath>
 #include <QStyleOptionToolButton>
 
@@ -121,6 +122,17 @@ void DButtonBoxButton::paintEvent(QPaintEvent *)
     option.state &= ~(QStyle::State_Sunken | QStyle::State_On | QStyle::State_MouseOver | QStyle::State_Raised);
     option.palette.setColor(QPalette::ButtonText, on ? palette().color(QPalette::HighlightedText)
                                                      : palette().color(QPalette::ButtonText));
+    // On the highlight the icon takes the highlighted text's colour too, as the text does: an
+    // accent-coloured icon would vanish there.
+    if (on && !option.icon.isNull()) {
+        const qreal ratio = devicePixelRatioF();
+        QPixmap pixmap = option.icon.pixmap(option.iconSize, ratio);
+        QPainter tint(&pixmap);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(pixmap.rect(), palette().color(QPalette::HighlightedText));
+        tint.end();
+        option.icon = QIcon(pixmap);
+    }
     style()->drawControl(QStyle::CE_ToolButtonLabel, &option, &painter, this);
 }
 
