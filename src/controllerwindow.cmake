@@ -41,10 +41,20 @@ set(CONTROLLERWINDOW_VIEW_SOURCES
   gui/controlltoolrightwidget.cpp
   resources/controllerwindow.qrc)
 
+# The controller's session window: its normal pages, the connection-trouble pages and the
+# title-bar tools.
+set(CONTROLLERWINDOW_SESSION_SOURCES
+  gui/controlviewmainwindow.h
+  gui/controlviewmainwindow.cpp
+  gui/controlviewmainwindow_trouble.cpp
+  gui/controlviewmainwindow_tools.cpp)
+
 ra_add_library(controllerwindow
   SOURCES
     ${CONTROLLERWINDOW_CHATVOICE_SOURCES}
     ${CONTROLLERWINDOW_VIEW_SOURCES}
+    ${CONTROLLERWINDOW_SESSION_SOURCES}
   PUBLIC_LIBS foundation desktopservices quor Qt6::Widgets
-    webrtcadapter engine Qt6::OpenGL Qt6::OpenGLWidgets)
+    webrtcadapter engine Qt6::OpenGL Qt6::OpenGLWidgets
+  PRIVATE_LIBS shellui signaling filetransfer)
 ra_webrtc_precompiled_header(controllerwindow)

@@ -98,6 +98,7 @@ void VideoRenderWidgetOpengl::saveScreenShot(webrtc::I420BufferInterface* buffer
     if (image.isNull()) {
         qWarning() << "No memory for a screenshot of" << width << "x" << height;
         m_bScreenShot = false;
+        Q_EMIT screenShotSaved(m_strScreenShotPath, false);
         return;
     }
     // libyuv's ARGB is B, G, R, A in memory: QImage's ARGB32 on a little-endian machine.
@@ -105,8 +106,10 @@ void VideoRenderWidgetOpengl::saveScreenShot(webrtc::I420BufferInterface* buffer
                        buffer->DataV(), buffer->StrideV(), image.bits(), int(image.bytesPerLine()),
                        width, height);
     m_bScreenShot = false;
-    if (!image.save(m_strScreenShotPath, "PNG", 100))
+    const bool ok = image.save(m_strScreenShotPath, "PNG", 100);
+    if (!ok)
         qWarning() << "Could not write the screenshot to" << m_strScreenShotPath;
+    Q_EMIT screenShotSaved(m_strScreenShotPath, ok);
 }
 
 void VideoRenderWidgetOpengl::slotShowYuv(webrtc::I420BufferInterface* buffer)

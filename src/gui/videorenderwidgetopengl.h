@@ -42,6 +42,10 @@ public:
     void sendWheelEvent(QEvent::Type type, int delta, int orientation);
     void sendKeyboardEvent(QEvent::Type type, int key);
 
+Q_SIGNALS:
+    // The armed screenshot was written to `path` (ok) or could not be.
+    void screenShotSaved(const QString& path, bool ok);
+
 public Q_SLOTS:
     void slotShowYuv(webrtc::I420BufferInterface* buffer);
 

@@ -1,22 +1,30 @@
 #pragma once
-// Pictures of the widgets under test, for a person to look at: written only when
-// CONTROLLERWINDOW_SHOT_DIR names a folder.
+// Pictures of the widgets under test, for a person to look at: written to the folder that
+// CONTROLLERWINDOW_SHOT_DIR names, else to <build>/test-artifacts when run by CTest.
 
 #include <QDir>
 #include <QImage>
 #include <QString>
 #include <QWidget>
 
-inline void saveShot(QWidget* widget, const QString& name)
+inline QString shotDir()
 {
-    const QString dir = qEnvironmentVariable("CONTROLLERWINDOW_SHOT_DIR");
+    QString dir = qEnvironmentVariable("CONTROLLERWINDOW_SHOT_DIR");
+    if (dir.isEmpty() && qEnvironmentVariableIsSet("RA_BUILD_DIR"))
+        dir = qEnvironmentVariable("RA_BUILD_DIR") + "/test-artifacts";
     if (!dir.isEmpty())
-        widget->grab().save(QDir(dir).filePath(name + ".png"));
+        QDir().mkpath(dir);
+    return dir;
 }
 
 inline void saveShot(const QImage& image, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("CONTROLLERWINDOW_SHOT_DIR");
+    const QString dir = shotDir();
     if (!dir.isEmpty())
         image.save(QDir(dir).filePath(name + ".png"));
+}
+
+inline void saveShot(QWidget* widget, const QString& name)
+{
+    saveShot(widget->grab().toImage(), name);
 }
