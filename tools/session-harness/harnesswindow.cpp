@@ -114,6 +114,8 @@ void HarnessWindow::onControlMessage(QJsonObject message)
         else if (ack == 3)
             m_pProxy->disableVoice();
     }
+    if (msg == 3 && m_iControlStatus == 0)
+        applySwitchMode(message);
     if (msg == 7)
         LoginAccountStatus::instance().setScreenIndex(message.value("index").toInt());
     if (msg == 9) {
@@ -121,6 +123,35 @@ void HarnessWindow::onControlMessage(QJsonObject message)
         Q_EMIT chatReceived(text);
         if (m_options.echoChat && m_pProxy && m_bSessionStarted)
             m_pProxy->onWordChat(text);
+    }
+}
+
+void HarnessWindow::applySwitchMode(QJsonObject message)
+{
+    const int ack = message.value("ack").toInt();
+    const int mode = message.value("mode").toInt();
+    CommonData &state = *CommonData::instance();
+    switch (ack) {
+    case 0: {
+        // The controller asks: View is applied at once, Control as the request answer allows.
+        const bool allow = mode == 0 || m_options.answer == "control";
+        state.setSwitchMode(allow ? mode : 0);
+        message["ack"] = allow ? 1 : 2;
+        event(QString("mode %1").arg(allow ? mode : 0));
+        if (m_pProxy)
+            m_pProxy->onAnswerSwitchMode(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Indented)));
+        break;
+    }
+    case 1:
+        state.setSwitchMode(mode);
+        event(QString("mode %1").arg(mode));
+        break;
+    case 2:
+        state.setSwitchMode(0);
+        event("mode 0");
+        break;
+    default:
+        break;
     }
 }
 
@@ -308,6 +339,7 @@ void HarnessWindow::resetSessionState()
 {
     m_iControlStatus = -1;
     CommonData::instance()->setControlStatus(ControlNone);
+    CommonData::instance()->setSwitchMode(0);
     if (m_pProxy)
         m_pProxy->onServerConnectMode();
     if (m_pObserver)

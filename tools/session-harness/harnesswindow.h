@@ -84,6 +84,8 @@ private:
     void verifyAccept(bool controlMode, const QString &peer);
     void startControlledSession(bool controlMode);
     void answer(QJsonObject request);
+    // The controlled side's answer to the controller's "msg" 3, and the mode it grants.
+    void applySwitchMode(QJsonObject message);
     void endSession(const QString &how);
 
     HarnessOptions m_options;

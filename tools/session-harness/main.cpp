@@ -6,6 +6,7 @@
 #include "harnesswindow.h"
 
 #include "businessService/conductorobserver.h"
+#include "businessService/devicecontroller.h"
 #include "businessService/mainwindowproxy.h"
 #include "businessService/sessionservices.h"
 #include "common/settings.h"
@@ -28,24 +29,36 @@
 
 namespace {
 
-// Records the partner's input instead of injecting it, so a session can run on any display.
+// Prints the partner's input; with `inject` it also goes through the program's device
+// controller, with its control-mode gate, into this display.
 class PrintingDeviceControl : public DeviceControlService
 {
 public:
-    explicit PrintingDeviceControl(HarnessWindow *window) : m_window(window) {}
+    PrintingDeviceControl(HarnessWindow *window, bool inject) : m_window(window), m_inject(inject) {}
     void handlerMouseMessage(const QJsonObject &content) override
     {
         m_window->noteChannelOpen();
         HarnessWindow::event("input mouse " + QString::fromUtf8(QJsonDocument(content).toJson(QJsonDocument::Compact)));
+        if (m_inject)
+            m_real.handlerMouseMessage(content);
     }
     void handlerKeyboardMessage(const QJsonObject &content) override
     {
         m_window->noteChannelOpen();
         HarnessWindow::event("input key " + QString::fromUtf8(QJsonDocument(content).toJson(QJsonDocument::Compact)));
+        if (m_inject)
+            m_real.handlerKeyboardMessage(content);
+    }
+    void releaseAll() override
+    {
+        if (m_inject)
+            m_real.releaseAll();
     }
 
 private:
     HarnessWindow *m_window;
+    bool m_inject;
+    DeviceControlForwarder m_real;
 };
 
 QByteArray indented(const QJsonObject &object)
@@ -164,6 +177,32 @@ void sendKey(MainWindowObserver *observer)
     sendControl(observer, {{"msg", 5}, {"content", QJsonObject{{"event", 7}, {"key", int(Qt::Key_A)}}}});
 }
 
+// Signs in to the partner's LAN server as a controller would, but then sends an answer ("msgtype"
+// 1) that the partner never asked for, as a hostile peer could.
+void forgeUnaskedAnswer(MainWindowProxy &proxy, const QString &ip, int ack)
+{
+    MainWindowObserver *observer = proxy.observer();
+    HarnessWindow::event(QString("forge sign-in ip=%1").arg(ip));
+    observer->switchConnectManager(ConnectMode::LocalClient);
+    const QJsonObject signIn{{"signal", 0}, {"ack", 0}, {"data", QJsonObject{{"version", "1.1.0"}}}};
+    observer->sendTextToPeer(ip, indented(signIn));
+    auto poll = std::make_shared<std::function<void(int)>>();
+    *poll = [&proxy, observer, ack, poll](int left) {
+        if (!proxy.isPeerSignedIn()) {
+            if (left > 0)
+                QTimer::singleShot(50, &proxy, [poll, left] { (*poll)(left - 1); });
+            else
+                HarnessWindow::event("error forge: not signed in");
+            return;
+        }
+        const QJsonObject answer{{"msg", 0}, {"msgtype", 1}, {"ack", ack}, {"mode", 1}, {"state", 0},
+                                 {"ScreenNum", "1"}, {"receiveChat", true}, {"NickName", "forger"}};
+        observer->sendDataToPeer(indented({{"signal", 3}, {"data", answer}}), TransferMode::ConnectionManager);
+        HarnessWindow::event(QString("forged ack=%1").arg(ack));
+    };
+    (*poll)(200);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -207,10 +246,12 @@ int main(int argc, char *argv[])
         "mode view|control (a mode request), raw TEXT (data-channel bytes), envelope TEXT (bytes through the "
         "connection manager, e.g. a forged request), mouse, key, chat TEXT, "
         "voice ACK (a voice message), close, disconnect, cancel (withdraw the pending request), quit.");
+    const QCommandLineOption inject("inject", "Listen side: inject the partner's input into this display through the device controller (only in control mode).");
+    const QCommandLineOption forgeAnswer("forge-answer", "With --connect-ip: sign in to the partner but, instead of a request, send it an unasked answer with this \"ack\".", "ack");
     parser.addOptions({listen, answerOpt, connectIp, viewOpt, chat, mouse, key, sendJson, saveFrame,
                        endOpt, endAfter, sessions, quitAfterEnd, runSeconds, earlySetup, answerDelay, echo,
                        ping, fileBytes, expectFileBytes, sendAfter, signalingOpt, connectCode, timestamps,
-                       copy, pasteInto, commands});
+                       copy, pasteInto, commands, inject, forgeAnswer});
     parser.process(app);
     HarnessWindow::setTimestamps(parser.isSet(timestamps));
 
@@ -224,7 +265,7 @@ int main(int argc, char *argv[])
     Settings::instance()->doInitialSetup();
 
     HarnessWindow window(options);
-    PrintingDeviceControl input(&window);
+    PrintingDeviceControl input(&window, parser.isSet(inject));
     SessionServices::setDeviceControl(&input);
     std::unique_ptr<CountingFileTransfer> files;
     if (parser.isSet(expectFileBytes)) {
@@ -420,7 +461,9 @@ int main(int argc, char *argv[])
     }
 
     HarnessWindow::event("ready ip=" + proxy.localIp());
-    if (!ip.isEmpty() && !reader)
+    if (!ip.isEmpty() && parser.isSet(forgeAnswer))
+        QTimer::singleShot(0, &app, [&] { forgeUnaskedAnswer(proxy, ip, parser.value(forgeAnswer).toInt()); });
+    else if (!ip.isEmpty() && !reader)
         QTimer::singleShot(0, &app, startRequest);
 
     const int rc = app.exec();
