@@ -261,6 +261,8 @@ void HarnessWindow::startControlledSession(bool controlMode)
     m_bSessionStarted = true;
     m_iControlStatus = 0;
     CommonData::instance()->setControlStatus(BeControlled);
+    // The mode granted with the answer; the controller's mode messages change it later.
+    CommonData::instance()->setSwitchMode(controlMode ? 1 : 0);
     event(QString("session-start role=controlled mode=%1").arg(controlMode ? "control" : "view"));
     // The controlled side is ready once the partner's first data-channel message shows that the
     // channels are open.
