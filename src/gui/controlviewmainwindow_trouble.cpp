@@ -190,6 +190,7 @@ void ControlViewMainWindow::onNetErrorStateChanged(ControlViewMainWindow::Abnorm
 
 void ControlViewMainWindow::showNetErrorPage()
 {
+    qInfo() << "Showing the disconnected page";
     if (m_reconnectTimer.isActive()) {
         m_reconnectTimer.stop();
         m_iReconnectCount = 0;
