@@ -149,7 +149,7 @@ void MainWindow::closeSessionUI(bool showEnded, int reason)
         setSessionState(reason == 1 ? SessionState::ControllerBroken : SessionState::EndCountdown,
                         reason == 1 ? "connection failed" : "session closed");
         if (reason == 1) {
-            m_pControlView->onNetErrorStateChanged(1);
+            m_pControlView->onNetErrorStateChanged(ControlViewMainWindow::NetworkError);
             m_pConnectionWidget->setReconnecting(true);
             m_pConnectionWidget->setConnectEnabled(false);
         } else {
