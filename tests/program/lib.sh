@@ -87,31 +87,33 @@ _prog_fakes_ready() {
 }
 
 # prog_desktop: the X display with its window manager, both buses and the stand-in services.
+# PROG_DESKTOP_TAG=x- names its logs x-xvfb.log and so on, for a second desktop in one test.
 prog_desktop() {
-  local fd_file=$PROG_WORK/xvfb.num n=""
+  local tag=${PROG_DESKTOP_TAG:-}
+  local fd_file=$PROG_WORK/${tag}xvfb.num n=""
   exec 5> "$fd_file"
-  Xvfb -displayfd 5 -screen 0 1920x1080x24 -noreset -nolisten tcp -ac > "$PROG_WORK/xvfb.log" 2>&1 &
+  Xvfb -displayfd 5 -screen 0 1920x1080x24 -noreset -nolisten tcp -ac > "$PROG_WORK/${tag}xvfb.log" 2>&1 &
   _prog_pids+=($!)
   exec 5>&-
   _prog_display_up() { n=$(tr -dc 0-9 < "$fd_file"); [ -n "$n" ] && DISPLAY=:$n xdpyinfo >/dev/null 2>&1; }
   _prog_poll 20 _prog_display_up || fail "Xvfb did not start"
   export DISPLAY=:$n QT_QPA_PLATFORM=xcb
-  openbox --sm-disable > "$PROG_WORK/openbox.log" 2>&1 &
+  openbox --sm-disable > "$PROG_WORK/${tag}openbox.log" 2>&1 &
   _prog_pids+=($!)
   _prog_wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
   _prog_poll 20 _prog_wm_up || fail "openbox did not start"
   # A system tray at the bottom right, so the program's tray icon is there to be clicked.
   trayer --edge bottom --align right --widthtype request --height 32 --SetDockType true \
-    > "$PROG_WORK/trayer.log" 2>&1 &
+    > "$PROG_WORK/${tag}trayer.log" 2>&1 &
   _prog_pids+=($!)
   _prog_tray_up() { xdotool search --class trayer >/dev/null 2>&1; }
   _prog_poll 20 _prog_tray_up || fail "the system tray did not start"
-  DBUS_SESSION_BUS_ADDRESS=$(_prog_bus session)
-  DBUS_SYSTEM_BUS_ADDRESS=$(_prog_bus system)
+  DBUS_SESSION_BUS_ADDRESS=$(_prog_bus "${tag}session")
+  DBUS_SYSTEM_BUS_ADDRESS=$(_prog_bus "${tag}system")
   export DBUS_SESSION_BUS_ADDRESS DBUS_SYSTEM_BUS_ADDRESS
   local without=()
   [ -n "$PROG_FAKES_WITHOUT" ] && without=(--without "$PROG_FAKES_WITHOUT")
-  fake-desktop-services "${without[@]}" > "$PROG_WORK/fakes.log" 2>&1 &
+  fake-desktop-services "${without[@]}" > "$PROG_WORK/${tag}fakes.log" 2>&1 &
   _prog_pids+=($!)
   _prog_poll 20 _prog_fakes_ready || fail "the stand-in desktop services did not start"
 }

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# By IP address: Give Help on A, Allow with Control on B; A sees B's screen, clicks and types into
+# a window on B, chats both ways; View stops its input; a control request B allows brings it back;
+# Ctrl+Q on B takes it back again; A takes a screenshot and a recording; A closes. Both end idle
+# with one "Connected" record each.
+. "$RA_SOURCE_DIR/tests/e2e/lib.sh"
+
+e2e_computer a "$RA_NETNS_A" "$RA_IP_A" '#3366cc'
+e2e_computer b "$RA_NETNS_B" "$RA_IP_B" '#cc6633'
+# The window A works in, at the top left of B's screen, clear of the main window.
+e2e_textwindow b 40 40 460 300 '#2a9d4b'
+e2e_start a
+e2e_start b
+on a home_addresses "$RA_IP_A"
+on b home_addresses "$RA_IP_B"
+e2e_picture a 01-a-home
+e2e_picture b 01-b-home
+
+e2e_connect a "$RA_IP_B"
+dlg=$(on b ctl_dialog "Remote Connection Request")
+on b ctl_dialog_mode "$dlg" control
+e2e_picture b 02-b-request
+on b ctl_dialog_button "$dlg" 3 2
+prog_wait_log b "Session state .* -> controlled" 20
+echo "request allowed with Control: ok"

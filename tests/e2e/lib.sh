@@ -1,0 +1,78 @@
+# Two computers, A and B, each running the installed program as its user would: its own Xvfb with
+# openbox and a tray, private buses with the stand-in desktop services, its own network namespace
+# (the netns fixture's two). Everything a test does goes through the X server of one of them, the
+# files on its disk or its record.db.
+#
+#   e2e_computer a "$RA_NETNS_A" "$RA_IP_A" '#3366cc'   # the desktop of computer a (root colour)
+#   e2e_start a                                         # its program, agreement accepted
+#   on a home_click "$WIN_a" "$HOME_GIVE_HELP"          # any command on a's desktop and buses
+#   e2e_connect a "$RA_IP_B"                            # Give Help, the partner's address, Connect
+#   dlg=$(on b ctl_dialog "Remote Connection Request")
+#   e2e_picture a NAME                                  # a's whole screen into the test artifacts
+#
+# Computer NAME's program runs as prog_* user NAME (log $PROG_WORK/NAME.log, home prog_home NAME).
+. "$RA_SOURCE_DIR/tests/home/home-lib.sh"
+# The request dialogs' helpers (ctl_dialog, ctl_dialog_button, ctl_dialog_mode) and records.
+. "$RA_SOURCE_DIR/tests/controlled/lib.sh"
+set -u
+: "${RA_NETNS_A:?needs the netns fixture}"
+# The installed program (the e2einstall fixture's prefix) unless a test names another.
+PROG_BIN=${RA_E2E_PROGRAM:-$RA_BUILD_DIR/e2e/prefix/bin/remote-assistance}
+[ -x "$PROG_BIN" ] || { echo "FAIL: no installed program at $PROG_BIN" >&2; exit 1; }
+TEXTWINDOW=$RA_BUILD_DIR/tests/e2e/textwindow
+
+# e2e_computer NAME NS IP COLOUR: starts the desktop of computer NAME; its root shows COLOUR, so a
+# picture of its screen elsewhere is recognisably this screen.
+e2e_computer() {
+  local name=$1
+  PROG_DESKTOP_TAG=$name- prog_desktop
+  eval "E2E_DISPLAY_$name=\$DISPLAY E2E_SESSION_$name=\$DBUS_SESSION_BUS_ADDRESS"
+  eval "E2E_SYSTEM_$name=\$DBUS_SYSTEM_BUS_ADDRESS E2E_NS_$name=\$2 E2E_IP_$name=\$3 E2E_COLOUR_$name=\$4"
+  xsetroot -solid "$4"
+  unset DISPLAY DBUS_SESSION_BUS_ADDRESS DBUS_SYSTEM_BUS_ADDRESS
+}
+
+# on NAME COMMAND...: COMMAND with computer NAME's display, buses and namespace.
+on() {
+  local n=$1 d s y ns; shift
+  eval "d=\$E2E_DISPLAY_$n s=\$E2E_SESSION_$n y=\$E2E_SYSTEM_$n ns=\$E2E_NS_$n"
+  DISPLAY=$d DBUS_SESSION_BUS_ADDRESS=$s DBUS_SYSTEM_BUS_ADDRESS=$y PROG_NS=$ns "$@"
+}
+
+# e2e_start NAME: computer NAME's program, with the agreement accepted; its main window in WIN_NAME.
+e2e_start() {
+  home_accept_agreement "$1"
+  on "$1" prog_start "$1"
+  eval "WIN_$1=\$(on \"\$1\" prog_main_window \"\$1\" 30)"
+  prog_wait_log "$1" "main server start successfully" 30
+}
+
+# e2e_connect NAME TARGET: on NAME's home page, Give Help, TARGET (an address or a code) typed into
+# the connect box, Connect clicked.
+e2e_connect() {
+  local win; eval "win=\$WIN_$1"
+  on "$1" xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
+  on "$1" home_click "$win" "$HOME_GIVE_HELP"
+  sleep 0.3
+  on "$1" home_type "$win" "$2"
+  on "$1" home_click "$win" "$HOME_CONNECT"
+}
+
+# e2e_picture NAME PICTURE: computer NAME's whole screen as <artifacts>/e2e-PICTURE.png.
+e2e_picture() { on "$1" import -window root "png:$PROG_ART/e2e-$2.png" || fail "no picture of $1's screen"; }
+
+# e2e_textwindow NAME X Y W H COLOUR: a window on NAME's screen that prints what it receives to
+# $PROG_WORK/NAME-text.log (see textwindow.cpp).
+e2e_textwindow() {
+  local name=$1; shift
+  on "$name" "$TEXTWINDOW" "$@" > "$PROG_WORK/$name-text.log" 2>&1 &
+  _prog_pids+=($!)
+  prog_wait_log "$name-text" '^ready' 10
+}
+
+# e2e_records NAME: computer NAME's connection records, "status|connectTime|mode|partner" a line
+# each, oldest first.
+e2e_records() { records "$(prog_home "$1")/.local/share/nimbra/velmo-remote-assistance/db/record.db"; }
+
+# e2e_idle NAME: NAME's program is back at its home page, no session window left.
+e2e_idle() { prog_wait_log "$1" "Session state .* -> idle" "${2:-30}"; }
