@@ -309,6 +309,14 @@ private Q_SLOTS:
 
 private:
     // -- mainwindow_tools.cpp --
+    void showTipWidget(const QString &text);
+    void setChatButtonsActive(bool active);
+    void resetChatButtons();
+    void resetVoiceButtons();
+    void showVoiceAnswerDialog();
+    // The floating bar of a running call.
+    void startVoiceCall();
+    void stopVoiceCall();
     // The screenshot guard (at most one a second) and the file it goes to on the Desktop; false
     // within the same second as the last one.
     bool takeScreenShotPath(QString &path);

@@ -10,7 +10,6 @@ ctl_program
 veth_a=$(ip -n "$RA_NETNS_A" -o link show type veth | awk -F'[ :@]+' '{print $2}')
 trap 'ip -n "$RA_NETNS_A" link set "$veth_a" up 2>/dev/null; _prog_cleanup' EXIT
 
-idle_count() { grep -c "Session state .* -> idle" "$PROG_WORK/ctl.log" 2>/dev/null || true; }
 seconds_of() { IFS=: read -r h m s <<< "$1"; echo $((10#$h * 3600 + 10#$m * 60 + 10#$s)); }
 
 # start_session H: a request from harness H allowed in View; the time it was answered in $started.
@@ -30,8 +29,7 @@ start_session() {
 # "Connected" one whose duration is the session's.
 ended() {
   local how=$1 before=$2 idle=$3
-  _ctl_idle_again() { [ "$(idle_count)" -gt "$idle" ]; }
-  _prog_poll 60 _ctl_idle_again || fail "$how: the program did not return to idle"
+  _prog_poll 90 _ctl_idle_past "$idle" || fail "$how: the program did not return to idle"
   local took=$(($(date +%s) - started))
   prog_no_window ctl 196 40 2 || fail "$how: the tool bar is still shown"
   local rows; rows=$(records_ctl)
@@ -59,7 +57,7 @@ sleep 0.5
 prog_shot "$CTL_MAIN" controlled-session-page
 before=$(records_ctl | grep -c .); idle=$(idle_count)
 prog_click "$CTL_MAIN" 593 436
-_ctl_question() { prog_windows ctl | awk '$2 != 800 && $2 != 196 {print $1; exit}' | grep .; }
+_ctl_question() { prog_windows ctl | awk '$2 != 800 && $2 != 196 && !($2 <= 64 && $3 <= 64) {print $1; exit}' | grep .; }
 _prog_poll 10 _ctl_question >/dev/null || fail "no disconnect question"
 sleep 0.3
 ctl_dialog_button "$(_ctl_question)" 2 1

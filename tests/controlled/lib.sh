@@ -74,18 +74,35 @@ ctl_no_dialog() { ! _ctl_find_dialog "$1" >/dev/null; }
 _ctl_geometry() { eval "$(xdotool getwindowgeometry --shell "$1")"; }
 # The toolkit dialog lays its buttons out in one row at the bottom (margins 20 and 16, 10 apart,
 # 36 high, sharing the width); the middle of the request dialog's mode row lies 110 px above the
-# dialog's bottom edge, Control left of the middle and View right of it.
-ctl_dialog_button() {
+# dialog's bottom edge, Control left of the middle and View right of it. Each click is repeated
+# until it took effect: a click that reaches a dialog before it takes input is lost.
+_ctl_click_button() {
   local WIDTH HEIGHT X Y WINDOW SCREEN n=$2 i=$3
   _ctl_geometry "$1"
   local w=$(((WIDTH - 40 - 10 * (n - 1)) / n))
   prog_click "$1" $((20 + i * (w + 10) + w / 2)) $((HEIGHT - 16 - 18))
 }
+# ctl_dialog_button WIN N I: clicks button I of a row of N, which closes the dialog.
+ctl_dialog_button() {
+  local try
+  for try in 1 2 3; do
+    _ctl_click_button "$@"
+    _prog_poll 5 _prog_unviewable "$1" && return 0
+  done
+  fail "dialog $1 did not close on button $3 of $2"
+}
+_ctl_selected() { [ "$(grep -c "] $1 mode selected" "$PROG_WORK/ctl.log")" -gt "$2" ]; }
+# ctl_dialog_mode WIN view|control: ticks a mode in the request dialog.
 ctl_dialog_mode() {
-  local WIDTH HEIGHT X Y WINDOW SCREEN dx=-75
-  _ctl_geometry "$1"
-  [ "$2" = view ] && dx=70
-  prog_click "$1" $((WIDTH / 2 + dx)) $((HEIGHT - 110))
+  local WIDTH HEIGHT X Y WINDOW SCREEN dx=-75 name=Control try n
+  [ "$2" = view ] && { dx=70; name=View; }
+  n=$(grep -c "] $name mode selected" "$PROG_WORK/ctl.log")
+  for try in 1 2 3; do
+    _ctl_geometry "$1"
+    prog_click "$1" $((WIDTH / 2 + dx)) $((HEIGHT - 110))
+    _prog_poll 3 _ctl_selected "$name" "$n" && return 0
+  done
+  fail "the request dialog did not take the $2 mode"
 }
 
 # xinputwatch on the program's display: every key and button the X server processes.
@@ -98,3 +115,35 @@ input_mark() { wc -l < "$PROG_WORK/input.log"; }
 # input_since MARK: the input lines after MARK.
 input_since() { tail -n +"$(($1 + 1))" "$PROG_WORK/input.log"; }
 pointer() { xdotool getmouselocation --shell | awk -F= '/^X=/{x=$2} /^Y=/{y=$2} END{print x","y}'; }
+# How often the program has returned to idle; ctl_wait_idle N SECONDS waits until it is more than N.
+idle_count() { grep -c "Session state .* -> idle" "$PROG_WORK/ctl.log" 2>/dev/null || true; }
+_ctl_idle_past() { [ "$(idle_count)" -gt "$1" ]; }
+ctl_wait_idle() { _prog_poll "$2" _ctl_idle_past "$1" || fail "the program did not return to idle within $2 s"; }
+drop_count() { grep -c "Remote control not granted, dropping" "$PROG_WORK/ctl.log" 2>/dev/null || true; }
+
+_ctl_input_arrived() {
+  input_since "$1" | grep -q 'key press 0x61' && input_since "$1" | grep -q 'button press 1' \
+    && [ "$(pointer)" = "960,540" ]
+}
+_ctl_input_dropped() { [ "$(drop_count)" -ge "$1" ]; }
+# send_input HARNESS arrived|nothing: the harness's move-and-click and A key (five messages).
+# Waits until they reached the X server, or until the program has dropped all five; prints
+# "arrived", "nothing" or what happened instead.
+send_input() {
+  xdotool mousemove 10 10
+  local mark drops; mark=$(input_mark); drops=$(drop_count)
+  hsay "$1" mouse
+  hsay "$1" key
+  if [ "$2" = arrived ]; then
+    _prog_poll 20 _ctl_input_arrived "$mark"
+  else
+    _prog_poll 20 _ctl_input_dropped $((drops + 5))
+  fi
+  if _ctl_input_arrived "$mark"; then
+    echo arrived
+  elif [ -z "$(input_since "$mark")" ] && [ "$(pointer)" = "10,10" ] && _ctl_input_dropped $((drops + 5)); then
+    echo nothing
+  else
+    echo "partly: pointer $(pointer), dropped $(($(drop_count) - drops)), events: $(input_since "$mark" | tr '\n' ' ')"
+  fi
+}

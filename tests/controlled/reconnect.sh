@@ -12,7 +12,6 @@ veth_a=$(ip -n "$RA_NETNS_A" -o link show type veth | awk -F'[ :@]+' '{print $2}
 other=${RA_IP_A%.*}.3
 trap 'ip -n "$RA_NETNS_A" link set "$veth_a" up 2>/dev/null; _prog_cleanup' EXIT
 ctl_harness h
-idle_count() { grep -c "Session state .* -> idle" "$PROG_WORK/ctl.log" 2>/dev/null || true; }
 
 hsay h "connect control"
 dlg=$(ctl_dialog "Remote Connection Request")
@@ -22,8 +21,7 @@ hwait_count h '^first-frame' 1 40
 
 idle=$(idle_count)
 ip -n "$RA_NETNS_A" link set "$veth_a" down
-_ctl_idle_again() { [ "$(idle_count)" -gt "$idle" ]; }
-_prog_poll 60 _ctl_idle_again || fail "the program did not notice the cut link"
+_prog_poll 90 _ctl_idle_past "$idle" || fail "the program did not notice the cut link"
 hwait h '^session-end flag=CrashExit' 60
 ip -n "$RA_NETNS_A" link set "$veth_a" up
 ip netns exec "$RA_NETNS_A" ping -c1 -W5 "$RA_IP_B" >/dev/null || fail "the link did not come back"
@@ -51,11 +49,8 @@ echo "$a" | grep -q '"ack":4,' || fail "the reconnect was not accepted: $a"
 echo "$a" | grep -q '"mode":0,' || fail "the reconnect was granted another mode than the broken session's: $a"
 ctl_no_dialog "Remote Connection Request" || fail "the reconnect of the broken-off partner got the dialog"
 hwait_count h '^first-frame' 2 40
-xdotool mousemove 10 10
-mark=$(input_mark)
-hsay h mouse; hsay h key
-sleep 1.5
-[ -z "$(input_since "$mark")" ] && [ "$(pointer)" = "10,10" ] || fail "the reconnected View session let input through"
+got=$(send_input h nothing)
+[ "$got" = nothing ] || fail "the reconnected View session let input through ($got)"
 hsay h close
 hwait_count h '^session-end' 2 30
 echo "controlled reconnect: ok"

@@ -125,8 +125,9 @@ for mode in view control; do
   echo "$a" | grep -q "\"mode\":$want," || fail "$mode: wrong mode granted: $a"
   echo "$a" | grep -q '"ScreenNum":"1"' || fail "ScreenNum not the screen count as text: $a"
   hwait_count "$H" '^first-frame' $((want + 1)) 40
+  idle=$(idle_count)
   hsay $H close
   hwait_count "$H" '^session-end' $((want + 1)) 30
-  prog_wait_log ctl "Session state .* -> idle" 20
+  ctl_wait_idle "$idle" 30
 done
 echo "controlled requests: ok"

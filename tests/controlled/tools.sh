@@ -56,26 +56,31 @@ shots=$(ls "$desk"/*.png 2>/dev/null)
 prog_calls Notify | grep -qF "$shots" || fail "the notice names another file: $(prog_calls Notify)"
 [ "$(identify -format '%wx%h' "$shots")" = 1920x1080 ] || fail "the screenshot is not the primary screen"
 
-# Voice, the controller calls: silent before, the other side's sine on each side after Accept.
-[ "$(heard p)" -lt 1000 ] && [ "$(heard h)" -lt 1000 ] || fail "sound before any call"
+# Voice, the controller calls: silent before, the other side's sine on each side after Accept,
+# silent again after the hang-up.
+_ctl_both_hear() { p=$(heard p); h=$(heard h); [ "$p" -gt 3000 ] && [ "$h" -gt 3000 ]; }
+_ctl_both_silent() { p=$(heard p); h=$(heard h); [ "$p" -lt 1000 ] && [ "$h" -lt 1000 ]; }
+_ctl_both_silent || fail "sound before any call: peak $p on the controlled side, $h on the controller"
 hsay h "voice 0"
 ask=$(ctl_dialog "Voice Chat Request")
 prog_shot "$ask" controlled-voice-request
 ctl_dialog_button "$ask" 2 1
 hwait h '^message .*"ack":1.*"msg":10\|^message .*"msg":10.*"ack":1' 10
-sleep 2
-p=$(heard p); h=$(heard h)
-[ "$p" -gt 3000 ] && [ "$h" -gt 3000 ] || fail "voice call: peak $p on the controlled side, $h on the controller"
+_prog_poll 30 _ctl_both_hear || fail "voice call: peak $p on the controlled side, $h on the controller"
+_ctl_call_bar() { prog_windows ctl | awk '$3 == 50 {print $1; exit}' | grep .; }
+_prog_poll 10 _ctl_call_bar >/dev/null || fail "no call bar during the call"
+prog_shot "$(_ctl_call_bar)" controlled-voice-bar
+prog_clear_calls
 hsay h "voice 3"
-sleep 2
+_ctl_ended() { prog_calls Notify | grep -q 'Chat ended'; }
+_prog_poll 10 _ctl_ended || fail "the hang-up was not announced: $(prog_calls Notify)"
+_prog_poll 30 _ctl_both_silent || fail "sound after the hang-up: peak $p controlled, $h controller"
 
 # Voice, the controlled user calls from the tool bar.
 prog_click "$bar" 67 20
 hwait h '^message .*"ack":0.*"msg":10\|^message .*"msg":10.*"ack":0' 10
 hsay h "voice 1"
-sleep 2
-p=$(heard p); h=$(heard h)
-[ "$p" -gt 3000 ] && [ "$h" -gt 3000 ] || fail "voice call from the tool bar: peak $p controlled, $h controller"
+_prog_poll 30 _ctl_both_hear || fail "voice call from the tool bar: peak $p controlled, $h controller"
 
 hsay h close
 hwait h '^session-end' 30
