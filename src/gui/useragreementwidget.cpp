@@ -54,8 +54,12 @@ QPushButton* UserAgreementWidget::confirmButton() const
 
 void UserAgreementWidget::initUI()
 {
-    DLabel* title =
-        AgreementText::makeTitle(tr("End User License Agreement for Remote Assistance Software "), width(), this);
+    m_mainLayout = new QVBoxLayout(this);
+    // The title fills the page inside the layout's margins; as wide as the page it would push
+    // the page's content past its right edge.
+    const QMargins margins = m_mainLayout->contentsMargins();
+    DLabel* title = AgreementText::makeTitle(tr("End User License Agreement for Remote Assistance Software "),
+                                             width() - margins.left() - margins.right(), this);
 
     m_agreementText = new QPlainTextEdit(this);
     m_agreementText->setReadOnly(true);
@@ -82,6 +86,9 @@ void UserAgreementWidget::initUI()
     m_noticeIcon->setFlat(true);
     m_noticeIcon->setIcon(QIcon::fromTheme(QStringLiteral("zim_circle")));
     m_noticeIcon->setIconSize(QSize(12, 12));
+    // No wider than this: beside the 349 px notice a wider button makes the row need more than
+    // the page's width inside its margins, and the page grows past what shows of it.
+    m_noticeIcon->setFixedSize(16, 16);
     m_noticeIcon->setFocusPolicy(Qt::NoFocus);
     m_updateNotice = new DLabel(this);
     m_updateNotice->setWordWrap(true);
@@ -97,7 +104,6 @@ void UserAgreementWidget::initUI()
     m_noticeIcon->setVisible(updated);
     m_updateNotice->setVisible(updated);
 
-    m_mainLayout = new QVBoxLayout(this);
     m_mainLayout->addWidget(title, 36);
     m_mainLayout->addWidget(m_agreementText);
     m_mainLayout->addLayout(noticeRow);

@@ -42,8 +42,11 @@ void ViewAgreenMentWidget::init()
     auto* frame = new DFrame(this);
     frame->setLineWidth(0);
 
-    DLabel* title =
-        AgreementText::makeTitle(tr("End User License Agreement for Remote Assistance Software"), width(), frame);
+    // The title spans the frame inside its margins: as wide as the window it would stand
+    // off-centre by the left margin.
+    constexpr int kMargin = 10;
+    DLabel* title = AgreementText::makeTitle(tr("End User License Agreement for Remote Assistance Software"),
+                                             width() - 2 * kMargin, frame);
 
     m_agreementText = new QPlainTextEdit(frame);
     m_agreementText->setReadOnly(true);
@@ -54,7 +57,7 @@ void ViewAgreenMentWidget::init()
     m_agreementText->setContextMenuPolicy(Qt::NoContextMenu);
 
     m_layout = new QVBoxLayout(frame);
-    m_layout->setContentsMargins(10, 10, 10, 10);
+    m_layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     m_layout->addWidget(title, 36);
     m_layout->addSpacing(10);
     m_layout->addWidget(m_agreementText);

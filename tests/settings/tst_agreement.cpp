@@ -56,12 +56,16 @@ private Q_SLOTS:
     void variantByLocale_data();
     void variantByLocale();
     void textsAreCompiledIn();
+    void textsAreInTheirLanguage_data();
+    void textsAreInTheirLanguage();
     void systemLocalePicksTheText();
 
     void viewerShowsTextOnceAtTop();
     void viewerWindowCannotBeResized();
+    void viewerTitleIsCentred();
 
     void confirmFollowsCheckBox();
+    void pageKeepsItsControlsInside();
     void confirmStoresAcceptanceAndDigest();
     void cancelQuitsTheApplication();
     void updateNoticeOnlyAfterChange();
@@ -111,6 +115,36 @@ void AgreementTest::textsAreCompiledIn()
     QTest::ignoreMessage(QtWarningMsg, "Failed to open agreement file: \":/agreement/resource/agreement_XX.txt\"");
     QVERIFY(!AgreementText::read(":/agreement/resource/agreement_XX.txt", &untouched));
     QCOMPARE(untouched, QString("kept"));
+}
+
+// Each text is written in its own language, not left in English: nearly all of its letters are
+// of the language's script.
+void AgreementTest::textsAreInTheirLanguage_data()
+{
+    QTest::addColumn<QString>("variant");
+    QTest::addColumn<int>("script");
+    QTest::newRow("US") << "US" << int(QChar::Script_Latin);
+    QTest::newRow("CN") << "CN" << int(QChar::Script_Han);
+    QTest::newRow("HK") << "HK" << int(QChar::Script_Han);
+    QTest::newRow("TW") << "TW" << int(QChar::Script_Han);
+    QTest::newRow("UH") << "UH" << int(QChar::Script_Arabic);
+    QTest::newRow("TT") << "TT" << int(QChar::Script_Tibetan);
+}
+
+void AgreementTest::textsAreInTheirLanguage()
+{
+    QFETCH(QString, variant);
+    QFETCH(int, script);
+    const QString text = resourceText(QStringLiteral(":/agreement/resource/agreement_%1.txt").arg(variant));
+    int letters = 0, ofScript = 0;
+    for (QChar c : text) {
+        if (!c.isLetter())
+            continue;
+        ++letters;
+        ofScript += c.script() == QChar::Script(script);
+    }
+    QVERIFY(letters > 300);
+    QVERIFY2(ofScript >= letters * 9 / 10, qPrintable(QString("%1 of %2 letters").arg(ofScript).arg(letters)));
 }
 
 void AgreementTest::systemLocalePicksTheText()
@@ -169,7 +203,38 @@ void AgreementTest::viewerWindowCannotBeResized()
     auto* title = viewer.findChild<DLabel*>();
     QVERIFY(title);
     QCOMPARE(title->text(), QString("End User License Agreement for Remote Assistance Software"));
-    QCOMPARE(title->width(), 682);
+    viewer.close();
+}
+
+// The viewer's title stands in the middle of the window: its drawn text is as far from the left
+// edge as from the right one.
+void AgreementTest::viewerTitleIsCentred()
+{
+    DMainWindow mainWindow;
+    ViewAgreenMentWidget viewer(&mainWindow);
+    viewer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+    auto* title = viewer.findChild<DLabel*>();
+    const QRect box(title->mapTo(&viewer, QPoint(0, 0)), title->size());
+    QVERIFY2(viewer.rect().contains(box), qPrintable(QString("title at %1,%2 %3 wide").arg(box.x()).arg(box.y()).arg(box.width())));
+
+    QTest::qWait(100);
+    const QImage image = viewer.grab().toImage();
+    const QColor back = image.pixelColor(2, box.center().y());
+    int first = -1, last = -1;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            const QColor c = image.pixelColor(x, y);
+            if (qAbs(c.lightness() - back.lightness()) > 80) {
+                first = first < 0 ? x : first;
+                last = x;
+                break;
+            }
+        }
+    }
+    QVERIFY(first >= 0);
+    const int leftGap = first, rightGap = image.width() - 1 - last;
+    QVERIFY2(qAbs(leftGap - rightGap) <= 3, qPrintable(QString("left %1 px, right %2 px").arg(leftGap).arg(rightGap)));
     viewer.close();
 }
 
@@ -191,6 +256,31 @@ void AgreementTest::confirmFollowsCheckBox()
     QSignalSpy hidden(&page, &UserAgreementWidget::hideAgreement);
     QTest::mouseClick(page.confirmButton(), Qt::LeftButton);
     QCOMPARE(hidden.count(), 0);
+}
+
+// At the page's smallest size every control lies inside it; Confirm, last in its row, showed
+// cut off at the right edge.
+void AgreementTest::pageKeepsItsControlsInside()
+{
+    LoginAccountStatus::instance().setAgreementUpdate(true);  // with the notice row too
+    QWidget home;
+    auto* page = new UserAgreementWidget(&home);
+    home.resize(page->minimumSize());
+    home.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&home));
+    LoginAccountStatus::instance().setAgreementUpdate(false);
+    QCOMPARE(page->size(), QSize(389, 490));
+    QList<QWidget*> controls{page->agreementText(), page->readCheckBox(), page->cancelButton(),
+                             page->confirmButton(), page->updateNotice(), page->noticeIcon()};
+    for (DLabel* label : page->findChildren<DLabel*>())
+        controls << label;
+    for (QWidget* w : controls) {
+        const QRect box(w->mapTo(page, QPoint(0, 0)), w->size());
+        QVERIFY2(page->rect().contains(box), qPrintable(QString("%1 at %2,%3 %4x%5")
+                                                            .arg(w->metaObject()->className())
+                                                            .arg(box.x()).arg(box.y())
+                                                            .arg(box.width()).arg(box.height())));
+    }
 }
 
 void AgreementTest::confirmStoresAcceptanceAndDigest()
@@ -275,25 +365,39 @@ void AgreementTest::textsElidedAfterFontChange()
     QVERIFY(page.confirmButton()->toolTip().isEmpty());
 }
 
+// What a first-time user sees, in the light and the dark theme, and the page of a returning
+// user after the text changed.
 void AgreementTest::screenshots()
 {
-    LoginAccountStatus::instance().setAgreementUpdate(true);
-    QWidget home;
-    home.setAutoFillBackground(true);
-    auto* page = new UserAgreementWidget(&home);
-    home.resize(page->minimumSize());
-    home.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&home));
-    VERIFY_SCREENSHOT(&home, "agreement-page");
-    LoginAccountStatus::instance().setAgreementUpdate(false);
+    using Helper = Quor::Gui::DGuiApplicationHelper;
+    const QString tag = qEnvironmentVariable("RA_EXPECT_AGREEMENT", "CN");
+    const auto pagePicture = [](const QString& name) {
+        QWidget home;
+        home.setAutoFillBackground(true);
+        auto* page = new UserAgreementWidget(&home);
+        home.resize(page->minimumSize());
+        home.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&home));
+        VERIFY_SCREENSHOT(&home, name);
+    };
+    for (const auto theme : {Helper::LightType, Helper::DarkType}) {
+        Helper::instance()->setPaletteType(theme);
+        const QString look = theme == Helper::DarkType ? "dark" : "light";
+        pagePicture("agreement-page-" + tag + "-" + look);
 
-    DMainWindow mainWindow;
-    ViewAgreenMentWidget viewer(&mainWindow);
-    viewer.initArgeenLanguage();
-    viewer.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&viewer));
-    VERIFY_SCREENSHOT(&viewer, "agreement-viewer-" + qEnvironmentVariable("RA_EXPECT_AGREEMENT", "CN"));
-    viewer.close();
+        DMainWindow mainWindow;
+        ViewAgreenMentWidget viewer(&mainWindow);
+        viewer.initArgeenLanguage();
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        VERIFY_SCREENSHOT(&viewer, "agreement-viewer-" + tag + "-" + look);
+        viewer.close();
+    }
+    Helper::instance()->setPaletteType(Helper::UnknownType);
+
+    LoginAccountStatus::instance().setAgreementUpdate(true);
+    pagePicture("agreement-page-updated-" + tag);
+    LoginAccountStatus::instance().setAgreementUpdate(false);
 }
 
 int main(int argc, char** argv)
