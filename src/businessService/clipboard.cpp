@@ -359,7 +359,8 @@ void ClipBoard::onClipBoardDataChanged_dbus(QByteArray data)
         return;
     }
     QDataStream in(data);
-    in.setVersion(QDataStream::Qt_6_0);
+    // The desktop's clipboard loader writes its snapshots with stream version 17.
+    in.setVersion(QDataStream::Qt_5_6);
     QMap<QString, QByteArray> formats;
     qint32 kind = 0;
     QList<QUrl> urls;

@@ -55,6 +55,9 @@ void CustomDialog::initModeRow()
 {
     setWindowModality(Qt::ApplicationModal);
     clearFocus();
+    // The dialog holds the keyboard focus itself: a window without a focus widget hands it to
+    // its first child when it opens, and Control mode would open framed as if chosen by key.
+    setFocus(Qt::OtherFocusReason);
     auto *row = new QWidget;
     row->setFixedHeight(65);
     m_pControlButton = new QRadioButton(tr("Control mode"), row);

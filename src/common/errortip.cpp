@@ -45,10 +45,25 @@ void ErrorTip::setText(const QString &text, int maxWidth)
 {
     qDebug() << "Setting error tip text:" << text;
     m_pLabel->setMaximumWidth(maxWidth);
-    if (m_pLabel->text() == text)
+    if (m_pLabel->text() == text) {
+        fitLabelToText();
         return;
+    }
     m_pLabel->setText(text);
     m_pLabel->setAccessibleDescription(text);
+    fitLabelToText();
+}
+
+// A word-wrapped label lays itself out far narrower than it may be, and the justified
+// alignment then spreads short lines letter by letter: the label takes the width its text
+// needs on one line, up to its maximum, and wraps only beyond that.
+void ErrorTip::fitLabelToText()
+{
+    const int limit = m_pLabel->maximumWidth();
+    const QMargins margins = m_pLabel->contentsMargins();
+    const int frame = 2 * m_pLabel->margin() + margins.left() + margins.right();
+    const int needed = m_pLabel->fontMetrics().horizontalAdvance(m_pLabel->text()) + frame + 1;
+    m_pLabel->setMinimumWidth(qMin(needed, limit));
     m_pLabel->adjustSize();
     m_pContent->adjustSize();
 }
@@ -71,6 +86,7 @@ void ErrorTip::clearText()
 void ErrorTip::setMaximumTextWidth(int width)
 {
     m_pLabel->setMaximumWidth(width);
+    fitLabelToText();
     adjustSize();
     update();
 }

@@ -31,5 +31,7 @@ private:
     QWidget *m_pContent;
     Quor::Widget::DToolTip *m_pLabel;
     QHBoxLayout *m_pLayout;
+    void fitLabelToText();
+
     bool m_bRounded = false;
 };

@@ -2,6 +2,7 @@
 
 #include "connectrecord/connectitemmodel.h"
 #include "connectrecord/dbmanager.h"
+#include "connectrecord/heightdelegate.h"
 #include "connectrecord/indexwidget.h"
 #include "connectrecord/outingoingwidget.h"
 #include "connectrecord/remoteview.h"
@@ -207,6 +208,34 @@ void ConnectionRecordWidget::updateTipVisible()
     const int rows = m_proxy->rowCount();
     m_view->setHeaderVisible(rows > 0);
     m_view->setTipVisible(rows <= 0);
+    fitStatusColumn();
+}
+
+// The view's default status width elides the longer statuses ("Not answered", and "Connected"
+// at the list's font size): the column widens to the widest status text. The room comes from
+// the duration column as far as its clock text allows, the rest from the time column, so the
+// columns still fill the page without a horizontal scroll bar.
+void ConnectionRecordWidget::fitStatusColumn()
+{
+    constexpr int kStatusColumn = 1;
+    constexpr int kDurationColumn = 2;
+    constexpr int kRightPadding = 10;
+    const QFontMetrics metrics(m_view->font());
+    const auto columnFor = [&](const QString& text) {
+        return HeightDelegate::kTextIndent + metrics.horizontalAdvance(text) + kRightPadding;
+    };
+    int needed = 0;
+    for (const char* status : {"Connected", "Blocked", "Canceled", "Not answered", "Rejected"})
+        needed = qMax(needed, columnFor(tr(status)));
+    int extra = needed - m_view->columnWidth(kStatusColumn);
+    if (extra <= 0)
+        return;
+    m_view->setColumnWidth(kStatusColumn, needed);
+    const int spare = qMax(0, m_view->columnWidth(kDurationColumn) - columnFor(QStringLiteral("00:00:00")));
+    const int fromDuration = qMin(spare, extra);
+    m_view->setColumnWidth(kDurationColumn, m_view->columnWidth(kDurationColumn) - fromDuration);
+    extra -= fromDuration;
+    m_view->setColumnWidth(kCellColumn, qMax(0, m_view->columnWidth(kCellColumn) - extra));
 }
 
 void ConnectionRecordWidget::sortByTime()

@@ -56,6 +56,7 @@ private:
     void initUI();
     void initConnections();
     int storedIdOf(const ConnectionRecord& record) const;
+    void fitStatusColumn();
 
     RemoteView* m_view = nullptr;
     SortFilterProxyModel* m_proxy = nullptr;

@@ -128,7 +128,7 @@ void HeightDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     else if (index.column() == 3)
         left = x + 65;
     else
-        left = x + 15 + iconOffset;
+        left = x + kTextIndent + iconOffset;
     const QRect textRect(QPoint(left, y), QPoint(cell.right(), cell.bottom()));
     const QString text =
         QFontMetrics(opt.font).elidedText(opt.text, opt.textElideMode, textRect.right() - left + 1);

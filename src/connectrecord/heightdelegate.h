@@ -12,6 +12,9 @@ public:
     enum DelegateMode { RecordView = 0, BlackView = 1 };
     Q_ENUM(DelegateMode)
 
+    // Where the text of a column without a cell widget starts, from the cell's left edge.
+    static constexpr int kTextIndent = 15;
+
     HeightDelegate(QObject* parent, DelegateMode mode);
     ~HeightDelegate() override;
 

@@ -7,6 +7,9 @@
 OutInGoingWidget::OutInGoingWidget(QWidget* parent)
     : QWidget(parent), m_buttonLayout(new QHBoxLayout), m_mainLayout(new QHBoxLayout)
 {
+    // No margins, as the time cell has none: the style's would make the row taller than the
+    // list's 36 px, and the history's rows would stand apart from the blacklist's.
+    m_mainLayout->setContentsMargins(0, 0, 0, 0);
     m_mainLayout->addLayout(m_buttonLayout);
     m_mainLayout->addStretch();
     m_mainLayout->setAlignment(Qt::AlignLeft);

@@ -44,10 +44,12 @@ RemoteView::RemoteView(QWidget* parent, ViewMode mode) : QTreeView(parent), m_mo
     m_tipLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_tipLabel->setAlignment(Qt::AlignHCenter);
     m_tipLabel->setEnabled(false);
+    // Normal weight: the light face at 12 px is a hairline that hardly shows.
     QFont tipFont = m_tipLabel->font();
-    tipFont.setWeight(QFont::Light);
+    tipFont.setWeight(QFont::Normal);
     tipFont.setPixelSize(12);
     m_tipLabel->setFont(tipFont);
+    applyTipColour();
 
     m_addButton = new QPushButton(tr("Add to Blacklist"), this);
     QFont addFont = m_addButton->font();
@@ -81,6 +83,29 @@ RemoteView::RemoteView(QWidget* parent, ViewMode mode) : QTreeView(parent), m_mo
     setMouseTracking(true);
     connect(m_header, &HeaderView::headerViewMouseMove, this, &RemoteView::hideAllIcon);
     qDebug() << "RemoteView created with mode:" << int(mode);
+}
+
+// The tip is disabled, and the disabled text colour is meant for controls one cannot use, too
+// faint to read on the list's background: the tip takes the text colour a little toward the
+// background instead, in every colour group.
+void RemoteView::applyTipColour()
+{
+    const QPalette app = QApplication::palette();
+    const QColor text = app.color(QPalette::Active, QPalette::WindowText);
+    const QColor base = app.color(QPalette::Active, QPalette::Base);
+    const auto mix = [](int a, int b) { return (a * 85 + b * 15) / 100; };
+    const QColor tip(mix(text.red(), base.red()), mix(text.green(), base.green()), mix(text.blue(), base.blue()));
+    QPalette palette = m_tipLabel->palette();
+    palette.setColor(QPalette::All, QPalette::WindowText, tip);
+    palette.setColor(QPalette::All, QPalette::Text, tip);
+    m_tipLabel->setPalette(palette);
+}
+
+void RemoteView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        applyTipColour();
+    QTreeView::changeEvent(event);
 }
 
 int RemoteView::cellColumn() const

@@ -49,9 +49,11 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QString cellText(QWidget* cell, bool hovered) const;
+    void applyTipColour();
 
     Quor::Widget::DLabel* m_tipLabel;
     HeaderView* m_header;

@@ -40,8 +40,11 @@ void ChatWidget::initUI()
     bar->addWidget(m_titleLabel, Qt::AlignCenter);
     bar->setFocusPolicy(Qt::NoFocus);
 
+    // The title bar takes its height from the window's 500: the panel gets what is left, so
+    // its input box is not cut off at the bottom.
+    const QSize panelSize(550, 500 - bar->height());
     m_chatPanel = new CustomerChatWidget;
-    m_chatPanel->setFixedSize(550, 500);
+    m_chatPanel->setFixedSize(panelSize);
     m_chatPanel->setFocusPolicy(Qt::NoFocus);
 
     m_mainLayout = new QVBoxLayout;
@@ -51,7 +54,7 @@ void ChatWidget::initUI()
     auto* central = new Quor::Widget::DFrame;
     central->setLineWidth(0);
     central->setAutoFillBackground(true);
-    central->setFixedSize(550, 500);
+    central->setFixedSize(panelSize);
     central->setLayout(m_mainLayout);
     setCentralWidget(central);
 

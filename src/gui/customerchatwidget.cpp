@@ -97,6 +97,9 @@ void CustomerChatWidget::initUI()
 
     m_mainLayout = new QVBoxLayout(this);
     m_mainLayout->setContentsMargins(0, 0, 0, 0);
+    // Column, separator and input area fit under the chat window's title bar only without the
+    // style's spacing between them.
+    m_mainLayout->setSpacing(0);
     m_mainLayout->addWidget(m_chatFrame);
     m_mainLayout->addWidget(separator);
     m_mainLayout->addWidget(m_inputArea);

@@ -73,10 +73,11 @@ void QueryDialog::initUI()
     DFontSizeManager::instance()->bind(m_explainLabel, DFontSizeManager::T5, QFont::Normal);
     m_explainLabel->setAlignment(Qt::AlignHCenter);
 
+    // Both buttons keep the font of the program's other dialog buttons: a larger Sync stood out
+    // beside No Sync as if it were a heading.
     m_syncButton->setFixedSize(170, 36);
     m_noSyncButton->setFixedSize(170, 36);
     m_syncButton->setFocus();
-    DFontSizeManager::instance()->bind(m_syncButton, DFontSizeManager::T4);
 }
 
 void QueryDialog::initConnect()

@@ -126,8 +126,27 @@ void VoiceControlWidget::setScreenRect(const QRect& rect)
     const int width = rect.right() - rect.left() + 1;
     m_iMinX = rect.left() + (3 * width) / 4;
     m_iMaxY = rect.bottom() - 49;
-    m_iMaxX = rect.right() + 1 - m_iWidthAllowance;
+    m_iMaxX = rightLimit();
     m_screenSize = QSize(width, rect.bottom() - rect.top() + 1);
+}
+
+// The allowance is the idle bar's width; with its clock running the bar is wider, and the limit
+// follows it so that the whole bar stays on the screen.
+int VoiceControlWidget::rightLimit() const
+{
+    return m_screenRect.right() + 1 - qMax(m_iWidthAllowance, width());
+}
+
+// A floating bar that grew past the right screen edge moves back in, as far as the left limit.
+void VoiceControlWidget::keepOnScreen()
+{
+    if (m_bEmbedded || m_screenRect.isNull())
+        return;
+    m_iMaxX = rightLimit();
+    if (m_movePos.x() > m_iMaxX) {
+        m_movePos.setX(qMax(m_iMaxX, m_iMinX));
+        move(m_movePos);
+    }
 }
 
 void VoiceControlWidget::setEmbedded()
@@ -142,6 +161,7 @@ void VoiceControlWidget::fitToText(const QString& text)
     if (a != 0)
         m_pLabel->setFixedWidth(a + 5);
     setFixedSize(a + 70, kBarHeight);
+    keepOnScreen();
 }
 
 QString VoiceControlWidget::text() const { return m_pLabel->text(); }
@@ -200,8 +220,9 @@ void VoiceControlWidget::updatewidget()
     if (a != 0)
         m_pLabel->setFixedWidth(a + 5);
     m_iWidthAllowance = widthAllowance();
-    m_iMaxX = m_screenRect.right() + 1 - m_iWidthAllowance;
     setFixedSize(a + 70, kBarHeight);
+    m_iMaxX = rightLimit();
+    keepOnScreen();
 }
 
 void VoiceControlWidget::onslotScreenChanged()
@@ -275,7 +296,8 @@ void VoiceControlWidget::mouseMoveEvent(QMouseEvent* event)
         move(m_movePos);
         return;
     }
-    if (x > m_iMaxX + m_iWidthAllowance) {
+    // Up to the screen's right edge the bar is pinned at its limit, however wide its clock made it.
+    if (x > m_iMaxX + qMax(m_iWidthAllowance, width())) {
         move(m_movePos);
         return;
     }

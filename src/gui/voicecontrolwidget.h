@@ -57,6 +57,8 @@ private:
     int widthAllowance() const;
     void setScreenRect(const QRect& rect);
     void fitToText(const QString& text);
+    int rightLimit() const;
+    void keepOnScreen();
     void moveTo(const QPoint& pos);
 
     Quor::Widget::DLabel* m_pLabel = nullptr;

@@ -68,6 +68,7 @@ private Q_SLOTS:
     void keepsNewestThousand();
     void escapeAndCloseOnlyHide();
     void titleAndInputColours();
+    void inputBoxFitsTheWindow();
     void screenshots();
 
 private:
@@ -340,6 +341,26 @@ void ChatWindowTest::titleAndInputColours()
     QCOMPARE(input()->palette().color(QPalette::Active, QPalette::Text), QColor(0xc8, 0xc8, 0xc8));
     chatvoicetest::setTheme(Helper::LightType);
     QCOMPARE(input()->palette().color(QPalette::Inactive, QPalette::Text), QColor(0x32, 0x32, 0x32));
+}
+
+// The input box and the Send button lie whole inside the window, under its title bar: nothing of
+// them is clipped away at the bottom.
+void ChatWindowTest::inputBoxFitsTheWindow()
+{
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto* send = panel()->findChild<QPushButton*>();
+    QVERIFY(send);
+    for (QWidget* w : {static_cast<QWidget*>(input()), static_cast<QWidget*>(send)}) {
+        const QRect box(w->mapTo(window, QPoint(0, 0)), w->size());
+        QVERIFY2(window->rect().contains(box), qPrintable(QString("%1 ends at y %2 of %3")
+                                                              .arg(w->metaObject()->className())
+                                                              .arg(box.bottom())
+                                                              .arg(window->height())));
+        // What of it Qt would paint: the text box paints through its viewport.
+        QWidget* painted = w == input() ? input()->viewport() : w;
+        QCOMPARE(painted->visibleRegion().boundingRect(), painted->rect());
+    }
 }
 
 void ChatWindowTest::screenshots()

@@ -48,6 +48,7 @@ private Q_SLOTS:
     void floatingBarPlacement();
     void dragging_data();
     void dragging();
+    void runningBarStaysOnScreen();
     void embeddedBarStays();
     void largerFontKeepsMoreFree();
     void look_data();
@@ -160,6 +161,37 @@ void VoiceControlWidgetTest::dragging()
     QMouseEvent hover(QEvent::MouseMove, QPointF(5, 5), QPointF(100, 100), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(&bar, &hover);
     QCOMPARE(bar.pos(), expected);
+}
+
+// A bar pinned at the right screen edge grows when its clock runs; it moves in so that all of it
+// stays on the screen, as it does when dragged there again. Measured on the X window, and shown
+// in a picture of the screen's right edge.
+void VoiceControlWidgetTest::runningBarStaysOnScreen()
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    VoiceControlWidget bar(1);
+    const QPoint grip(20, 20);
+    drag(bar, bar.pos() + grip, QPoint(screen.right() + 1, 300) + grip);
+    QCOMPARE(bar.geometry().right(), screen.right());
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+
+    bar.start("alice", 1000);
+    for (int i = 0; i < 3725; ++i)  // past an hour: the widest clock of a day
+        bar.refreshtime();
+    QVERIFY(bar.width() > 200);
+    QCOMPARE(bar.geometry().right(), screen.right());
+    QTRY_VERIFY2(screen.contains(bar.windowHandle()->geometry()),
+                 qPrintable(QString("window right edge at %1").arg(bar.windowHandle()->geometry().right())));
+
+    drag(bar, bar.pos() + grip, QPoint(screen.right() + 1, 400) + grip);
+    QCOMPARE(bar.geometry().right(), screen.right());
+    QCOMPARE(bar.y(), 400);
+    QTRY_COMPARE(bar.windowHandle()->geometry(), bar.geometry());
+    QTest::qWait(100);
+    const QRect edge(screen.right() - 399, 350, 400, 120);
+    chatvoicetest::saveShot(QGuiApplication::primaryScreen()->grabWindow(0, edge.x(), edge.y(), edge.width(), edge.height()).toImage(),
+                            "voicebar-right-edge.png");
 }
 
 void VoiceControlWidgetTest::embeddedBarStays()

@@ -30,6 +30,7 @@
 #include "filetransfer/testsupport.h"
 #include "gui/querydialog.h"
 #include "quor/dapplication.h"
+#include "quor/dguiapplicationhelper.h"
 
 namespace {
 const QString kMarker = "velmo/remote-copied-files";
@@ -668,29 +669,62 @@ void ClipBoardTest::syncQuestionCloseAndRepeat()
     QVERIFY(p.b.receivedOf(11).isEmpty());
 }
 
+// The question in the light and the dark theme. "Sync" and "No Sync" are drawn at one size: the
+// ink of the two words is equally tall.
 void ClipBoardTest::syncQuestionScreenshot()
 {
-    QueryDialog dialog;
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QTest::qWait(100);
-    const QImage shot = dialog.grab().toImage();
-    const QString dir = qEnvironmentVariable("RA_BUILD_DIR", QDir::tempPath()) + "/test-artifacts";
-    QDir().mkpath(dir);
-    QVERIFY(shot.save(dir + "/querydialog.png"));
-    QVERIFY(shot.width() >= 2 * 170);
-    dialog.close();
+    using Helper = Quor::Gui::DGuiApplicationHelper;
+    for (const auto theme : {Helper::LightType, Helper::DarkType}) {
+        Helper::instance()->setPaletteType(theme);
+        QCoreApplication::processEvents();
+        QueryDialog dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTest::qWait(100);
+        const QImage shot = dialog.grab().toImage();
+        const QString dir = qEnvironmentVariable("RA_BUILD_DIR", QDir::tempPath()) + "/test-artifacts";
+        QDir().mkpath(dir);
+        QVERIFY(shot.save(dir + (theme == Helper::DarkType ? "/querydialog-dark.png" : "/querydialog-light.png")));
+        QVERIFY(shot.width() >= 2 * 170);
+
+        // Rows of a button holding its text: far from the button's panel colour.
+        const auto textHeight = [&](QPushButton* button) {
+            const QRect box(button->mapTo(&dialog, QPoint(0, 0)), button->size());
+            const QColor panel = shot.pixelColor(box.left() + 6, box.center().y());
+            int first = -1, last = -1;
+            for (int y = box.top() + 3; y <= box.bottom() - 3; ++y)
+                for (int x = box.left() + 10; x <= box.right() - 10; ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    if (std::abs(c.lightness() - panel.lightness()) > 60) {
+                        first = first < 0 ? y : first;
+                        last = y;
+                        break;
+                    }
+                }
+            return first < 0 ? 0 : last - first + 1;
+        };
+        QPushButton* noSync = nullptr;
+        for (QPushButton* b : dialog.findChildren<QPushButton*>())
+            if (b->text() == "No Sync")
+                noSync = b;
+        QVERIFY(noSync);
+        const int sync = textHeight(dialog.syncButton()), other = textHeight(noSync);
+        QVERIFY2(sync > 0 && std::abs(sync - other) <= 1, qPrintable(QString("Sync %1 px, No Sync %2 px").arg(sync).arg(other)));
+        dialog.close();
+    }
+    Helper::instance()->setPaletteType(Helper::UnknownType);
 }
 
-// The unconnected snapshot slot: a copy snapshot is announced with its own URLs; a broken one is
-// dropped with a log line.
+// The unconnected snapshot slot: a copy snapshot, written as the desktop's clipboard loader
+// writes it (stream version 17), is announced with its own URLs; a broken one is dropped with a
+// log line.
 void ClipBoardTest::snapshotSlot()
 {
     Pair p;
     p.a.session(0);
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_6_0);
+    out.setVersion(17);
     writeFile(m_tmp.filePath("snap/f.txt"), "1234567");
     out << QMap<QString, QByteArray>{{"text/plain", "x"}} << qint32(3)
         << QList<QUrl>{QUrl::fromLocalFile(m_tmp.filePath("snap/f.txt"))};

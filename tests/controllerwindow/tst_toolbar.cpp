@@ -7,6 +7,7 @@
 
 #include "controllerwindow/shots.h"
 #include "media/logcapture.h"
+#include "toolkit/pixels.h"
 #include "toolkit/toolkitmain.h"
 
 #include <QAbstractButton>
@@ -39,6 +40,16 @@ void closeFromWindowSystem(QWidget* w)
 QAbstractButton* button(ControllToolWidget* bar, const char* name)
 {
     return bar->findChild<QAbstractButton*>(name);
+}
+
+// How well a button's icon stands out from the button's own panel in a picture of the bar.
+double iconContrast(ControllToolWidget* bar, const QImage& picture, const char* name)
+{
+    QAbstractButton* b = button(bar, name);
+    const QRect box(b->mapTo(bar, QPoint(0, 0)), b->size());
+    QRect icon(QPoint(0, 0), b->iconSize());
+    icon.moveCenter(box.center());
+    return peakContrast(picture, icon, picture.pixelColor(box.left() + 3, box.center().y()));
 }
 
 } // namespace
@@ -235,12 +246,15 @@ void TestToolBar::closesOnlyOnProgramRequest()
     QVERIFY(handle->close());
 }
 
+// The bar during a chat and a call, as the user sees it in the light theme and after a switch
+// to the dark one: the checked chat and voice buttons show their icons clearly in both (contrast
+// 3 or more against their panels, as graphics need).
 void TestToolBar::look()
 {
     using Helper = Quor::Gui::DGuiApplicationHelper;
     CommonData::instance()->setVoiceStatus(VoiceTalking);
     m_bar->updateVoiceButton();
-    button(m_bar.get(), "chatButton")->setChecked(true);
+    m_bar->setChatButtonActive(true);
     const QImage light = m_bar->grab().toImage();
     saveShot(light, "toolbar-light");
     // Without the blurring window manager the bar is a plain rectangle: its corner is painted.
@@ -248,7 +262,17 @@ void TestToolBar::look()
 
     Q_EMIT DbusConnectInfo::instance().SignalNotifyChangedtoTool("nimbra wm");
     Helper::instance()->setPaletteType(Helper::DarkType);
+    // The new palette reaches the buttons through the event loop, as it does in the program;
+    // drawn before that, the picture showed light panels no user sees.
+    QCoreApplication::processEvents();
     const QImage dark = m_bar->grab().toImage();
+    for (const char* name : {"chatButton", "voiceButton"}) {
+        QVERIFY(button(m_bar.get(), name)->isChecked());
+        for (const QImage* picture : {&light, &dark}) {
+            const double contrast = iconContrast(m_bar.get(), *picture, name);
+            QVERIFY2(contrast >= 3, qPrintable(QString("%1 in the %2 theme: %3").arg(name, picture == &dark ? "dark" : "light").arg(contrast)));
+        }
+    }
     saveShot(dark, "toolbar-dark-blur");
     QCOMPARE(dark.pixelColor(0, 0).alpha(), 0); // rounded corners
     QVERIFY(dark.pixelColor(98, 2).lightness() < 100);

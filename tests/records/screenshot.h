@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toolkit/pixels.h"
+
 #include <QDir>
 #include <QImage>
 #include <QSet>
@@ -23,4 +25,13 @@ inline int colourCount(const QImage& image)
         for (int x = 0; x < image.width(); x += 2)
             colours.insert(image.pixel(x, y));
     return int(colours.size());
+}
+
+// Saves a picture of the page and answers how well the label's text stands out from the list's
+// background at the label's height, near the page's left edge.
+inline double labelContrast(QWidget* page, QWidget* label, const QString& name)
+{
+    const QImage shot = saveScreenshot(page, name);
+    const QRect box(label->mapTo(page, QPoint(0, 0)), label->size());
+    return peakContrast(shot, box, shot.pixelColor(5, box.center().y()));
 }

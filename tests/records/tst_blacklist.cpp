@@ -14,6 +14,7 @@
 #include "quor/dapplication.h"
 #include "quor/dlabel.h"
 #include "quor/dlineedit.h"
+#include "quor/dguiapplicationhelper.h"
 #include "recordstestsupport.h"
 #include "screenshot.h"
 
@@ -126,6 +127,8 @@ class BlacklistTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init() { resetRecordsDatabase(); }
+    // Back to the theme a first-time user has.
+    void cleanup() { Quor::Gui::DGuiApplicationHelper::instance()->setPaletteType(Quor::Gui::DGuiApplicationHelper::UnknownType); }
     void countText_data();
     void countText();
     void addressPattern_data();
@@ -140,6 +143,8 @@ private Q_SLOTS:
     void contextMenuDeletesSelection();
     void selectionLook();
     void sortsByNumberAndText();
+    void emptyTipReadable_data();
+    void emptyTipReadable();
     void screenshot();
 };
 
@@ -376,6 +381,32 @@ void BlacklistTest::sortsByNumberAndText()
     page.widget.sortByIp();
     QCOMPARE(page.listed(), (QStringList{"9.0.0.1", "172.16.0.1", "10.0.0.2"}));
     QCOMPARE(cellAt(page.view, 0)->text(), "10");
+}
+
+// The empty list's tip reads well in either theme (contrast 4.5 or more), and rows stand 36 px
+// apart.
+void BlacklistTest::emptyTipReadable_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+void BlacklistTest::emptyTipReadable()
+{
+    QFETCH(bool, dark);
+    using Helper = Quor::Gui::DGuiApplicationHelper;
+    Helper::instance()->setPaletteType(dark ? Helper::DarkType : Helper::LightType);
+    {
+        Page page;
+        QTest::qWait(50);
+        const double contrast = labelContrast(&page.widget, page.tipText(), dark ? "blacklist-empty-dark" : "blacklist-empty-light");
+        QVERIFY2(contrast >= 4.5, qPrintable(QString("contrast %1").arg(contrast)));
+    }
+    store({{"10.0.0.1", 2}, {"10.0.0.2", 0}});
+    Page page;
+    const auto top = [&](int row) { return page.view->visualRect(page.view->model()->index(row, 0)).top(); };
+    QCOMPARE(top(1) - top(0), 36);
 }
 
 void BlacklistTest::screenshot()

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -75,6 +76,8 @@ class ConnectionRecordsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init() { resetRecordsDatabase(); }
+    // Back to the theme a first-time user has.
+    void cleanup() { Quor::Gui::DGuiApplicationHelper::instance()->setPaletteType(Quor::Gui::DGuiApplicationHelper::UnknownType); }
     void timeText_data();
     void timeText();
     void emptyTableShowsTip();
@@ -90,6 +93,9 @@ private Q_SLOTS:
     void selectionRestylesCells();
     void modelRejectsBadRanges_data();
     void modelRejectsBadRanges();
+    void rowsApartAsTheBlacklistsAndStatusesWhole();
+    void emptyTipReadable_data();
+    void emptyTipReadable();
     void screenshot();
 };
 
@@ -443,6 +449,75 @@ void ConnectionRecordsTest::modelRejectsBadRanges()
     QVERIFY(!model.setData(model.index(0, 0), "x", Qt::DisplayRole));
     if (insert && accepted)
         QCOMPARE(model.index(2, 0).data().toString(), "Unknown");  // a default record
+}
+
+// Rows stand 36 px apart, as the blacklist's do, and each status is drawn whole: its ink spans
+// the status text's advance, inside its column.
+void ConnectionRecordsTest::rowsApartAsTheBlacklistsAndStatusesWhole()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QStringList statuses{"Connected", "Not answered", "Canceled", "Blocked", "Rejected"};
+    QList<ConnectionRecord> records;
+    for (int i = 0; i < statuses.size(); ++i)
+        records << makeRecord(QString("10.0.0.%1").arg(i + 1), statuses[i], i % 2, i % 2, now.addDays(-10 + i));
+    store(records);
+    Page page;
+    QCOMPARE(page.proxy->rowCount(), statuses.size());
+    for (int row = 0; row + 1 < statuses.size(); ++row) {
+        const int top = page.view->visualRect(page.proxy->index(row, 0)).top();
+        QCOMPARE(page.view->visualRect(page.proxy->index(row + 1, 0)).top() - top, 36);
+    }
+
+    // The wider status column costs no horizontal scroll bar, nor the time text of a hovered row
+    // beside its two buttons.
+    QVERIFY(!page.view->horizontalScrollBar()->isVisible());
+    hoverRow(page.view, 0);
+    QTRY_VERIFY(cellAt(page.view, 0)->findChild<QAbstractButton*>()->isVisible());
+    QLabel* time = cellAt(page.view, 0)->findChild<QLabel*>();
+    QVERIFY2(time->width() >= time->sizeHint().width(),
+             qPrintable(QString("%1 px for %2").arg(time->width()).arg(time->text())));
+
+    QTest::mouseMove(page.view->viewport(), QPoint(5, page.view->viewport()->height() - 5));  // no row hovered
+    QTest::qWait(100);
+    const QImage shot = page.view->viewport()->grab().toImage();
+    const QFontMetrics metrics(page.view->font());
+    for (int row = 0; row < statuses.size(); ++row) {
+        const QRect cell = page.view->visualRect(page.proxy->index(row, 1));
+        const QString text = page.status(row);
+        const QPair<int, int> ink = inkColumns(shot, cell.adjusted(1, 1, -1, -1), shot.pixelColor(cell.left() + 2, cell.top() + 2));
+        QVERIFY2(ink.first >= 0, qPrintable(text));
+        const int drawn = ink.second - ink.first + 1;
+        QVERIFY2(std::abs(drawn - metrics.horizontalAdvance(text)) <= 3 && ink.second < cell.right(),
+                 qPrintable(QString("%1: %2 px drawn of %3, column %4 px")
+                                .arg(text).arg(drawn).arg(metrics.horizontalAdvance(text)).arg(cell.width())));
+    }
+}
+
+// The empty list's tip reads well in either theme: its strokes stand out from the list's
+// background as ordinary text should (contrast 4.5 or more).
+void ConnectionRecordsTest::emptyTipReadable_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+void ConnectionRecordsTest::emptyTipReadable()
+{
+    QFETCH(bool, dark);
+    using Helper = Quor::Gui::DGuiApplicationHelper;
+    Helper::instance()->setPaletteType(dark ? Helper::DarkType : Helper::LightType);
+    {
+        Page page;
+        QLabel* tip = nullptr;
+        for (QLabel* label : page.view->findChildren<QLabel*>())
+            if (label->text() == "No connections")
+                tip = label;
+        QVERIFY(tip);
+        QTest::qWait(50);
+        const double contrast = labelContrast(&page.widget, tip, dark ? "history-empty-dark" : "history-empty-light");
+        QVERIFY2(contrast >= 4.5, qPrintable(QString("contrast %1").arg(contrast)));
+    }
 }
 
 void ConnectionRecordsTest::screenshot()

@@ -1,6 +1,7 @@
 #include "common/errortip.h"
 #include "common/lineeditwidget.h"
 #include "dbusConnect/dbusconnectinfo.h"
+#include "quor/dguiapplicationhelper.h"
 #include "quor/dlineedit.h"
 #include "quor/dpasswordedit.h"
 #include "quor/dtooltip.h"
@@ -67,6 +68,8 @@ private Q_SLOTS:
         // A tip left open would take the next test's input.
         if (ErrorTip *tip = findTip())
             tip->hide();
+        // Back to the theme a first-time user has.
+        Quor::Gui::DGuiApplicationHelper::instance()->setPaletteType(Quor::Gui::DGuiApplicationHelper::UnknownType);
     }
 
     void emptyTextShowsNothing()
@@ -104,7 +107,7 @@ private Q_SLOTS:
         QCOMPARE(tipLabel(tip)->palette().color(tipLabel(tip)->foregroundRole()),
                  Quor::Gui::DPalette(QApplication::palette()).color(QPalette::Active, Quor::Gui::DPalette::TextWarning));
         QCOMPARE(tipLabel(tip)->maximumWidth(), textWidth);
-        QVERIFY(tip->width() <= width);
+        QVERIFY(tipLabel(tip)->width() <= textWidth);
         DLineEdit *edit = form.field->lineEdit();
         const QPoint expected = edit->mapToGlobal(QPoint(0, edit->height() - 1)) + QPoint(0, 4);
         QCOMPARE(tip->geometry().topLeft(), expected);
@@ -116,6 +119,70 @@ private Q_SLOTS:
         // A resize of the field follows the new width.
         form.field->setFixedWidth(width + 100);
         QTRY_COMPARE(tipLabel(tip)->maximumWidth(), int((width + 100) * 0.9));
+    }
+
+    // The tip is as wide as its text needs, up to its limit: a short text stays on one line with
+    // its letters together (justified, a wrapped word would be spread letter by letter), a long
+    // one wraps at the limit. Measured on the drawn tip: the text's ink spans its advance.
+    void tipTakesTheWidthItsTextNeeds_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("wraps");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("one word") << "Wrong" << false << false;
+        QTest::newRow("one word, dark") << "Wrong" << false << true;
+        QTest::newRow("a short sentence") << "Enter an IPv4 address" << false << false;
+        QTest::newRow("past the limit, dark")
+            << "The address is not valid; type an IPv4 address or a nine-digit code" << true << true;
+    }
+    void tipTakesTheWidthItsTextNeeds()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, wraps);
+        QFETCH(bool, dark);
+        using Helper = Quor::Gui::DGuiApplicationHelper;
+        Helper::instance()->setPaletteType(dark ? Helper::DarkType : Helper::LightType);
+        Form form(300);
+        QVERIFY(QTest::qWaitForWindowExposed(&form.window));
+        form.field->showAlertMessage(nullptr, text, 20000);
+        ErrorTip *tip = findTip();
+        QVERIFY(QTest::qWaitForWindowExposed(tip));
+        DToolTip *label = tipLabel(tip);
+        const QFontMetrics metrics(label->font());
+        const int advance = metrics.horizontalAdvance(text);
+        const int lines = label->height() / metrics.lineSpacing();
+        if (wraps) {
+            QCOMPARE(label->width(), 270);
+            QVERIFY2(lines >= 2, qPrintable(QString::number(label->height())));
+        } else {
+            QVERIFY2(label->width() >= advance && label->width() <= 270, qPrintable(QString::number(label->width())));
+            QCOMPARE(lines, 1);
+        }
+
+        // Columns of the tip that hold text: far from the panel's colour beside the text.
+        const QImage image = shelltest::grabWidget(tip);
+        const QColor panel = image.pixelColor(2, image.height() / 2);
+        int first = -1, last = -1;
+        for (int x = 0; x < image.width(); ++x) {
+            for (int y = 1; y < image.height() - 1; ++y) {
+                const QColor c = image.pixelColor(x, y);
+                if (qAbs(c.red() - panel.red()) + qAbs(c.green() - panel.green()) + qAbs(c.blue() - panel.blue()) > 120) {
+                    first = first < 0 ? x : first;
+                    last = x;
+                    break;
+                }
+            }
+        }
+        QVERIFY(first >= 0);
+        const int ink = last - first + 1;
+        if (wraps)
+            QVERIFY2(ink > 200 && ink <= 270, qPrintable(QString::number(ink)));
+        else
+            QVERIFY2(qAbs(ink - advance) <= 4, qPrintable(QString("ink %1, text %2").arg(ink).arg(advance)));
+
+        const QRect area = form.window.frameGeometry().united(tip->geometry()).adjusted(-10, -10, 10, 10);
+        shelltest::saveArtifact(shelltest::grabScreen(area),
+                                QString("lineeditwidget-alert-%1").arg(QTest::currentDataTag()).replace(' ', '-').remove(','));
     }
 
     // The tip goes when the first alert's time is up; a second alert meanwhile only swaps the

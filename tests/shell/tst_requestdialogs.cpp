@@ -2,9 +2,11 @@
 
 #include "common/customdialog.h"
 #include "common/switchmodedialog.h"
+#include "quor/dguiapplicationhelper.h"
 #include "shell/shelltest.h"
 
 #include <QAbstractButton>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -97,6 +99,51 @@ private Q_SLOTS:
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         shelltest::saveArtifact(shelltest::grabWidget(&dialog), byIp ? "customdialog-ip" : "customdialog-code");
+        finish(dialog);
+    }
+
+    // The dialog opens with nothing framed: no focus ring (the highlight colour) in the mode row,
+    // and neither radio button holds the focus.
+    void opensWithoutAFocusFrame_data()
+    {
+        QTest::addColumn<bool>("byIp");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("by IP address") << true << false;
+        QTest::newRow("by code, dark") << false << true;
+    }
+    void opensWithoutAFocusFrame()
+    {
+        QFETCH(bool, byIp);
+        QFETCH(bool, dark);
+        using Helper = Quor::Gui::DGuiApplicationHelper;
+        Helper::instance()->setPaletteType(dark ? Helper::DarkType : Helper::LightType);
+        CustomDialog dialog;
+        prepare(dialog, byIp);
+        QRadioButton *control = radio(dialog, "Control mode");
+        int ringPixels = -1;
+        bool radioFocused = true, active = false;
+        QCursor::setPos(0, 0);  // no hover look either
+        execWith(dialog, [&] {
+            active = QTest::qWaitFor([&] { return dialog.isActiveWindow(); }, 5000);
+            QTest::qWait(100);
+            const QImage image = shelltest::grabWidget(&dialog);
+            QWidget *row = control->parentWidget();
+            const QRect box(row->mapTo(&dialog, QPoint(0, 0)), row->size());
+            const QColor ring = dialog.palette().color(QPalette::Active, QPalette::Highlight);
+            ringPixels = 0;
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    ringPixels += qAbs(c.red() - ring.red()) + qAbs(c.green() - ring.green()) + qAbs(c.blue() - ring.blue()) < 60;
+                }
+            radioFocused = control->hasFocus() || radio(dialog, "View mode")->hasFocus();
+            shelltest::saveArtifact(image, QString("customdialog-%1-%2").arg(byIp ? "ip" : "code", dark ? "dark" : "light"));
+            dialog.shutDown();
+        });
+        Helper::instance()->setPaletteType(Helper::UnknownType);
+        QVERIFY(active);
+        QCOMPARE(ringPixels, 0);
+        QVERIFY(!radioFocused);
         finish(dialog);
     }
 
