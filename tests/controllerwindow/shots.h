@@ -1,27 +1,22 @@
 #pragma once
-// Pictures of the widgets under test, for a person to look at: written to the folder that
-// CONTROLLERWINDOW_SHOT_DIR names, else to <build>/test-artifacts when run by CTest.
+// Pictures of the widgets under test, for a person to look at: written in every run under
+// <build>/test-artifacts/controllerwindow/.
 
 #include <QDir>
 #include <QImage>
 #include <QString>
 #include <QWidget>
 
-inline QString shotDir()
+inline QString shotPath(const QString& name)
 {
-    QString dir = qEnvironmentVariable("CONTROLLERWINDOW_SHOT_DIR");
-    if (dir.isEmpty() && qEnvironmentVariableIsSet("RA_BUILD_DIR"))
-        dir = qEnvironmentVariable("RA_BUILD_DIR") + "/test-artifacts";
-    if (!dir.isEmpty())
-        QDir().mkpath(dir);
-    return dir;
+    const QString dir = qEnvironmentVariable("RA_BUILD_DIR", QDir::tempPath()) + "/test-artifacts/controllerwindow";
+    QDir().mkpath(dir);
+    return QDir(dir).filePath(name + ".png");
 }
 
 inline void saveShot(const QImage& image, const QString& name)
 {
-    const QString dir = shotDir();
-    if (!dir.isEmpty())
-        image.save(QDir(dir).filePath(name + ".png"));
+    image.save(shotPath(name));
 }
 
 inline void saveShot(QWidget* widget, const QString& name)
