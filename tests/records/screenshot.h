@@ -1,9 +1,12 @@
 #pragma once
 
+#include "quor/dguiapplicationhelper.h"
 #include "toolkit/pixels.h"
 
 #include <QDir>
 #include <QImage>
+#include <QLabel>
+#include <QTest>
 #include <QSet>
 #include <QString>
 #include <QWidget>
@@ -34,4 +37,23 @@ inline double labelContrast(QWidget* page, QWidget* label, const QString& name)
     const QImage shot = saveScreenshot(page, name);
     const QRect box(label->mapTo(page, QPoint(0, 0)), label->size());
     return peakContrast(shot, box, shot.pixelColor(5, box.center().y()));
+}
+
+// Shows an empty page (a test's Page, with its `widget` and `view`) in the light or the dark
+// theme and checks that the tip with the given text reads as ordinary text should: contrast 4.5
+// or more against the list.
+template <typename Page>
+void verifyEmptyTipReadable(bool dark, const QString& tipText, const QString& name)
+{
+    using Helper = Quor::Gui::DGuiApplicationHelper;
+    Helper::instance()->setPaletteType(dark ? Helper::DarkType : Helper::LightType);
+    Page page;
+    QLabel* tip = nullptr;
+    for (QLabel* label : page.view->template findChildren<QLabel*>())
+        if (label->text() == tipText)
+            tip = label;
+    QVERIFY(tip);
+    QTest::qWait(50);
+    const double contrast = labelContrast(&page.widget, tip, name + (dark ? "-dark" : "-light"));
+    QVERIFY2(contrast >= 4.5, qPrintable(QString("contrast %1").arg(contrast)));
 }

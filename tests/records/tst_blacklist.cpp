@@ -395,14 +395,7 @@ void BlacklistTest::emptyTipReadable_data()
 void BlacklistTest::emptyTipReadable()
 {
     QFETCH(bool, dark);
-    using Helper = Quor::Gui::DGuiApplicationHelper;
-    Helper::instance()->setPaletteType(dark ? Helper::DarkType : Helper::LightType);
-    {
-        Page page;
-        QTest::qWait(50);
-        const double contrast = labelContrast(&page.widget, page.tipText(), dark ? "blacklist-empty-dark" : "blacklist-empty-light");
-        QVERIFY2(contrast >= 4.5, qPrintable(QString("contrast %1").arg(contrast)));
-    }
+    verifyEmptyTipReadable<Page>(dark, "No blocked users", "blacklist-empty");
     store({{"10.0.0.1", 2}, {"10.0.0.2", 0}});
     Page page;
     const auto top = [&](int row) { return page.view->visualRect(page.view->model()->index(row, 0)).top(); };

@@ -505,19 +505,7 @@ void ConnectionRecordsTest::emptyTipReadable_data()
 void ConnectionRecordsTest::emptyTipReadable()
 {
     QFETCH(bool, dark);
-    using Helper = Quor::Gui::DGuiApplicationHelper;
-    Helper::instance()->setPaletteType(dark ? Helper::DarkType : Helper::LightType);
-    {
-        Page page;
-        QLabel* tip = nullptr;
-        for (QLabel* label : page.view->findChildren<QLabel*>())
-            if (label->text() == "No connections")
-                tip = label;
-        QVERIFY(tip);
-        QTest::qWait(50);
-        const double contrast = labelContrast(&page.widget, tip, dark ? "history-empty-dark" : "history-empty-light");
-        QVERIFY2(contrast >= 4.5, qPrintable(QString("contrast %1").arg(contrast)));
-    }
+    verifyEmptyTipReadable<Page>(dark, "No connections", "history-empty");
 }
 
 void ConnectionRecordsTest::screenshot()

@@ -1,5 +1,3 @@
-#include "toolkit/toolkitmain.h"
-
 #include "common/customdialog.h"
 #include "common/switchmodedialog.h"
 #include "quor/dguiapplicationhelper.h"
@@ -338,5 +336,7 @@ private Q_SLOTS:
     }
 };
 
-QUOR_TEST_MAIN(TestRequestDialogs)
+// On a display of its own: opening a dialog takes the activation, which windows of other tests
+// on a shared display could take away.
+SHELL_PRIVATE_DISPLAY_TEST_MAIN(TestRequestDialogs)
 #include "tst_requestdialogs.moc"
