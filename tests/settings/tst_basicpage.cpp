@@ -534,8 +534,9 @@ void BasicPageTest::screenshots()
         QSKIP("pictures of the full page only");
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    VERIFY_SCREENSHOT(m_window.get(), "basic-page");  // the defaults a first-time user has
     createWith("abc123");
-    VERIFY_SCREENSHOT(m_window.get(), "basic-page");
+    VERIFY_SCREENSHOT(m_window.get(), "basic-page-secure");
     whileModal<EditDialog>([&] { page()->changePasswordButton()->click(); },
                            [&](EditDialog* dialog) {
                                fill(page()->changeFields(), {"abc123", "abc", "abc"});

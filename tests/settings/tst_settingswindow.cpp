@@ -224,6 +224,10 @@ void SettingsWindowTest::screenshots()
 {
     if (oldFileManager())
         QSKIP("pictures with every page only");
+    // The settings a first-time user has: the defaults, which the main window writes at start.
+    Settings* settings = Settings::instance();
+    QSettings(settings->filePath(), QSettings::IniFormat).clear();
+    settings->doInitialSetup();
     SettingsWindow window(&m_mainWindow);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
