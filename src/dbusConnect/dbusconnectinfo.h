@@ -71,13 +71,19 @@ private Q_SLOTS:
     void onFrontendWindowRectChanged(QRect value);
     void onWMchanged();
     void onReadData();
-    void onRecordFinish();
+    void onRecordFinish(int exitCode, QProcess::ExitStatus exitStatus);
     void setFFmpegcmd();
 
 private:
     DbusConnectInfo();
     // ffmpeg did not start: not recording, the user is told.
     void recordFailed(QProcess* process);
+    // Keeps the tail of ffmpeg's output and notes its first encoded frame.
+    void readRecorderOutput(QProcess* process);
+    // Asks ffmpeg to finish the file, once it has a frame; bounded at every step.
+    void finishRecorder(QProcess* process);
+    // "q", then SIGINT, then a kill that leaves the file where it is.
+    void quitRecorder(QProcess* process);
 
     QDBusInterface* m_appInter = nullptr;
     QDBusInterface* m_lockInter = nullptr;

@@ -18,10 +18,38 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <signal.h>
+
 namespace {
 const QString kRecordService = QStringLiteral("com.nimbra.remoteRecord.time");
 const QString kRecordPath = QStringLiteral("/com/nimbra/remoteRecord/time");
 const QString kPidKey = QStringLiteral("Server/ProcessPid");
+
+// Bounds of the finish, generous for a busy machine: a stop that comes before ffmpeg encoded its
+// first frame waits for that frame (a file without one does not play); after "q" ffmpeg flushes
+// its encoder and writes the index; SIGINT makes it do the same where "q" went unread.
+constexpr int kFirstFrameWaitMs = 15000;
+constexpr int kQuitWaitMs = 20000;
+constexpr int kInterruptWaitMs = 10000;
+// Enough of ffmpeg's output to explain a failure in the log.
+constexpr qsizetype kOutputTail = 2000;
+
+// Per-process finish state, kept as properties so that an older recorder can still be finishing
+// while a new one runs.
+const char* const kFramesProperty = "framesWritten";
+const char* const kStopProperty = "stopRequested";
+const char* const kGivenUpProperty = "givenUp";
+const char* const kTailProperty = "outputTail";
+
+// ffmpeg's progress lines ("frame=  123 fps=...") say how many frames it has encoded.
+int lastFrameCount(const QString& output)
+{
+    static const QRegularExpression frame(QStringLiteral("frame=\\s*(\\d+)"));
+    int count = -1;
+    for (QRegularExpressionMatchIterator it = frame.globalMatch(output); it.hasNext();)
+        count = it.next().captured(1).toInt();
+    return count;
+}
 }  // namespace
 
 void DbusConnectInfo::initRemoteRecord()
@@ -93,6 +121,7 @@ void DbusConnectInfo::setFFmpegcmd()
         if (error == QProcess::FailedToStart && process == m_recordProcess)
             recordFailed(process);
     });
+    connect(process, &QProcess::readyReadStandardOutput, this, [this, process] { readRecorderOutput(process); });
 
     if (m_recordInter)
         m_recordInter->call(QStringLiteral("onStart"));
@@ -142,19 +171,70 @@ void DbusConnectInfo::stopScreenRecord()
     if (m_recordInter)
         m_recordInter->call(QStringLiteral("onStop"));
     m_bRecording = false;
-    if (m_recordProcess && m_recordProcess->isOpen())
-        m_recordProcess->write("q");
+    if (m_recordProcess && m_recordProcess->isOpen() && m_recordProcess->state() != QProcess::NotRunning)
+        finishRecorder(m_recordProcess);
     Q_EMIT SignalNotifyButtontoTool();
 }
 
-void DbusConnectInfo::onRecordFinish()
+void DbusConnectInfo::readRecorderOutput(QProcess* process)
+{
+    QString tail = process->property(kTailProperty).toString() + QString::fromLocal8Bit(process->readAll());
+    if (tail.size() > kOutputTail)
+        tail = tail.right(kOutputTail);
+    process->setProperty(kTailProperty, tail);
+    if (process->property(kFramesProperty).toBool() || lastFrameCount(tail) <= 0)
+        return;
+    process->setProperty(kFramesProperty, true);
+    if (process->property(kStopProperty).toBool())
+        quitRecorder(process);
+}
+
+void DbusConnectInfo::finishRecorder(QProcess* process)
+{
+    process->setProperty(kStopProperty, true);
+    if (process->property(kFramesProperty).toBool()) {
+        quitRecorder(process);
+        return;
+    }
+    qDebug() << "Stopping the recording once ffmpeg has encoded its first frame";
+    QTimer::singleShot(kFirstFrameWaitMs, process, [this, process] {
+        if (!process->property(kFramesProperty).toBool()) {
+            qWarning() << "ffmpeg encoded no frame within" << kFirstFrameWaitMs << "ms; stopping it all the same";
+            quitRecorder(process);
+        }
+    });
+}
+
+void DbusConnectInfo::quitRecorder(QProcess* process)
+{
+    if (process->state() == QProcess::NotRunning)
+        return;
+    process->write("q");
+    QTimer::singleShot(kQuitWaitMs, process, [this, process] {
+        if (process->state() == QProcess::NotRunning)
+            return;
+        qWarning() << "ffmpeg did not finish within" << kQuitWaitMs << "ms of \"q\"; interrupting it";
+        ::kill(pid_t(process->processId()), SIGINT);
+        QTimer::singleShot(kInterruptWaitMs, process, [this, process] {
+            if (process->state() == QProcess::NotRunning)
+                return;
+            qWarning() << "ffmpeg did not finish after SIGINT either; killing it";
+            process->setProperty(kGivenUpProperty, true);
+            process->kill();
+        });
+    });
+}
+
+void DbusConnectInfo::onRecordFinish(int exitCode, QProcess::ExitStatus exitStatus)
 {
     auto* process = qobject_cast<QProcess*>(sender());
     if (!process)
         return;
+    readRecorderOutput(process);
+    const QString output = process->property(kTailProperty).toString();
     if (process == m_recordProcess && m_bRecording) {
         // ffmpeg ended before anyone stopped it: the recording is over all the same.
-        qWarning() << "ffmpeg ended by itself:" << process->readAll().right(500);
+        qWarning() << "ffmpeg ended by itself:" << output.right(500);
         m_bRecording = false;
         stopRemoteRecord();
         Q_EMIT SignalNotifyButtontoTool();
@@ -164,9 +244,16 @@ void DbusConnectInfo::onRecordFinish()
 
     const QString tempFile = process->property("tempFile").toString();
     const QString target = process->property("targetFile").toString();
-    if (!QFileInfo::exists(tempFile)) {
-        qWarning() << "No recording was written to" << tempFile;
+    if (!QFileInfo::exists(tempFile) || lastFrameCount(output) <= 0) {
+        qWarning() << "No recording was written to" << tempFile << "exit code" << exitCode;
+        QFile::remove(tempFile);
         sendNotification(tr("The screen recording could not be started"));
+        return;
+    }
+    // A recorder that was killed or crashed left a file without its index: not a recording.
+    if (exitStatus != QProcess::NormalExit || process->property(kGivenUpProperty).toBool()) {
+        qWarning() << "ffmpeg did not finish the recording" << tempFile << ":" << output.right(500);
+        sendNotification(tr("The screen recording could not be finished. What was written is at %1").arg(tempFile));
         return;
     }
     if (QFile::rename(tempFile, target) && QFileInfo::exists(target)) {

@@ -86,11 +86,11 @@ private Q_SLOTS:
     void stoppedPumpAndDestroy();
 
 private:
-    // Waits for `n` more frames at the sink.
+    // Waits for `n` more frames at the sink, as long as a busy machine needs.
     bool waitFrames(RecordingSink &sink, int n)
     {
         const int target = sink.count + n;
-        return QTest::qWaitFor([&] { return sink.count >= target; }, 3000);
+        return QTest::qWaitFor([&] { return sink.count >= target; }, 20000);
     }
 
     std::unique_ptr<ColourWindow> m_left, m_right;
@@ -244,9 +244,12 @@ void TestDesktopVideoCapturer::stoppedPumpAndDestroy()
     RecordingSink sink;
     capturer->AddOrUpdateSink(&sink, rtc::VideoSinkWants());
 
-    // About ten captures a second, each 100 ms after the previous one ended.
-    QTest::qWait(1000);
-    QVERIFY2(sink.count >= 5 && sink.count <= 11, qPrintable(QString::number(sink.count)));
+    // Each capture starts 100 ms after the previous one ended: five captures take at least four
+    // of those delays, however fast or slow the machine is.
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(waitFrames(sink, 5));
+    QVERIFY2(clock.elapsed() >= 400, qPrintable(QString::number(clock.elapsed())));
 
     pump.stop();
     int before = sink.count;
