@@ -9,6 +9,7 @@
 #include "api/task_queue/default_task_queue_factory.h"
 #include "api/video_codecs/builtin_video_decoder_factory.h"
 #include "api/video_codecs/builtin_video_encoder_factory.h"
+#include "api/video_codecs/video_encoder.h"
 #include "desktopcollect/pulseaudiodevice.h"
 #include "rtc_base/null_socket_server.h"
 
@@ -17,6 +18,8 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <mutex>
+
+#include <sched.h>
 
 namespace webrtcadapter {
 namespace {
@@ -60,6 +63,84 @@ private:
     std::atomic<bool> m_wakeUpPending{false};
 };
 
+// Encoders take their thread count from the processors the machine has, but this process may
+// run on fewer (an affinity mask, a container's CPU set). libvpx's VP8 threads wait for each
+// other by spinning, so more threads than usable cores starve the encoder itself: a 1080p frame
+// then takes seconds and the partner sees nothing.
+int usableCores(int machineCores)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) != 0)
+        return machineCores;
+    return std::max(1, std::min(machineCores, CPU_COUNT(&set)));
+}
+
+class CoreLimitedEncoder final : public webrtc::VideoEncoder
+{
+public:
+    explicit CoreLimitedEncoder(std::unique_ptr<webrtc::VideoEncoder> encoder)
+        : m_encoder(std::move(encoder)) {}
+
+    void SetFecControllerOverride(webrtc::FecControllerOverride *fec) override
+    {
+        m_encoder->SetFecControllerOverride(fec);
+    }
+    int InitEncode(const webrtc::VideoCodec *codec, const Settings &settings) override
+    {
+        const Settings limited(settings.capabilities, usableCores(settings.number_of_cores),
+                               settings.max_payload_size);
+        return m_encoder->InitEncode(codec, limited);
+    }
+    int32_t RegisterEncodeCompleteCallback(webrtc::EncodedImageCallback *callback) override
+    {
+        return m_encoder->RegisterEncodeCompleteCallback(callback);
+    }
+    int32_t Release() override { return m_encoder->Release(); }
+    int32_t Encode(const webrtc::VideoFrame &frame,
+                   const std::vector<webrtc::VideoFrameType> *types) override
+    {
+        return m_encoder->Encode(frame, types);
+    }
+    void SetRates(const RateControlParameters &parameters) override { m_encoder->SetRates(parameters); }
+    void OnPacketLossRateUpdate(float rate) override { m_encoder->OnPacketLossRateUpdate(rate); }
+    void OnRttUpdate(int64_t rttMs) override { m_encoder->OnRttUpdate(rttMs); }
+    void OnLossNotification(const LossNotification &notification) override
+    {
+        m_encoder->OnLossNotification(notification);
+    }
+    EncoderInfo GetEncoderInfo() const override { return m_encoder->GetEncoderInfo(); }
+
+private:
+    std::unique_ptr<webrtc::VideoEncoder> m_encoder;
+};
+
+class CoreLimitedEncoderFactory final : public webrtc::VideoEncoderFactory
+{
+public:
+    CoreLimitedEncoderFactory() : m_factory(webrtc::CreateBuiltinVideoEncoderFactory()) {}
+
+    std::vector<webrtc::SdpVideoFormat> GetSupportedFormats() const override
+    {
+        return m_factory->GetSupportedFormats();
+    }
+    CodecSupport QueryCodecSupport(const webrtc::SdpVideoFormat &format,
+                                   absl::optional<std::string> scalabilityMode) const override
+    {
+        return m_factory->QueryCodecSupport(format, scalabilityMode);
+    }
+    std::unique_ptr<webrtc::VideoEncoder> CreateVideoEncoder(const webrtc::SdpVideoFormat &format) override
+    {
+        std::unique_ptr<webrtc::VideoEncoder> encoder = m_factory->CreateVideoEncoder(format);
+        if (!encoder)
+            return nullptr;
+        return std::make_unique<CoreLimitedEncoder>(std::move(encoder));
+    }
+
+private:
+    std::unique_ptr<webrtc::VideoEncoderFactory> m_factory;
+};
+
 } // namespace
 
 rtc::Thread *attachGuiThread()
@@ -67,8 +148,14 @@ rtc::Thread *attachGuiThread()
     // Lives as long as the process: WebRTC objects that die during static destruction still
     // reach their signaling thread.
     static rtc::Thread *const thread = [] {
-        // The library's informational lines would drown the program's own log.
-        rtc::LogMessage::LogToDebug(rtc::LS_WARNING);
+        // The library's informational lines would drown the program's own log; RA_WEBRTC_LOG=info
+        // or verbose brings them back for a look at the media path.
+        const QByteArray level = qgetenv("RA_WEBRTC_LOG");
+        rtc::LogMessage::LogToDebug(level == "verbose" ? rtc::LS_VERBOSE
+                                    : level == "info"  ? rtc::LS_INFO
+                                                       : rtc::LS_WARNING);
+        if (!level.isEmpty())
+            rtc::LogMessage::LogTimestamps(true);
         rtc::Thread *current = rtc::ThreadManager::Instance()->CurrentThread();
         if (current)
             return current;
@@ -128,7 +215,7 @@ createPeerConnectionFactory(rtc::scoped_refptr<webrtc::AudioDeviceModule> adm)
     attachGuiThread();
     return webrtc::CreatePeerConnectionFactory(
         nullptr, nullptr, nullptr, std::move(adm), createAudioEncoderFactory(),
-        createAudioDecoderFactory(), webrtc::CreateBuiltinVideoEncoderFactory(),
+        createAudioDecoderFactory(), std::make_unique<CoreLimitedEncoderFactory>(),
         webrtc::CreateBuiltinVideoDecoderFactory(), nullptr, nullptr);
 }
 

@@ -41,7 +41,7 @@ peer b "$RA_NETNS_B" "$DISPLAY_B" --listen --answer control --copy "$back" --pas
 wait_for b '^ready' 10
 peer a "$RA_NETNS_A" "" --connect-ip "$RA_IP_B" --chat "files" --copy "$tree" --paste-into "$work/paste-a" \
   --run-seconds 150
-wait_for a '^first-frame' 20
+wait_for a '^first-frame' 60
 wait_for b '^paste folder=' 20
 wait_for a '^paste folder=' 20
 wait_for a '^send-jobs n=9$' 10

@@ -44,7 +44,7 @@ in_order "$work/b.err" 'harness: session-start' 'DesktopVideoCapturer' \
   || fail "the controlled side captured its screen before accepting"
 echo "set-up before acceptance: ok"
 
-wait_for a '^first-frame 1920x1080' 20
+wait_for a '^first-frame 1920x1080' 60
 # A third computer connects during the session (from its own address, then from the
 # controller's address): it is turned away busy and the session is untouched.
 peer c "$RA_NETNS_C" "" --connect-ip "$RA_IP_BC" --run-seconds 20

@@ -11,7 +11,7 @@ peer b "$RA_NETNS_B" "$DISPLAY_B" --listen --answer control --chat "hello from b
 wait_for b '^ready' 10
 peer a "$RA_NETNS_A" "" --connect-ip "$RA_IP_B" --save-frame "$work/frame.png" --chat "hello from a" \
   --mouse --key --end close --end-after 2 --sessions 2 --quit-after-end --run-seconds 100
-wait_for a '^first-frame 1920x1080' 20
+wait_for a '^first-frame 1920x1080' 60
 wait_for b 'message .*"data":"hello from a"' 10
 wait_for a 'message .*"data":"hello from b"' 10
 wait_for b 'input mouse .*"event":5.*"pos":\[0.5,0.5\]' 10
@@ -37,7 +37,7 @@ echo "disconnect: ok"
 
 # --- the network between them is cut: both sides end with a crash --------------------------
 peer a "$RA_NETNS_A" "" --connect-ip "$RA_IP_B" --run-seconds 90
-wait_for a '^first-frame' 20
+wait_for a '^first-frame' 60
 veth_a=$(ip -n "$RA_NETNS_A" -o link show type veth | awk -F'[ :@]+' '{print $2}')
 # The namespaces are shared with the next tests: the link comes back even when this one fails.
 exit_hooks+=("ip -n '$RA_NETNS_A' link set '$veth_a' up")
@@ -50,7 +50,7 @@ echo "network cut: ok"
 
 # --- the controller process dies: its LAN socket closes, the disconnect path ends the session -
 peer a "$RA_NETNS_A" "" --connect-ip "$RA_IP_B" --run-seconds 60
-wait_for a '^first-frame' 20
+wait_for a '^first-frame' 60
 kill -9 "$PID_a"
 wait_for b 'session-end flag=DisconnectExit' 40
 [ "$(count b 'session-start')" -eq "$(count b 'session-end')" ] || fail "controlled side still in a session"

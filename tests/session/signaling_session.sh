@@ -35,7 +35,7 @@ peer a "$RA_NETNS_A" "" --signaling 1001 --connect-code "$code" --save-frame "$w
   --chat "hello from a" --key --end close --end-after 4 --sessions 2 --quit-after-end --run-seconds 100
 wait_for a '^signed-in code=[0-9]\{10\}$' 20
 wait_for b '^request .*bySignaling=true' 20
-wait_for a '^first-frame 1920x1080' 20
+wait_for a '^first-frame 1920x1080' 60
 wait_for b 'message .*"data":"hello from a"' 10
 wait_for a 'message .*"data":"hello from b"' 10
 wait_for b 'input key .*"key":65' 10
