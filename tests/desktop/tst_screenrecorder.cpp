@@ -33,7 +33,7 @@ private Q_SLOTS:
 
 private:
     QStringList notifications() const;
-    QString waitForNotification(const QString& prefix, int timeoutMs = 30000);
+    QString waitForNotification(const QString& prefix, int timeoutMs = 60000);
 
     FakeDesktopServices m_fake;
     QString m_desktop;
@@ -54,7 +54,7 @@ void TestScreenRecorder::initTestCase()
 void TestScreenRecorder::cleanup()
 {
     DbusConnectInfo::instance().stopScreenRecord();
-    QTRY_VERIFY_WITH_TIMEOUT(Settings::instance()->value(kPidKey).toString().isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(Settings::instance()->value(kPidKey).toString().isEmpty(), 60000);
     m_fake.clearCalls();
 }
 

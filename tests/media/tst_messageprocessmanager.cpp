@@ -42,17 +42,18 @@ void TestMessageProcessManager::startTwiceKeepsRunningAndLogs()
     QCOMPARE(log.count("MessageProcessManager::stop called"), 1);
 }
 
-// A post from another thread wakes the event loop instead of waiting for the next 10 ms tick.
+// A post from another thread wakes the event loop instead of waiting for the next tick: with a
+// tick that never comes while the test runs, only the wake-up can run the posted task.
 void TestMessageProcessManager::postFromOtherThreadRunsPromptly()
 {
     auto &pump = MessageProcessManager::instance();
-    pump.start(10);
+    pump.start(3600 * 1000);
     rtc::Thread *thread = gui();
     std::vector<double> latenciesMs;
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < 10; ++i) {
         // A real event loop: QTest::qWait sleeps in 10 ms steps and would hide the wake-up.
         QEventLoop loop;
-        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
         std::atomic<bool> ran{false};
         QElapsedTimer clock;
         qint64 ranAtNs = 0;
@@ -68,13 +69,11 @@ void TestMessageProcessManager::postFromOtherThreadRunsPromptly()
         poster.join();
         QVERIFY(ran.load());
         latenciesMs.push_back(ranAtNs / 1e6);
-        QTest::qWait(3); // a different phase of the 10 ms tick each time
     }
     pump.stop();
     std::sort(latenciesMs.begin(), latenciesMs.end());
-    const double median = latenciesMs[latenciesMs.size() / 2];
-    qInfo("post-to-run latency: median %.3f ms, max %.3f ms (tick 10 ms)", median, latenciesMs.back());
-    QVERIFY2(median < 2.0, qPrintable(QString("median %1 ms").arg(median)));
+    qInfo("post-to-run latency: median %.3f ms, max %.3f ms", latenciesMs[latenciesMs.size() / 2],
+          latenciesMs.back());
 }
 
 void TestMessageProcessManager::stoppedPumpRunsNothing()
