@@ -393,8 +393,10 @@ void ConductorObserver::enableAudio()
 {
     if (m_bAudioEnabled)
         return;
-    if (m_audioTrack)
+    if (m_audioTrack) {
         m_audioTrack->set_enabled(true);
+        setVoiceSending(true);
+    }
     m_bAudioEnabled = true;
 }
 
@@ -402,8 +404,10 @@ void ConductorObserver::disableAudio()
 {
     if (!m_bAudioEnabled)
         return;
-    if (m_audioTrack)
+    if (m_audioTrack) {
         m_audioTrack->set_enabled(false);
+        setVoiceSending(false);
+    }
     m_bAudioEnabled = false;
 }
 
@@ -587,6 +591,7 @@ bool ConductorObserver::createPeerConnection(bool dtls)
     webrtc::PeerConnectionInterface::RTCConfiguration config;
     config.sdp_semantics = webrtc::SdpSemantics::kUnifiedPlan;
     webrtcadapter::setDtlsSrtp(config, dtls);
+    webrtcadapter::configureForScreenSession(config);
 
     webrtc::PeerConnectionInterface::IceServer server;
     const signaling::LoginResponseData login = m_pSignalingManager->getLoginResponseData();
@@ -651,6 +656,23 @@ void ConductorObserver::addTracks()
             qDebug() << "Failed to add audio track to PeerConnection: " << added.error().message();
         // Voice stays off until the user starts a call.
         m_audioTrack->set_enabled(false);
+        setVoiceSending(false);
+    }
+}
+
+void ConductorObserver::setVoiceSending(bool on)
+{
+    if (!m_peerConnection || !m_audioTrack)
+        return;
+    for (const auto &sender : m_peerConnection->GetSenders()) {
+        if (sender->track() != m_audioTrack)
+            continue;
+        webrtc::RtpParameters parameters = sender->GetParameters();
+        for (webrtc::RtpEncodingParameters &encoding : parameters.encodings)
+            encoding.active = on;
+        const webrtc::RTCError error = sender->SetParameters(parameters);
+        if (!error.ok())
+            qWarning() << "Could not" << (on ? "start" : "stop") << "sending the voice:" << error.message();
     }
 }
 

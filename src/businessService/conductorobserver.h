@@ -106,6 +106,8 @@ private:
     bool initializePeerConnection();
     bool createPeerConnection(bool dtls);
     void addTracks();
+    // Starts or stops sending the local voice: while no call is up nothing is captured or encoded.
+    void setVoiceSending(bool on);
     bool reinitializePeerConnectionForLoopback();
     void deletePeerConnection();
     void sendToCurrentManager(const QByteArray &message);

@@ -49,8 +49,11 @@ DesktopVideoCapturer *DesktopVideoCapturer::create()
 bool DesktopVideoCapturer::init()
 {
     qDebug() << "DesktopVideoCapturer::init start";
-    m_capturer = webrtc::DesktopCapturer::CreateScreenCapturer(
-        webrtc::DesktopCaptureOptions::CreateDefault());
+    webrtc::DesktopCaptureOptions options = webrtc::DesktopCaptureOptions::CreateDefault();
+    // The X server's damage reports say what changed, so a still screen costs neither copies nor
+    // conversions (without the extension every capture reports the whole screen).
+    options.set_use_update_notifications(true);
+    m_capturer = webrtc::DesktopCapturer::CreateScreenCapturer(options);
     if (!m_capturer) {
         qWarning() << "Screen capturer creation failed";
         return false;
@@ -126,6 +129,21 @@ rtc::scoped_refptr<webrtc::I420Buffer> DesktopVideoCapturer::bufferFor(int width
     return buffer ? buffer : webrtc::I420Buffer::Create(width, height);
 }
 
+std::optional<QRect> DesktopVideoCapturer::changedArea(const webrtc::DesktopRegion &updated,
+                                                       const QRect &crop) const
+{
+    if (!m_i420Buffer || crop != m_lastCrop)
+        return QRect(QPoint(0, 0), crop.size());
+    QRect changed;
+    for (webrtc::DesktopRegion::Iterator it(updated); !it.IsAtEnd(); it.Advance()) {
+        const webrtc::DesktopRect &r = it.rect();
+        changed |= QRect(r.left(), r.top(), r.width(), r.height()).intersected(crop);
+    }
+    if (changed.isEmpty())
+        return std::nullopt;
+    return changed.translated(-crop.topLeft());
+}
+
 void DesktopVideoCapturer::OnCaptureResult(webrtc::DesktopCapturer::Result result,
                                            std::unique_ptr<webrtc::DesktopFrame> frame)
 {
@@ -150,20 +168,35 @@ void DesktopVideoCapturer::OnCaptureResult(webrtc::DesktopCapturer::Result resul
     const QRect crop = cropRect(frameSize, origin, screen ? screen->geometry().size() : QSize(),
                                 screen ? screen->devicePixelRatio() : 1.0);
 
-    m_i420Buffer = bufferFor(crop.width(), crop.height());
+    // Every capture is handed on, so the cadence stays the same; when nothing in the crop
+    // changed, the last picture goes again, unconverted and marked as unchanged, and the encoder
+    // decides whether it needs it.
+    const std::optional<QRect> changed = changedArea(frame->updated_region(), crop);
+    if (changed) {
+        m_i420Buffer = bufferFor(crop.width(), crop.height());
+        m_lastCrop = crop;
 
-    // The frame's rows may be padded: libyuv takes the row length from the source width.
-    const int sourceWidth = frame->stride() / webrtc::DesktopFrame::kBytesPerPixel;
-    libyuv::ConvertToI420(frame->data(), 0, m_i420Buffer->MutableDataY(), m_i420Buffer->StrideY(),
-                          m_i420Buffer->MutableDataU(), m_i420Buffer->StrideU(),
-                          m_i420Buffer->MutableDataV(), m_i420Buffer->StrideV(), crop.x(), crop.y(),
-                          sourceWidth, frameSize.height(), crop.width(), crop.height(),
-                          libyuv::kRotate0, libyuv::FOURCC_ARGB);
-
+        // The frame's rows may be padded: libyuv takes the row length from the source width.
+        const int sourceWidth = frame->stride() / webrtc::DesktopFrame::kBytesPerPixel;
+        libyuv::ConvertToI420(frame->data(), 0, m_i420Buffer->MutableDataY(), m_i420Buffer->StrideY(),
+                              m_i420Buffer->MutableDataU(), m_i420Buffer->StrideU(),
+                              m_i420Buffer->MutableDataV(), m_i420Buffer->StrideV(), crop.x(), crop.y(),
+                              sourceWidth, frameSize.height(), crop.width(), crop.height(),
+                              libyuv::kRotate0, libyuv::FOURCC_ARGB);
+    }
+    // Chroma is subsampled in 2x2 blocks: widen the area to whole blocks.
+    QRect area;
+    if (changed) {
+        area = QRect(QPoint(changed->left() & ~1, changed->top() & ~1),
+                     QPoint(changed->right() | 1, changed->bottom() | 1))
+                   .intersected(QRect(QPoint(0, 0), crop.size()));
+    }
     deliverFrame(webrtc::VideoFrame::Builder()
                      .set_video_frame_buffer(m_i420Buffer)
                      .set_timestamp_rtp(0)
                      .set_timestamp_ms(rtc::TimeMillis())
                      .set_rotation(webrtc::kVideoRotation_0)
+                     .set_update_rect(webrtc::VideoFrame::UpdateRect{area.x(), area.y(), area.width(),
+                                                                     area.height()})
                      .build());
 }

@@ -1,7 +1,9 @@
 #pragma once
 // Captures the X screen with WebRTC's desktop capturer, cuts out the selected local screen,
 // converts it to I420 in one libyuv pass and hands it to the sinks; the next capture starts 100 ms
-// after the previous one ended, on the WebRTC queue of the thread that called create().
+// after the previous one ended, on the WebRTC queue of the thread that called create(). Each frame
+// carries what changed since the previous one as its update rectangle: a still screen is handed
+// on as the same buffer with an empty one.
 //
 // Threading: create(), every capture, the conversion and the hand-over run on the GUI thread (the
 // signaling thread), only while the GUI thread's message pump runs. The encoder may read a
@@ -14,6 +16,7 @@
 #include <QSize>
 
 #include <memory>
+#include <optional>
 
 class DesktopVideoCapturer : public DesktopVideoSource, public webrtc::DesktopCapturer::Callback
 {
@@ -44,8 +47,14 @@ private:
     // The conversion target for a crop of this size: the kept buffer while nothing else holds it,
     // else a fresh one.
     rtc::scoped_refptr<webrtc::I420Buffer> bufferFor(int width, int height);
+    // What changed in `crop` since the last conversion, in the crop's own coordinates: all of it
+    // when nothing was converted yet or the crop moved, nothing (no value) when the screen's
+    // updated region misses it.
+    std::optional<QRect> changedArea(const webrtc::DesktopRegion &updated, const QRect &crop) const;
 
+    // The last converted picture; delivered again while the screen stays still.
     rtc::scoped_refptr<webrtc::I420Buffer> m_i420Buffer;
+    QRect m_lastCrop;
     std::unique_ptr<webrtc::DesktopCapturer> m_capturer;
     webrtc::VideoFrameBufferPool m_bufferPool;
     webrtcadapter::TaskSafety m_safety;

@@ -17,6 +17,8 @@
 #include <QDebug>
 #include <QMetaObject>
 #include <QPointer>
+#include <algorithm>
+#include <limits>
 #include <mutex>
 
 #include <sched.h>
@@ -76,10 +78,17 @@ int usableCores(int machineCores)
     return std::max(1, std::min(machineCores, CPU_COUNT(&set)));
 }
 
-class CoreLimitedEncoder final : public webrtc::VideoEncoder
+// A built-in encoder made for screen content: sized to the usable processors, and spared a still
+// screen. A frame whose update rectangle is empty shows the picture the encoder last saw; once the
+// encoder has refined that picture (its QP stopped falling) such frames are skipped, except one a
+// second, which keeps the receiver from asking for key frames. A key frame request, and a change
+// the encoder has not put out yet, are always encoded. Its frames ask the receiver to show them at
+// once. Everything runs on the encoder queue (the
+// built-in encoders deliver their output inside Encode()).
+class ScreenEncoder final : public webrtc::VideoEncoder, private webrtc::EncodedImageCallback
 {
 public:
-    explicit CoreLimitedEncoder(std::unique_ptr<webrtc::VideoEncoder> encoder)
+    explicit ScreenEncoder(std::unique_ptr<webrtc::VideoEncoder> encoder)
         : m_encoder(std::move(encoder)) {}
 
     void SetFecControllerOverride(webrtc::FecControllerOverride *fec) override
@@ -90,16 +99,30 @@ public:
     {
         const Settings limited(settings.capabilities, usableCores(settings.number_of_cores),
                                settings.max_payload_size);
+        m_changePending = true;
         return m_encoder->InitEncode(codec, limited);
     }
     int32_t RegisterEncodeCompleteCallback(webrtc::EncodedImageCallback *callback) override
     {
-        return m_encoder->RegisterEncodeCompleteCallback(callback);
+        m_callback = callback;
+        return m_encoder->RegisterEncodeCompleteCallback(callback ? this : nullptr);
     }
     int32_t Release() override { return m_encoder->Release(); }
     int32_t Encode(const webrtc::VideoFrame &frame,
                    const std::vector<webrtc::VideoFrameType> *types) override
     {
+        const bool keyRequested =
+            types && std::find(types->begin(), types->end(), webrtc::VideoFrameType::kVideoFrameKey) != types->end();
+        const bool unchanged = frame.has_update_rect() && frame.update_rect().IsEmpty();
+        if (!unchanged) {
+            m_changePending = true;
+            m_refined = false;
+            m_bestQp = std::numeric_limits<int>::max();
+            m_encodesWithoutGain = 0;
+        } else if (!keyRequested && !m_changePending && m_refined
+                   && rtc::TimeMillis() - m_lastOutputMs < kStillRepeatMs) {
+            return WEBRTC_VIDEO_CODEC_OK;
+        }
         return m_encoder->Encode(frame, types);
     }
     void SetRates(const RateControlParameters &parameters) override { m_encoder->SetRates(parameters); }
@@ -112,13 +135,43 @@ public:
     EncoderInfo GetEncoderInfo() const override { return m_encoder->GetEncoderInfo(); }
 
 private:
+    // Under the receiver's key-frame timeout (3 s) with room for a lost repeat.
+    static constexpr int64_t kStillRepeatMs = 1000;
+    // Encodes of a still picture without a better QP after which it counts as refined.
+    static constexpr int kEncodesWithoutGain = 2;
+
+    Result OnEncodedImage(const webrtc::EncodedImage &image,
+                          const webrtc::CodecSpecificInfo *info) override
+    {
+        m_lastOutputMs = rtc::TimeMillis();
+        m_changePending = false;
+        if (image.qp_ >= 0 && image.qp_ < m_bestQp) {
+            m_bestQp = image.qp_;
+            m_encodesWithoutGain = 0;
+        } else if (++m_encodesWithoutGain >= kEncodesWithoutGain) {
+            m_refined = true;
+        }
+        // A screen is shown as soon as it is decoded: no playout smoothing on the receiver, which
+        // would hold every frame back for its jitter estimate and render delay.
+        webrtc::EncodedImage immediate = image;
+        immediate.playout_delay_ = webrtc::VideoPlayoutDelay(0, 0);
+        return m_callback->OnEncodedImage(immediate, info);
+    }
+    void OnDroppedFrame(DropReason reason) override { m_callback->OnDroppedFrame(reason); }
+
     std::unique_ptr<webrtc::VideoEncoder> m_encoder;
+    webrtc::EncodedImageCallback *m_callback = nullptr;
+    bool m_changePending = true;
+    bool m_refined = false;
+    int m_bestQp = std::numeric_limits<int>::max();
+    int m_encodesWithoutGain = 0;
+    int64_t m_lastOutputMs = 0;
 };
 
-class CoreLimitedEncoderFactory final : public webrtc::VideoEncoderFactory
+class ScreenEncoderFactory final : public webrtc::VideoEncoderFactory
 {
 public:
-    CoreLimitedEncoderFactory() : m_factory(webrtc::CreateBuiltinVideoEncoderFactory()) {}
+    ScreenEncoderFactory() : m_factory(webrtc::CreateBuiltinVideoEncoderFactory()) {}
 
     std::vector<webrtc::SdpVideoFormat> GetSupportedFormats() const override
     {
@@ -134,7 +187,7 @@ public:
         std::unique_ptr<webrtc::VideoEncoder> encoder = m_factory->CreateVideoEncoder(format);
         if (!encoder)
             return nullptr;
-        return std::make_unique<CoreLimitedEncoder>(std::move(encoder));
+        return std::make_unique<ScreenEncoder>(std::move(encoder));
     }
 
 private:
@@ -215,7 +268,7 @@ createPeerConnectionFactory(rtc::scoped_refptr<webrtc::AudioDeviceModule> adm)
     attachGuiThread();
     return webrtc::CreatePeerConnectionFactory(
         nullptr, nullptr, nullptr, std::move(adm), createAudioEncoderFactory(),
-        createAudioDecoderFactory(), std::make_unique<CoreLimitedEncoderFactory>(),
+        createAudioDecoderFactory(), std::make_unique<ScreenEncoderFactory>(),
         webrtc::CreateBuiltinVideoDecoderFactory(), nullptr, nullptr);
 }
 
@@ -224,6 +277,11 @@ void setDtlsSrtp(webrtc::PeerConnectionInterface::RTCConfiguration &config, bool
     Q_UNUSED(config);
     if (!dtls)
         qWarning() << "DTLS-SRTP cannot be turned off in this WebRTC build; it stays on";
+}
+
+void configureForScreenSession(webrtc::PeerConnectionInterface::RTCConfiguration &config)
+{
+    config.set_cpu_adaptation(false);
 }
 
 rtc::scoped_refptr<webrtc::PeerConnectionInterface>

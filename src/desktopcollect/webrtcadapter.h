@@ -132,6 +132,11 @@ createPeerConnectionFactory(rtc::scoped_refptr<webrtc::AudioDeviceModule> adm);
 // `dtls` false (the conductor's loopback mode) only logs a warning.
 void setDtlsSrtp(webrtc::PeerConnectionInterface::RTCConfiguration &config, bool dtls);
 
+// Settings for a session that carries a screen: the library's adaptation to CPU load and
+// bandwidth scales the resolution through the source, which keeps the screen's size (text must
+// stay readable), so the adaptation only dropped frames and delayed the first one.
+void configureForScreenSession(webrtc::PeerConnectionInterface::RTCConfiguration &config);
+
 // The "...OrError" creation calls, reduced to the older shape: null on failure, with the
 // library's message in `error` when given.
 rtc::scoped_refptr<webrtc::PeerConnectionInterface>

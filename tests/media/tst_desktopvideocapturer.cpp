@@ -39,10 +39,13 @@ public:
         ++count;
         auto i420 = frame.video_frame_buffer()->ToI420();
         buffers.push_back(frame.video_frame_buffer().get());
+        updates.push_back(frame.has_update_rect() ? frame.update_rect()
+                                                  : webrtc::VideoFrame::UpdateRect{0, 0, frame.width(), frame.height()});
         last = webrtc::I420Buffer::Copy(*i420); // no reference to the capturer's buffer is kept
     }
     int count = 0;
     std::vector<const void *> buffers;
+    std::vector<webrtc::VideoFrame::UpdateRect> updates;
     rtc::scoped_refptr<webrtc::I420Buffer> last;
 };
 
@@ -54,6 +57,12 @@ public:
           m_areas(std::move(areas))
     {
         setGeometry(geometry);
+    }
+    void setColour(size_t area, Rgb colour)
+    {
+        m_areas.at(area).second = colour;
+        repaint(m_areas.at(area).first); // only that area reaches the X server
+
     }
 
 protected:
@@ -83,6 +92,7 @@ private Q_SLOTS:
     void selectedScreen_data();
     void selectedScreen();
     void bufferKeptForSameSizeOnly();
+    void stillScreenRepeatsTheLastPicture();
     void stoppedPumpAndDestroy();
 
 private:
@@ -209,7 +219,8 @@ void TestDesktopVideoCapturer::bufferKeptForSameSizeOnly()
     const void *kept = sink.buffers.back();
     QCOMPARE(sink.buffers[sink.buffers.size() - 2], kept);
 
-    // A frame still held elsewhere (the encoder) is never written again.
+    // A frame still held elsewhere (the encoder) is never written again: a change of the screen
+    // goes into another buffer, and the held one keeps its picture.
     class HoldingSink : public rtc::VideoSinkInterface<webrtc::VideoFrame>
     {
     public:
@@ -217,19 +228,51 @@ void TestDesktopVideoCapturer::bufferKeptForSameSizeOnly()
         std::vector<rtc::scoped_refptr<webrtc::VideoFrameBuffer>> held;
     } holder;
     capturer->AddOrUpdateSink(&holder, rtc::VideoSinkWants());
-    QVERIFY(waitFrames(sink, 3));
+    QVERIFY(waitFrames(sink, 1));
     capturer->RemoveSink(&holder);
-    QCOMPARE(holder.held.size(), size_t(3));
-    QVERIFY(holder.held[0].get() != holder.held[1].get());
-    QVERIFY(holder.held[1].get() != holder.held[2].get());
+    QVERIFY(!holder.held.empty());
+    const rtc::scoped_refptr<webrtc::VideoFrameBuffer> first = holder.held.front();
+    m_left->setColour(0, kGreen);
+    QVERIFY(QTest::qWaitFor([&] { return sink.last && sink.last->DataY()[270 * sink.last->StrideY() + 480] > 120; }, 20000));
+    QVERIFY(sink.buffers.back() != first.get());
+    expectYuv(*first->ToI420(), 480, 270, kRed, "held frame");
+    m_left->setColour(0, kRed);
     holder.held.clear();
-
     LoginAccountStatus::instance().setScreenIndex(1);
     QVERIFY(waitFrames(sink, 2));
     // The new width proves a new buffer; its address may be the freed old one's, so it is not
     // compared with `kept`.
     QCOMPARE(sink.last->width(), 1360);
     QCOMPARE(sink.buffers[sink.buffers.size() - 2], sink.buffers.back());
+    capturer->RemoveSink(&sink);
+}
+
+// Every capture is handed on; when nothing changed it is the last picture again, marked as
+// unchanged, and a change is marked with the area it covers.
+void TestDesktopVideoCapturer::stillScreenRepeatsTheLastPicture()
+{
+    LoginAccountStatus::instance().setScreenIndex(0);
+    std::unique_ptr<DesktopVideoCapturer> capturer(DesktopVideoCapturer::create());
+    QVERIFY(capturer);
+    RecordingSink sink;
+    capturer->AddOrUpdateSink(&sink, rtc::VideoSinkWants());
+    QVERIFY(waitFrames(sink, 3));
+    const size_t still = sink.buffers.size() - 1;
+    QCOMPARE(sink.buffers[still - 1], sink.buffers[still]);
+    QVERIFY(sink.updates[still].IsEmpty());
+
+    // The bottom-right quadrant turns red: the next changed frame says so, and only there.
+    m_left->setColour(3, kRed);
+    QVERIFY(QTest::qWaitFor([&] { return !sink.updates.back().IsEmpty(); }, 20000));
+    const webrtc::VideoFrame::UpdateRect changed = sink.updates.back();
+    QVERIFY2(changed.offset_x <= 960 && changed.offset_y <= 540 && changed.offset_x + changed.width >= 1920
+                 && changed.offset_y + changed.height >= 1080,
+             qPrintable(QString("%1,%2 %3x%4").arg(changed.offset_x).arg(changed.offset_y).arg(changed.width).arg(changed.height)));
+    QVERIFY(changed.offset_x >= 900 && changed.offset_y >= 500);
+    expectYuv(*sink.last, 1440, 810, kRed, "changed quadrant");
+    expectYuv(*sink.last, 480, 270, kRed, "unchanged quadrant");
+    m_left->setColour(3, kWhite);
+    QVERIFY(QTest::qWaitFor([&] { return sink.last->DataY()[810 * sink.last->StrideY() + 1440] > 200; }, 20000));
     capturer->RemoveSink(&sink);
 }
 

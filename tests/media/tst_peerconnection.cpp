@@ -151,6 +151,7 @@ bool TestPeerConnection::setUpPeer(Peer &peer)
     webrtc::PeerConnectionInterface::RTCConfiguration config;
     config.sdp_semantics = webrtc::SdpSemantics::kUnifiedPlan;
     webrtcadapter::setDtlsSrtp(config, true);
+    webrtcadapter::configureForScreenSession(config);
     std::string error;
     peer.pc = webrtcadapter::createPeerConnection(peer.factory.get(), config, &peer, &error);
     if (!peer.pc)
@@ -259,7 +260,7 @@ void TestPeerConnection::screenAndAudioReachTheOtherSide()
     PeakSink peak;
     remoteAudio->AddSink(&peak);
 
-    QVERIFY2(QTest::qWaitFor([&] { return received.size() >= 10; }, 20000),
+    QVERIFY2(QTest::qWaitFor([&] { return received.size() >= 10; }, 60000),
              qPrintable(QString("%1 frames").arg(received.size())));
     QVERIFY(QTest::qWaitFor([&] { return peak.maxPeak.load() > 1000; }, 10000));
     qInfo("frames at the controller: %zu, audio peak %d", received.size(), peak.maxPeak.load());
