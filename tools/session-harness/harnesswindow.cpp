@@ -44,6 +44,8 @@ int takeScreenCensus()
 HarnessWindow::HarnessWindow(const HarnessOptions &options, QObject *parent)
     : QObject(parent), m_options(options)
 {
+    m_frameReport.setInterval(1000);
+    connect(&m_frameReport, &QTimer::timeout, this, [this] { event(QString("frames n=%1").arg(m_frames)); });
 }
 
 void HarnessWindow::event(const QString &line)
@@ -283,11 +285,34 @@ void HarnessWindow::verifyAccept(bool controlMode, const QString &peer)
     Q_EMIT connectPeer();
 }
 
+void HarnessWindow::watchPixel(const webrtc::I420BufferInterface &buffer)
+{
+    const QPoint p = m_options.watchPixel;
+    if (p.x() < 0 || p.x() >= buffer.width() || p.y() >= buffer.height())
+        return;
+    uint8_t argb[4];
+    libyuv::I420ToARGB(buffer.DataY() + p.y() * buffer.StrideY() + p.x(), buffer.StrideY(),
+                       buffer.DataU() + p.y() / 2 * buffer.StrideU() + p.x() / 2, buffer.StrideU(),
+                       buffer.DataV() + p.y() / 2 * buffer.StrideV() + p.x() / 2, buffer.StrideV(), argb, 4, 1, 1);
+    // Coarse steps, so coding noise on a flat colour does not count as a change.
+    const QString colour = QString("%1,%2,%3").arg(argb[2] / 32).arg(argb[1] / 32).arg(argb[0] / 32);
+    if (colour == m_lastPixel)
+        return;
+    m_lastPixel = colour;
+    event(QString("pixel rgb=%1,%2,%3").arg(argb[2]).arg(argb[1]).arg(argb[0]));
+}
+
 void HarnessWindow::updateVedioSink(webrtc::I420BufferInterface *buffer)
 {
-    if (m_bFirstFrame || !buffer || !m_bConnectionVerified)
+    if (!buffer || !m_bConnectionVerified)
+        return;
+    ++m_frames;
+    watchPixel(*buffer);
+    if (m_bFirstFrame)
         return;
     m_bFirstFrame = true;
+    if (m_options.reportFrames)
+        m_frameReport.start();
     event(QString("first-frame %1x%2").arg(buffer->width()).arg(buffer->height()));
     if (!m_options.framePath.isEmpty()) {
         QImage image(buffer->width(), buffer->height(), QImage::Format_ARGB32);
@@ -314,6 +339,7 @@ void HarnessWindow::endSession(const QString &how)
         return;
     m_bSessionStarted = false;
     m_bAwaitingFirstMessage = false;
+    m_frameReport.stop();
     ++m_iSessionsEnded;
     event("session-end flag=" + how);
     Q_EMIT sessionEnded(how);

@@ -4,6 +4,8 @@
 
 #include <QJsonObject>
 #include <QObject>
+#include <QPoint>
+#include <QTimer>
 #include <QString>
 #include <QTextStream>
 
@@ -16,6 +18,8 @@ struct HarnessOptions {
     bool requestControl = true;   // controller: ask for control mode
     int answerDelayMs = 0;        // listen side: wait this long before answering a request
     bool echoChat = false;        // listen side: send every received chat text back
+    QPoint watchPixel{-1, -1};    // controller: report each new colour of this decoded pixel
+    bool reportFrames = false;    // controller: report the number of decoded frames every second
 };
 
 // The window side of a session without widgets: answers requests, starts and ends sessions the
@@ -87,6 +91,7 @@ private:
     // The controlled side's answer to the controller's "msg" 3, and the mode it grants.
     void applySwitchMode(QJsonObject message);
     void endSession(const QString &how);
+    void watchPixel(const webrtc::I420BufferInterface &buffer);
 
     HarnessOptions m_options;
     MainWindowProxy *m_pProxy = nullptr;
@@ -98,4 +103,7 @@ private:
     bool m_bAwaitingFirstMessage = false;
     int m_iControlStatus = -1;
     int m_iSessionsEnded = 0;
+    qint64 m_frames = 0;
+    QTimer m_frameReport;
+    QString m_lastPixel;
 };

@@ -239,6 +239,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption connectCode("connect-code", "Connect to this identification code through the signaling service (needs --signaling).", "code");
     const QCommandLineOption timestamps("timestamps", "End every line with t=<milliseconds since the epoch>.");
     const QCommandLineOption copy("copy", "Offer this file or folder to the partner as copied files once the session is up (repeatable).", "path");
+    const QCommandLineOption watchPixelOpt("watch-pixel", "Controller: report each new colour of the decoded pixel at X,Y (\"pixel rgb=R,G,B\").", "x,y");
+    const QCommandLineOption reportFrames("report-frames", "Controller: report the number of decoded frames every second (\"frames n=N\").");
     const QCommandLineOption pasteInto("paste-into", "Paste the partner's copied files into this folder as soon as they are announced.", "folder");
     const QCommandLineOption commands("commands",
         "Read commands from stdin, one a line, and start no request by itself: "
@@ -251,7 +253,7 @@ int main(int argc, char *argv[])
     parser.addOptions({listen, answerOpt, connectIp, viewOpt, chat, mouse, key, sendJson, saveFrame,
                        endOpt, endAfter, sessions, quitAfterEnd, runSeconds, earlySetup, answerDelay, echo,
                        ping, fileBytes, expectFileBytes, sendAfter, signalingOpt, connectCode, timestamps,
-                       copy, pasteInto, commands, inject, forgeAnswer});
+                       copy, pasteInto, commands, inject, forgeAnswer, watchPixelOpt, reportFrames});
     parser.process(app);
     HarnessWindow::setTimestamps(parser.isSet(timestamps));
 
@@ -261,6 +263,11 @@ int main(int argc, char *argv[])
     options.requestControl = !parser.isSet(viewOpt);
     options.answerDelayMs = int(parser.value(answerDelay).toDouble() * 1000);
     options.echoChat = parser.isSet(echo);
+    options.reportFrames = parser.isSet(reportFrames);
+    if (parser.isSet(watchPixelOpt)) {
+        const QStringList xy = parser.value(watchPixelOpt).split(',');
+        options.watchPixel = QPoint(xy.value(0).toInt(), xy.value(1).toInt());
+    }
 
     Settings::instance()->doInitialSetup();
 
