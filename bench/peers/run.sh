@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# Session speed and cost beside two VNC peers, in one run on the same machine: two network
+# namespaces, two Xvfb 1920x1080 displays (B controlled, A the controller's), LAN by IP.
+#   ours:     the session harness on both sides (the controller reads the decoded frame)
+#   TigerVNC: x0vncserver on B, vncviewer full screen on A
+#   x11vnc:   x11vnc on B, the same vncviewer on A
+# Figures: CPU of each side over 30 s of a still screen with the partner connected (from /proc,
+# % of one core); screen colour change on B to the receiving side, p50/p90 of 30 switches (ours:
+# the harness's decoded pixel; VNC: a pixel poller on A); connect to the first frame, p50 of 10
+# (ours: connect call to the first decoded frame; VNC: viewer start to the first paint on A).
+# Needs root. Installs the peers from Debian first. Usage: bench/peers/run.sh [build dir]
+root=$(cd "$(dirname "$0")/../.." && pwd)
+bash "$root/scripts/install-deps.sh" "$root/bench/peers/packages.txt" > /dev/null
+. "$root/bench/lib.sh"
+XPIXEL=$RA_BUILD_DIR/bench/peers/xpixel
+[ -x "$XPIXEL" ] || fail "build first: $XPIXEL is missing"
+
+cpu_seconds=${CPU_SECONDS:-30}
+switches=${SWITCHES:-30}
+connects=${CONNECTS:-10}
+colour_b=3366cc colour_a=202020
+# The switches alternate between these; each differs from the last in every channel.
+flips=(cc3333 33cc33 3333cc cccc33)
+
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+# cpu PID...: % of one core each PID used over $cpu_seconds, one figure per PID.
+cpu() {
+  local before=() p out=()
+  for p in "$@"; do before+=("$(ticks "$p")"); done
+  sleep "$cpu_seconds"
+  local i=0
+  for p in "$@"; do
+    out+=("$(awk -v a="${before[$i]}" -v b="$(ticks "$p")" -v s="$cpu_seconds" -v hz="$(getconf CLK_TCK)" \
+      'BEGIN { printf "%.1f", (b - a) / hz / s * 100 }')")
+    i=$((i + 1))
+  done
+  echo "${out[@]}"
+}
+percentile() { sort -n | awk -v p="$1" '{ v[NR] = $1 } END { i = int(NR * p / 100 + 0.5); if (i < 1) i = 1; printf "%.0f", v[i] }'; }
+# latencies FLIPS RECEIVED: for each switch, the first received colour near it after it, in ms.
+latencies() {
+  awk 'function near(a, b,   i, d) { for (i = 1; i <= 3; i++) { d = a[i] - b[i]; if (d * d > 900) return 0 } return 1 }
+       FNR == NR { split($0, f, /[ =]/); want[n] = f[2]; at[n++] = f[4]; next }
+       { split($0, g, /[ =]/); got[m] = g[2]; when[m++] = g[4] }
+       END { for (i = 0; i < n; i++) { split(want[i], w, ","); end = (i + 1 < n) ? at[i + 1] : 1e18
+               for (j = 0; j < m; j++) { split(got[j], r, ","); if (when[j] >= at[i] && when[j] < end && near(w, r)) { printf "%.1f\n", when[j] - at[i]; break } } } }' "$1" "$2"
+}
+flip_b() { DISPLAY=$DISPLAY_B "$XPIXEL" flip "$switches" "${flips[@]}" > "$work/flips-$1.txt"; }
+reset_b() { DISPLAY=$DISPLAY_B xsetroot -solid "#$colour_b"; }
+
+start_display B "#$colour_b"
+start_display A "#$colour_a"
+declare -A fig
+
+# --- ours ------------------------------------------------------------------------------------------
+peer b "$RA_NETNS_B" "$DISPLAY_B" --listen --answer control --run-seconds 900
+wait_for b '^ready' 10
+peer a "$RA_NETNS_A" "" --connect-ip "$RA_IP_B" --timestamps --watch-pixel 960,540 --end close --end-after 600
+wait_for a '^first-frame 1920x1080' 60
+sleep 5
+read -r fig[ours,cpu_b] fig[ours,cpu_a] <<< "$(cpu "$PID_b" "$PID_a")"
+flip_b ours
+sleep 1
+sed -n 's/^pixel rgb=\([0-9,]*\) t=\([0-9]*\)$/pixel \1 t=\2/p' "$work/a.log" > "$work/seen-ours.txt"
+latencies "$work/flips-ours.txt" "$work/seen-ours.txt" > "$work/lat-ours.txt"
+kill "$PID_a"; wait "$PID_a" 2>/dev/null || true
+until_idle
+reset_b
+peer a "$RA_NETNS_A" "" --connect-ip "$RA_IP_B" --timestamps --end close --end-after 0.5 --sessions "$connects" \
+  --quit-after-end --run-seconds 300
+wait_for a '^exit' 300
+paste <(sed -n 's/^connect ip=.* t=\([0-9]*\)$/\1/p' "$work/a.log") \
+      <(sed -n 's/^first-frame 1920x1080 t=\([0-9]*\)$/\1/p' "$work/a.log") | awk 'NF == 2 { print $2 - $1 }' > "$work/connect-ours.txt"
+kill "$PID_b"; wait "$PID_b" 2>/dev/null || true
+
+# --- a VNC peer: name, server command (run in B's namespace on display B) ---------------------------
+vnc_peer() {
+  local name=$1; shift
+  reset_b
+  ip netns exec "$RA_NETNS_B" env DISPLAY="$DISPLAY_B" "$@" > "$work/$name-server.log" 2>&1 &
+  local server=$!
+  pids+=("$server")
+  sleep 2
+  viewer() {
+    ip netns exec "$RA_NETNS_A" env DISPLAY="$DISPLAY_A" HOME="$work" vncviewer -FullScreen -SecurityTypes None \
+      "$RA_IP_B::5900" > "$work/$name-viewer.log" 2>&1 &
+    VIEWER=$!
+    pids+=("$VIEWER")
+  }
+  # connect: viewer start to the first paint of B's colour on A
+  : > "$work/connect-$name.txt"
+  for _ in $(seq "$connects"); do
+    DISPLAY=$DISPLAY_A xsetroot -solid "#$colour_a"
+    local t0; t0=$(date +%s%3N)
+    viewer
+    local seen; seen=$(DISPLAY=$DISPLAY_A "$XPIXEL" wait 960 540 "$colour_b" 30 | sed 's/seen t=//')
+    [ -n "$seen" ] && awk -v a="$t0" -v b="$seen" 'BEGIN { printf "%.0f\n", b - a }' >> "$work/connect-$name.txt"
+    kill "$VIEWER"; wait "$VIEWER" 2>/dev/null || true
+    sleep 0.5
+  done
+  viewer
+  DISPLAY=$DISPLAY_A "$XPIXEL" wait 960 540 "$colour_b" 30 > /dev/null || fail "$name: no picture on A"
+  sleep 5
+  read -r fig[$name,cpu_b] fig[$name,cpu_a] <<< "$(cpu "$server" "$VIEWER")"
+  DISPLAY=$DISPLAY_A "$XPIXEL" poll 960 540 $((switches * 700 / 1000 + 5)) > "$work/seen-$name.txt" &
+  local poller=$!
+  sleep 0.5
+  flip_b "$name"
+  wait "$poller"
+  latencies "$work/flips-$name.txt" "$work/seen-$name.txt" > "$work/lat-$name.txt"
+  kill "$VIEWER" "$server" 2>/dev/null; wait "$VIEWER" "$server" 2>/dev/null || true
+  sleep 1
+}
+vnc_peer tigervnc x0vncserver -display "$DISPLAY_B" -rfbport 5900 -interface "$RA_IP_B" -SecurityTypes None
+vnc_peer x11vnc x11vnc -display "$DISPLAY_B" -rfbport 5900 -listen "$RA_IP_B" -nopw -forever -shared -quiet
+
+# --- the table ---------------------------------------------------------------------------------------
+for n in ours tigervnc x11vnc; do
+  fig[$n,p50]=$(percentile 50 < "$work/lat-$n.txt"); fig[$n,p90]=$(percentile 90 < "$work/lat-$n.txt")
+  fig[$n,connect]=$(percentile 50 < "$work/connect-$n.txt")
+  fig[$n,nlat]=$(wc -l < "$work/lat-$n.txt"); fig[$n,nconn]=$(wc -l < "$work/connect-$n.txt")
+done
+best() { awk -v o="$1" -v a="$2" -v b="$3" 'BEGIN { m = (a < b) ? a : b; if (m <= 0) print "-"; else printf "%.1f", o / m }'; }
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg); $(nproc) processors"
+printf '| figure | ours | TigerVNC | x11vnc | ours/best |\n|---|---|---|---|---|\n'
+for row in "cpu_b:controlled-side CPU, still screen, % of a core" "cpu_a:controller-side CPU, still screen, % of a core"; do
+  k=${row%%:*}
+  printf '| %s | %s | %s | %s | %s |\n' "${row#*:}" "${fig[ours,$k]}" "${fig[tigervnc,$k]}" "${fig[x11vnc,$k]}" \
+    "$(best "${fig[ours,$k]}" "${fig[tigervnc,$k]}" "${fig[x11vnc,$k]}")"
+done
+printf '| screen colour change to the receiving side, p50 / p90 ms (n %s/%s/%s) | %s / %s | %s / %s | %s / %s | %s |\n' \
+  "${fig[ours,nlat]}" "${fig[tigervnc,nlat]}" "${fig[x11vnc,nlat]}" "${fig[ours,p50]}" "${fig[ours,p90]}" \
+  "${fig[tigervnc,p50]}" "${fig[tigervnc,p90]}" "${fig[x11vnc,p50]}" "${fig[x11vnc,p90]}" \
+  "$(best "${fig[ours,p50]}" "${fig[tigervnc,p50]}" "${fig[x11vnc,p50]}")"
+printf '| connect to first frame, p50 ms (n %s/%s/%s) | %s | %s | %s | %s |\n' "${fig[ours,nconn]}" \
+  "${fig[tigervnc,nconn]}" "${fig[x11vnc,nconn]}" "${fig[ours,connect]}" "${fig[tigervnc,connect]}" "${fig[x11vnc,connect]}" \
+  "$(best "${fig[ours,connect]}" "${fig[tigervnc,connect]}" "${fig[x11vnc,connect]}")"

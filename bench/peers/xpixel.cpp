@@ -1,0 +1,115 @@
+// Small X clients for the peers benchmark, all printing times on the harness's clock
+// (milliseconds since the epoch, with a fraction):
+//   xpixel flip COUNT RRGGBB RRGGBB...   fills the root window with each colour in turn, 400-600 ms
+//                                        apart, and prints "flip R,G,B t=T" once the server has it
+//   xpixel poll X Y SECONDS              prints "pixel R,G,B t=T" whenever the root pixel at X,Y
+//                                        changes colour (polled every millisecond)
+//   xpixel wait X Y RRGGBB SECONDS       waits until that pixel is near RRGGBB; prints "seen t=T"
+// The display is $DISPLAY.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <chrono>
+#include <random>
+#include <string>
+#include <thread>
+
+namespace {
+
+double nowMs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+
+unsigned long parseColour(const char *hex) { return std::strtoul(hex, nullptr, 16); }
+
+unsigned long pixelAt(Display *display, Window root, int x, int y)
+{
+    XImage *image = XGetImage(display, root, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return ~0UL;
+    const unsigned long pixel = XGetPixel(image, 0, 0) & 0xffffff;
+    XDestroyImage(image);
+    return pixel;
+}
+
+bool near(unsigned long a, unsigned long b)
+{
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const int d = int((a >> shift) & 0xff) - int((b >> shift) & 0xff);
+        if (d * d > 24 * 24)
+            return false;
+    }
+    return true;
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: xpixel flip COUNT RRGGBB... | poll X Y SECONDS | wait X Y RRGGBB SECONDS\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2)
+        return usage();
+    Display *display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "xpixel: cannot open display\n");
+        return 1;
+    }
+    const Window root = DefaultRootWindow(display);
+    const std::string mode = argv[1];
+    if (mode == "flip" && argc >= 4) {
+        const int count = std::atoi(argv[2]);
+        std::mt19937 random(42);
+        std::uniform_int_distribution<int> pause(400, 600);
+        for (int i = 0; i < count; ++i) {
+            const unsigned long colour = parseColour(argv[3 + i % (argc - 3)]);
+            XSetWindowBackground(display, root, colour);
+            XClearWindow(display, root);
+            XSync(display, False);
+            std::printf("flip %lu,%lu,%lu t=%.3f\n", colour >> 16, (colour >> 8) & 0xff, colour & 0xff, nowMs());
+            std::fflush(stdout);
+            std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
+        }
+        return 0;
+    }
+    if (mode == "poll" && argc == 5) {
+        const int x = std::atoi(argv[2]), y = std::atoi(argv[3]);
+        const double end = nowMs() + std::atof(argv[4]) * 1000;
+        unsigned long last = ~0UL;
+        while (nowMs() < end) {
+            const unsigned long pixel = pixelAt(display, root, x, y);
+            if (pixel != last && (last == ~0UL || !near(pixel, last))) {
+                std::printf("pixel %lu,%lu,%lu t=%.3f\n", pixel >> 16, (pixel >> 8) & 0xff, pixel & 0xff, nowMs());
+                std::fflush(stdout);
+                last = pixel;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return 0;
+    }
+    if (mode == "wait" && argc == 6) {
+        const int x = std::atoi(argv[2]), y = std::atoi(argv[3]);
+        const unsigned long want = parseColour(argv[4]);
+        const double end = nowMs() + std::atof(argv[5]) * 1000;
+        while (nowMs() < end) {
+            if (near(pixelAt(display, root, x, y), want)) {
+                std::printf("seen t=%.3f\n", nowMs());
+                return 0;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return 1;
+    }
+    return usage();
+}
