@@ -662,8 +662,11 @@ void ConductorObserver::addTracks()
 
 void ConductorObserver::setVoiceSending(bool on)
 {
+    webrtcadapter::setVoiceCaptureEnabled(on);
     if (!m_peerConnection || !m_audioTrack)
         return;
+    // Before the first negotiation the sender has no encodings yet; OnSignalingChange applies
+    // the state again once it has.
     for (const auto &sender : m_peerConnection->GetSenders()) {
         if (sender->track() != m_audioTrack)
             continue;
@@ -724,6 +727,7 @@ void ConductorObserver::deletePeerConnection()
     }
     m_peerConnection = nullptr;
     m_peerConnectionFactory = nullptr;
+    webrtcadapter::setVoiceCaptureEnabled(false);
     m_strPeerId.clear();
     m_bLoopback = false;
     m_pendingMessages.clear();
@@ -819,6 +823,8 @@ void ConductorObserver::handlerIceCandidateMessage(const QString &peerId, const 
 void ConductorObserver::OnSignalingChange(webrtc::PeerConnectionInterface::SignalingState state)
 {
     qDebug() << " OnSignalingChange" << int(state);
+    if (state == webrtc::PeerConnectionInterface::kStable && m_audioTrack)
+        setVoiceSending(m_audioTrack->enabled());
 }
 
 void ConductorObserver::OnDataChannel(rtc::scoped_refptr<webrtc::DataChannelInterface> channel)

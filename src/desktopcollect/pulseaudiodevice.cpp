@@ -203,6 +203,14 @@ int PulseAudioCapturer::NumChannels() const { return kChannels; }
 
 bool PulseAudioCapturer::Capture(rtc::BufferT<int16_t> *buffer)
 {
+    if (!webrtcadapter::voiceCaptureEnabled()) {
+        m_stream.reset(); // closes the source when a call has ended
+        buffer->SetData(kBlockSamples, [](rtc::ArrayView<int16_t> block) {
+            std::fill(block.begin(), block.end(), 0);
+            return block.size();
+        });
+        return true;
+    }
     if (!m_stream)
         m_stream = std::make_unique<PulseAudioStream>(PulseAudioStream::Direction::Record);
     buffer->SetData(kBlockSamples, [this](rtc::ArrayView<int16_t> block) {

@@ -18,8 +18,9 @@ public:
 
     int SamplingFrequency() const override;
     int NumChannels() const override;
-    // Runs on the audio module's thread; opens the source on its first call and always fills one
-    // 10 ms block (silence for what the source has not delivered yet).
+    // Runs on the audio module's thread; opens the source on its first call while voice capture is
+    // enabled (closes it again when it is not) and always fills one 10 ms block (silence for what
+    // the source has not delivered yet).
     bool Capture(rtc::BufferT<int16_t> *buffer) override;
 
 private:

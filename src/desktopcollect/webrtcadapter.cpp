@@ -255,6 +255,20 @@ webrtc::TaskQueueFactory *globalTaskQueueFactory()
     return factory;
 }
 
+namespace {
+std::atomic<bool> g_voiceCapture{false};
+} // namespace
+
+void setVoiceCaptureEnabled(bool enabled)
+{
+    g_voiceCapture.store(enabled);
+}
+
+bool voiceCaptureEnabled()
+{
+    return g_voiceCapture.load();
+}
+
 rtc::scoped_refptr<webrtc::AudioDeviceModule> createAudioDeviceModule()
 {
     return webrtc::TestAudioDeviceModule::Create(globalTaskQueueFactory(),

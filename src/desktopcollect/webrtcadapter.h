@@ -115,6 +115,11 @@ rtc::scoped_refptr<webrtc::AudioDecoderFactory> createAudioDecoderFactory();
 // still use it).
 webrtc::TaskQueueFactory *globalTaskQueueFactory();
 
+// Whether the microphone may be open: only while a voice call is up. Until then the audio device's
+// capturer gives silence without opening the source. Any thread.
+void setVoiceCaptureEnabled(bool enabled);
+bool voiceCaptureEnabled();
+
 // The platform's default audio device: a module over PulseAudio (default source and sink, 10 ms
 // blocks), or a silent one with a warning when no PulseAudio server answers. Release it on the
 // thread that created it: the library's checks abort otherwise.

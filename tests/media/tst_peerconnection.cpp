@@ -193,6 +193,7 @@ static std::unique_ptr<webrtc::SessionDescriptionInterface> overTheWire(const we
 void TestPeerConnection::screenAndAudioReachTheOtherSide()
 {
     MessageProcessManager::instance().start(10);
+    webrtcadapter::setVoiceCaptureEnabled(true); // as during a voice call
     LoginAccountStatus::instance().setScreenRects({QRect(0, 0, 1920, 1080)});
     LoginAccountStatus::instance().setScreenIndex(0);
 

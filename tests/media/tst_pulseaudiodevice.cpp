@@ -47,6 +47,10 @@ void TestPulseAudioDevice::capturesTheDefaultSourceInTenMsBlocks()
     PulseAudioCapturer capturer;
     QCOMPARE(capturer.SamplingFrequency(), 48000);
     QCOMPARE(capturer.NumChannels(), 1);
+    // No voice call: silence, and the source stays closed.
+    webrtcadapter::setVoiceCaptureEnabled(false);
+    QCOMPARE(capturePeak(capturer, 300), 0);
+    webrtcadapter::setVoiceCaptureEnabled(true);
     size_t blockSize = 0;
     const int peak = capturePeak(capturer, 1000, &blockSize);
     QCOMPARE(blockSize, size_t(480));
@@ -72,6 +76,7 @@ void TestPulseAudioDevice::unreachableServerGivesSilence()
     LogCapture log;
     const QByteArray saved = qgetenv("PULSE_SERVER");
     qputenv("PULSE_SERVER", "unix:/nonexistent/pulse/native");
+    webrtcadapter::setVoiceCaptureEnabled(true);
     {
         PulseAudioCapturer capturer;
         PulseAudioRenderer renderer;
