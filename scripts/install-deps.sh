@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the program and the tests need. Safe to run again:
-# it only asks apt for what is missing. Each subsystem lists its packages in scripts/packages/; a
-# benchmark may name a list of its own as an argument (its peers, which the build never needs).
+# it only asks apt for what is missing. Each subsystem lists its packages in scripts/packages/.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
-mapfile -t packages < <(cat "$here"/packages/*.txt "$@" | sed 's/#.*//' | tr -s ' \t' '\n' | sed '/^$/d' | sort -u)
+mapfile -t packages < <(cat "$here"/packages/*.txt | sed 's/#.*//' | tr -s ' \t' '\n' | sed '/^$/d' | sort -u)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -10,7 +10,7 @@
 # (ours: connect call to the first decoded frame; VNC: viewer start to the first paint on A).
 # Needs root. Installs the peers from Debian first. Usage: bench/peers/run.sh [build dir]
 root=$(cd "$(dirname "$0")/../.." && pwd)
-bash "$root/scripts/install-deps.sh" "$root/bench/peers/packages.txt" > /dev/null
+bash "$root/scripts/install-deps.sh" > /dev/null
 . "$root/bench/lib.sh"
 XPIXEL=$RA_BUILD_DIR/bench/peers/xpixel
 [ -x "$XPIXEL" ] || fail "build first: $XPIXEL is missing"
