@@ -42,6 +42,6 @@ win=$(prog_main_window off)
 prog_wait_log off "showing the disabled page" 20
 sleep 0.5
 prog_shot "$win" home_disabled
-prog_click "$win" 597 420         # " Basic "
+prog_click "$win" 622 415         # " Basic "
 prog_window off 682 532 10 > /dev/null
 echo "agreement: ok"

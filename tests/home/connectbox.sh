@@ -34,23 +34,26 @@ abc|Showing alert message: "$wrong"|Cancel (
 127.0.0.1|Status line: "$busy"|Cancel (
 0.0.0.0|Status line: "$busy"|Cancel (
 10.1.0.7|Status line: "$busy"|Cancel (
-1234567890|Connect button: "Sign In"|Cancel (
 TABLE
 prog_shot "$win" home_connectbox_own_address_refused
 
-# Signed out, ten digits read "Sign In": pressing it starts the account's sign-in.
+# Signed out, ten digits read "Sign In" with the hint: pressing it starts the account's sign-in
+# (the stand-in account signs in on that call).
+signin='Status line: "Sign in Velmo ID and then connect by security code"'
+hints=$(home_log_count app "$signin")
 home_type "$win" 1234567890
-prog_wait_log app 'Status line: "Sign in Velmo ID and then connect by security code"' 10
+home_wait_count app "$signin" $((hints + 1)) 10
+prog_shot "$win" home_connectbox_sign_in
 prog_clear_calls
 home_click "$win" "$HOME_CONNECT"
-_home_login_called() { prog_calls Login | grep -q '"member"'; }
+_home_login_called() { home_calls | grep -q '"member":"Login"'; }
 _prog_poll 10 _home_login_called || fail "Sign In did not ask the account service to sign in"
 
-# Signed in (the stand-in account signs in on that call) with a code: a code request goes out.
+# Signed in with a valid own code: ten digits are a code and the press asks the service for it.
 prog_wait_log app "Code expires in" 30
-home_type "$win" 1234567890
+home_type "$win" 1234567891
 home_click "$win" "$HOME_CONNECT"
 prog_wait_log app 'Connect button: "Cancel (1s)"' 10
-_home_asked() { grep -q "asked for 1234567890" "$HOME_SIGNALING_LOG"; }
+_home_asked() { grep -q "asked for 1234567891" "$HOME_SIGNALING_LOG"; }
 _prog_poll 20 _home_asked || fail "the code request did not reach the signaling service"
 echo "connectbox: ok"

@@ -90,3 +90,10 @@ home_wait_count() {
 
 # home_clipboard: the text on the X clipboard.
 home_clipboard() { xclip -o -selection clipboard 2>/dev/null; }
+
+# home_calls: the stand-in services' record of calls, one JSON array (no Python: it is slow to
+# start on a loaded machine, and the waits poll this).
+home_calls() {
+  gdbus call --session -d com.nimbra.test.FakeDesktopServices -o /FakeDesktopServices \
+    -m com.nimbra.test.FakeDesktopServices.Calls | sed "s/^('//; s/',)\$//"
+}
