@@ -304,6 +304,9 @@ void ConnectionWidget::initGiveHelpPage()
     m_pStatusLabel = makeLabel(tr("Requesting connection..."), 7, m_pGiveHelpPage);
     m_pStatusLabel->setObjectName(QStringLiteral("statusLabel"));
     m_pStatusLabel->setWordWrap(true);
+    // A wrapped label between stretches is laid out narrow: "Requesting connection..." would take
+    // two lines beside the spinner. This is the row's width less the spinner and its gap.
+    m_pStatusLabel->setMinimumWidth(260 - 24 - 10);
     m_pStatusLabel->setAlignment(Qt::AlignCenter);
     m_pStatusLabel->setEnabled(false);
     setTextColor(m_pStatusLabel, tipColor());

@@ -225,6 +225,7 @@ void ConnectionWidget::connectByCode()
     m_connectRecord.userInitiated = true;
     if (m_iRemainEffecTime <= 0) {
         // The request goes out with the renewed code (onUpdateIDFinishedToUI).
+        qDebug() << "Own code expired: the connection waits for its renewal";
         m_bConnectAfterRefresh = true;
         onUpdateID();
         return;

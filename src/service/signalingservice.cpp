@@ -85,17 +85,17 @@ void SignalingService::initSocketThread()
         Q_EMIT worker->stopRequested();
         worker->quit();
     });
-    connect(worker, &QThread::started, this, [this] {
-        qRegisterMetaType<QAbstractSocket::SocketError>();
-        qRegisterMetaType<QList<QSslError>>();
-        QWebSocket* socket = m_socket.get();
-        connect(socket, &QWebSocket::connected, this, &SignalingService::onConnected, Qt::QueuedConnection);
-        connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
-                &SignalingService::onError, Qt::QueuedConnection);
-        connect(socket, &QWebSocket::sslErrors, this, &SignalingService::onSslErrors, Qt::QueuedConnection);
-        connect(socket, &QWebSocket::textFrameReceived, this, &SignalingService::onTextFrameReceived,
-                Qt::QueuedConnection);
-    }, Qt::QueuedConnection);
+    // Connected before the thread starts: a socket opened before this thread's event loop runs
+    // (a sign-in during start-up) must not report its connection to nobody.
+    qRegisterMetaType<QAbstractSocket::SocketError>();
+    qRegisterMetaType<QList<QSslError>>();
+    QWebSocket* socket = m_socket.get();
+    connect(socket, &QWebSocket::connected, this, &SignalingService::onConnected, Qt::QueuedConnection);
+    connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
+            &SignalingService::onError, Qt::QueuedConnection);
+    connect(socket, &QWebSocket::sslErrors, this, &SignalingService::onSslErrors, Qt::QueuedConnection);
+    connect(socket, &QWebSocket::textFrameReceived, this, &SignalingService::onTextFrameReceived,
+            Qt::QueuedConnection);
     worker->start(QThread::InheritPriority);
     connect(&m_tokenTimer, &QTimer::timeout, this, &SignalingService::updateToken);
     connect(&m_heartbeatTimer, &QTimer::timeout, this, &SignalingService::heartBeat);

@@ -19,13 +19,13 @@ _prog_poll 10 _home_copied 10.1.0.7 || fail "copied '$(home_clipboard)' for one 
 
 home_addresses 10.1.0.7 10.2.0.7 10.3.0.7
 prog_wait_log app 'Own addresses shown: QList("10.1.0.7", "10.2.0.7", "10.3.0.7")' 20
-home_addresses 10.1.0.7 10.2.0.8 10.3.0.9
-prog_wait_log app 'Own addresses shown: QList("10.1.0.7", "10.2.0.8", "10.3.0.9")' 20
+home_addresses 10.1.0.8 10.2.0.8 10.3.0.9
+prog_wait_log app 'Own addresses shown: QList("10.1.0.8", "10.2.0.8", "10.3.0.9")' 20
 xdotool mousemove --window "$win" "${xy[0]}" "${xy[1]}"
 sleep 0.5
 prog_shot "$win" home_addresses_three
 prog_click "$win" $((${xy[0]} + 99)) "${xy[1]}"   # the copy button right of the list
-_prog_poll 10 _home_copied 10.1.0.7 || fail "copied '$(home_clipboard)' for the list's first address"
+_prog_poll 10 _home_copied 10.1.0.8 || fail "copied '$(home_clipboard)' for the list's first address"
 
 # The newly shown address is refused as a target: it is this computer's own.
 home_click "$win" "$HOME_GIVE_HELP"

@@ -37,9 +37,25 @@ prog_wait_log old 'Code area: "Code expired, refresh it to get a new one"' 30
 [ "$(home_log_count old 'Code area: "Code expires in')" = 0 ] || fail "the expired code counted down"
 sleep 0.5
 prog_shot "$win" home_code_expired
+
+# A connection by code waits for the renewal of the expired own code, which cannot be asked for
+# while the network reaches only the local net; a change of the box's text drops that wait, so the
+# renewal that follows connects nowhere.
+_home_control SetNetworkState 60
+prog_wait_log old 'Code area: "Network error - Failed to get security code"' 10
+home_click "$win" "$HOME_GIVE_HELP"
+home_type "$win" 1234567893
+home_click "$win" "$HOME_CONNECT"
+prog_wait_log old "Own code expired: the connection waits for its renewal" 10
+home_type "$win" 1234567894
+_home_control SetNetworkState 70
+home_wait_count old 'Code area: "Code expired, refresh it to get a new one"' 2 30
+home_click "$win" "$HOME_GET_HELP"
 prog_click "$win" $((${xy[0]} + 101)) "${xy[1]}"   # the refresh button takes the copy button's place
 _home_renewed() { grep -q "renewed its code to" "$HOME_SIGNALING_LOG"; }
 _prog_poll 10 _home_renewed || fail "the refresh did not ask the service for a new code"
 prog_wait_log old 'Code area: "Code expires in 10:00"' 10
+sleep 2
+! grep -q "asked for" "$HOME_SIGNALING_LOG" || fail "the renewal connected after the box's text changed"
 [ "$(prog_ini old ConnectionMode/isforcedupdate)" = false ] || fail "isforcedupdate is not false after the renewal"
 echo "code: ok"

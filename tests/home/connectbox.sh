@@ -3,7 +3,8 @@
 # and what each press shows (the program's log of its alert tip, button and status line).
 . "$RA_SOURCE_DIR/tests/home/home-lib.sh"
 prog_desktop
-home_signaling_server
+# Codes are issued 700 s old: the first connection by code waits for the renewal of its own.
+home_signaling_server --code-age 700
 home_addresses 10.1.0.7
 home_accept_agreement app
 prog_start app
@@ -49,11 +50,19 @@ home_click "$win" "$HOME_CONNECT"
 _home_login_called() { home_calls | grep -q '"member":"Login"'; }
 _prog_poll 10 _home_login_called || fail "Sign In did not ask the account service to sign in"
 
-# Signed in with a valid own code: ten digits are a code and the press asks the service for it.
-prog_wait_log app "Code expires in" 30
+# Signed in with an expired own code: the press renews it first, then asks for the partner's code
+# (the one typed); with the renewed code the next press asks at once.
+prog_wait_log app 'Code area: "Code expired, refresh it to get a new one"' 30
 home_type "$win" 1234567891
 home_click "$win" "$HOME_CONNECT"
 prog_wait_log app 'Connect button: "Cancel (1s)"' 10
-_home_asked() { grep -q "asked for 1234567891" "$HOME_SIGNALING_LOG"; }
-_prog_poll 20 _home_asked || fail "the code request did not reach the signaling service"
+_home_asked() { grep -q "asked for $1" "$HOME_SIGNALING_LOG"; }
+_prog_poll 20 _home_asked 1234567891 || fail "the code request did not reach the signaling service"
+grep -o "renewed its code\|asked for 1234567891" "$HOME_SIGNALING_LOG" | head -2 | tr '\n' '|' | grep -qx 'renewed its code|asked for 1234567891|' \
+  || fail "the request did not wait for the renewal: $(cat "$HOME_SIGNALING_LOG")"
+prog_wait_log app 'Code area: "Code expires in 10:00"' 10
+home_type "$win" 1234567892
+home_click "$win" "$HOME_CONNECT"
+_prog_poll 20 _home_asked 1234567892 || fail "the second code request did not reach the signaling service"
+[ "$(grep -c "renewed its code" "$HOME_SIGNALING_LOG")" = 1 ] || fail "a valid own code was renewed again"
 echo "connectbox: ok"

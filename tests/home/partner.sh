@@ -38,6 +38,11 @@ prog_wait_log app 'Connect button: "Cancel (1s)"' 10
 prog_wait_log partner "request peer=" 20
 prog_wait_log app 'Connect button: "Cancel (3s)"' 10
 prog_shot "$win" home_partner_pending
+# The input is disabled while the request is pending: typing into it changes nothing.
+home_click "$win" "$HOME_INPUT"
+prog_type 7
+prog_wait_log app 'Connect button: "Cancel (5s)"' 10
+[ "$(home_log_count app 'Connect button: "Connect"')" = 0 ] || fail "the pending request's input took a key"
 
 # The user's cancel: recorded "Canceled", no offline text.
 home_click "$win" "$HOME_CONNECT"
