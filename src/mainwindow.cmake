@@ -2,6 +2,7 @@
 # over the home page, the controlled side's page and the controller window.
 set(MAINWINDOW_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/sessionstate.h
+  ${CMAKE_CURRENT_LIST_DIR}/requestanswer.h
   ${CMAKE_CURRENT_LIST_DIR}/mainwindow.h
   ${CMAKE_CURRENT_LIST_DIR}/mainwindow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mainwindow_shell.cpp

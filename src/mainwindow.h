@@ -258,6 +258,14 @@ private:
 
     // Members added by the concern files go below, each under its file's name.
     // -- mainwindow_outgoing.cpp --
+    // The wait for the partner's first frame; restarted by each loading phase, so a wait left
+    // from an earlier session never judges the current one.
+    QTimer m_firstFrameTimer;
+    void handlePartnerAnswer(const QString &peerId, const QJsonObject &answer);
+    void verifyAccept(bool controlMode, const QString &peer, int screenCount);
+    void handleRequestAnswer(int state);
+    void handlePeerUnavailable(int state);
+    void createControlView();
     // -- mainwindow_incoming.cpp --
 public:
     // The peer id of the pending incoming request.
@@ -314,10 +322,12 @@ private:
     void resetChatButtons();
     void resetVoiceButtons();
     void showVoiceAnswerDialog();
-    // The floating bar of a running call.
+    // The bar of a running call: the controller window's own, or the floating one.
     void startVoiceCall();
     void stopVoiceCall();
     // The screenshot guard (at most one a second) and the file it goes to on the Desktop; false
     // within the same second as the last one.
     bool takeScreenShotPath(QString &path);
+    // The controller's renderer wrote (or failed to write) the screenshot asked for.
+    void onControllerScreenShotSaved(const QString &path, bool ok);
 };

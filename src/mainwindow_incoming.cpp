@@ -2,6 +2,7 @@
 // refused requests and the start of the controlled session. GUI thread only.
 
 #include "mainwindow.h"
+#include "requestanswer.h"
 
 #include "businessService/clipboard.h"
 #include "businessService/filetransfer.h"
@@ -39,9 +40,6 @@ namespace {
 constexpr auto kProtocolVersion = "1.1.0";
 constexpr auto kAgreementResource = ":/agreement/resource/agreement_CN.txt";
 constexpr int kMaxBlockedCount = 101;
-
-enum RequestAck { AckRefused = 3, AckAccepted = 4, AckRefusedBeforeAsking = 5 };
-enum RequestState { StateNotAnswered = 1, StateWithdrawn = 2, StateDeclined = 3, StateBusy = 2 };
 
 // Moves `dialog` so that it is centred on `window`'s geometry, or on the primary screen's.
 void centreDialog(QWidget *dialog, QWidget *window)
@@ -429,5 +427,5 @@ void MainWindow::onHandlerRequestData(QString peerId, QJsonObject request)
         handleConnectRequest(peerId, request);
         return;
     }
-    qDebug() << "onHandlerRequestData: answers not built yet" << ack;
+    handlePartnerAnswer(peerId, request);
 }

@@ -8,7 +8,9 @@
 #include "dbusConnect/dbusconnectinfo.h"
 #include "gui/chatwidget.h"
 #include "gui/controlltoolwidget.h"
+#include "gui/controlviewmainwindow.h"
 #include "gui/settingswindow.h"
+#include "gui/videorenderwidgetopengl.h"
 #include "gui/voicecontrolwidget.h"
 #include "gui/voicerequestdialog.h"
 #include "gui/voiceswitchmodedialog.h"
@@ -81,6 +83,8 @@ void MainWindow::showTipWidget(const QString &text)
 
 void MainWindow::setChatButtonsActive(bool active)
 {
+    if (m_pControlView)
+        m_pControlView->setChatButtonActive(active);
     if (m_pToolWidget)
         m_pToolWidget->setChatButtonActive(active);
 }
@@ -125,7 +129,27 @@ void MainWindow::onWidgetSendMessage(QString strData)
     m_pMainWindowProxy->onWordChat(strData);
 }
 
-void MainWindow::onStartScreenShot() {}
+// The controller's screenshot is the next remote frame, written by the renderer; it is announced
+// once the file is on disk (onControllerScreenShotSaved).
+void MainWindow::onStartScreenShot()
+{
+    if (!m_pControlView)
+        return;
+    QString path;
+    if (!takeScreenShotPath(path))
+        return;
+    m_pControlView->getVideoRenderWidgetOpengl()->startScreenShot(path);
+}
+
+void MainWindow::onControllerScreenShotSaved(const QString &path, bool ok)
+{
+    if (ok) {
+        sendNotification(tr("Screenshot saved: %1").arg(path));
+    } else {
+        qWarning() << "Screenshot could not be saved to" << path;
+        sendNotification(tr("The screenshot could not be saved: %1").arg(path));
+    }
+}
 
 void MainWindow::onStartVoiceChat()
 {
@@ -186,6 +210,11 @@ void MainWindow::showVoiceAnswerDialog()
 
 void MainWindow::startVoiceCall()
 {
+    if (m_iControlStatus == Controlling) {
+        if (m_pControlView)
+            m_pControlView->startVoiceControl(m_strPeerId);
+        return;
+    }
     m_pVoiceControlWidget->start(m_strPeerName, 1000);
     m_pVoiceControlWidget->show();
     m_pVoiceControlWidget->setFocus();
@@ -193,6 +222,11 @@ void MainWindow::startVoiceCall()
 
 void MainWindow::stopVoiceCall()
 {
+    if (m_iControlStatus == Controlling) {
+        if (m_pControlView)
+            m_pControlView->stopVoiceControl();
+        return;
+    }
     m_pVoiceControlWidget->stop();
     m_pVoiceControlWidget->close();
 }
@@ -304,7 +338,9 @@ void MainWindow::onVoiceHangUp()
 
 void MainWindow::resetVoiceButtons()
 {
-    if (m_iControlStatus == BeControlled && m_pToolWidget)
+    if (m_iControlStatus == Controlling && m_pControlView)
+        m_pControlView->updateVoiceButton();
+    else if (m_iControlStatus == BeControlled && m_pToolWidget)
         m_pToolWidget->updateVoiceButton();
 }
 
@@ -324,8 +360,12 @@ void MainWindow::closeVoiceWidgets()
         m_pVoiceAnswerDialog->stop();
         m_pVoiceAnswerDialog->close();
     }
-    if (m_pVoiceControlWidget->isVisible())
-        stopVoiceCall();
+    if (m_pVoiceControlWidget->isVisible()) {
+        m_pVoiceControlWidget->stop();
+        m_pVoiceControlWidget->close();
+    }
+    if (m_pControlView)
+        m_pControlView->stopVoiceControl();
 }
 
 void MainWindow::closeVoiceTiplog() {}

@@ -1,0 +1,17 @@
+#pragma once
+
+// The "ack" and "state" values of a connect request's answer, as both sides write and read them.
+enum RequestAck : int {
+    AckRequest = 0,
+    AckRefused = 3,
+    AckAccepted = 4,
+    AckRefusedBeforeAsking = 5,
+};
+
+enum RequestState : int {
+    StateNotAnswered = 1,
+    StateWithdrawn = 2,
+    StateDeclined = 3,
+    // With "ack" 5: the partner is in another session.
+    StateBusy = 2,
+};
