@@ -24,7 +24,7 @@ sleep 1
 
 # --- a forged voice "accepted": no call, no microphone ------------------------------------------
 partner_say b "voice 1"
-prog_wait_log app 'Voice acceptance without a pending request of ours ignored' 15
+prog_wait_log app 'Dropping a voice acceptance this side did not ask for' 15
 sleep 2
 sound_silent "$SINK_PARTNER" || fail "a forged voice answer turned the controller's microphone on"
 prog_clear_calls
