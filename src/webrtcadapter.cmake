@@ -1,10 +1,11 @@
 # The one adapter to the WebRTC library (tg_owt). Only targets that include
 include_guard(GLOBAL)
 # desktopcollect/webrtcadapter.h link it; they call ra_webrtc_precompiled_header(<target>) so the
-# library's headers are parsed once per target instead of once per file.
+# library's headers are parsed once for the whole build: every consumer reuses the adapter's
+# precompiled header (each one of its own would be ~300 MB on disk).
 find_package(tg_owt REQUIRED)
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(PULSEAUDIO REQUIRED IMPORTED_TARGET libpulse)
+pkg_check_modules(PULSEAUDIO REQUIRED libpulse)
 
 ra_add_library(webrtcadapter
   SOURCES
@@ -14,15 +15,18 @@ ra_add_library(webrtcadapter
     ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/pulseaudiodevice.cpp
   # libyuv's include folder comes only with its own target (tg_owt links it privately).
   PUBLIC_LIBS tg_owt::tg_owt tg_owt::libyuv Qt6::Core
-  PRIVATE_LIBS PkgConfig::PULSEAUDIO)
+  PRIVATE_LIBS ${PULSEAUDIO_LINK_LIBRARIES})
+# libpulse's own flags would add -D_REENTRANT (a no-op for glibc) and make the shared precompiled
+# header below unusable for every consumer, which lacks it.
+target_include_directories(webrtcadapter PRIVATE ${PULSEAUDIO_INCLUDE_DIRS})
 target_compile_definitions(webrtcadapter PUBLIC DCHECK_ALWAYS_ON QT_NO_EMIT)
 
 set(RA_WEBRTC_ADAPTER_HEADER ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/webrtcadapter.h
     CACHE INTERNAL "the WebRTC adapter header")
 
-function(ra_webrtc_precompiled_header target)
-  target_precompile_headers(${target} PRIVATE
-    "$<$<COMPILE_LANGUAGE:CXX>:${RA_WEBRTC_ADAPTER_HEADER}>")
-endfunction()
+target_precompile_headers(webrtcadapter PRIVATE
+  "$<$<COMPILE_LANGUAGE:CXX>:${RA_WEBRTC_ADAPTER_HEADER}>")
 
-ra_webrtc_precompiled_header(webrtcadapter)
+function(ra_webrtc_precompiled_header target)
+  target_precompile_headers(${target} REUSE_FROM webrtcadapter)
+endfunction()
