@@ -250,6 +250,19 @@ prog_popup_at() {
   _prog_find_popup_at "$1" "$2" "$3"
 }
 
+# prog_title_menu NAME WIN ENTRY: opens the main window's title-bar menu and clicks an entry, given
+# in per cent of the menu's height from the top: Settings 14, Agreement 39, Exit 64, About 89.
+# The menu button sits left of the minimise and close buttons (36 px each, 4 apart); the menu opens
+# under its bottom-left corner.
+prog_title_menu() {
+  local wx wy menu mw mh
+  xdotool windowactivate --sync "$2" >/dev/null 2>&1 || true
+  prog_click "$2" 696 25
+  read -r wx wy <<< "$(prog_geometry "$2")"
+  read -r menu mw mh _ <<< "$(prog_popup_at "$1" $((wx + 696 - 18)) $((wy + 25 + 18)))"
+  prog_menu_click "$menu" $((mw / 3)) $((mh * $3 / 100))
+}
+
 # prog_geometry WIN: "x y" of the window's top-left corner on the screen.
 prog_geometry() {
   xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x, y}'

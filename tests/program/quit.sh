@@ -3,9 +3,6 @@
 . "$RA_SOURCE_DIR/tests/program/lib.sh"
 prog_desktop
 
-# Title bar: the menu button sits left of the minimise and close buttons (36 px each, 4 apart).
-MENU_X=696 MENU_Y=25
-
 prog_start a
 win=$(prog_main_window a)
 tray=$(prog_tray_icon a)
@@ -23,16 +20,7 @@ if ! _prog_poll 5 _prog_viewable "$win"; then
 fi
 prog_wait_viewable "$win" 5
 
-# The title bar's menu: Settings, Agreement, a separator, Exit, About, from the top (in per cent
-# of the menu's height: 14, 39, 64, 89). choose WHERE opens it and clicks an entry.
-choose() {
-  xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
-  prog_click "$win" $MENU_X $MENU_Y
-  read -r wx wy <<< "$(prog_geometry "$win")"
-  # The menu opens under its button's bottom-left corner.
-  read -r menu mw mh _ <<< "$(prog_popup_at a $((wx + MENU_X - 18)) $((wy + MENU_Y + 18)))"
-  prog_menu_click "$menu" $((mw / 3)) $((mh * $1 / 100))
-}
+choose() { prog_title_menu a "$win" "$1"; }
 # Settings and Agreement open their windows; closing them leaves the program running.
 for entry in 14 39; do
   choose $entry
