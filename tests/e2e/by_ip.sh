@@ -13,13 +13,12 @@ e2e_start a
 e2e_start b
 on a home_addresses "$RA_IP_A"
 on b home_addresses "$RA_IP_B"
-e2e_picture a 01-a-home
-e2e_picture b 01-b-home
+e2e_step "both programs started, at their home pages"
 
 e2e_connect a "$RA_IP_B"
 dlg=$(on b ctl_dialog "Remote Connection Request")
 on b ctl_dialog_mode "$dlg" control
-e2e_picture b 02-b-request
+e2e_step "A asked B by IP address; B is asked, and chose Control"
 on b ctl_dialog_button "$dlg" 3 2
 prog_wait_log b "Session state .* -> controlled" 20
-echo "request allowed with Control: ok"
+e2e_step "B allowed"

@@ -8,7 +8,7 @@
 #   on a home_click "$WIN_a" "$HOME_GIVE_HELP"          # any command on a's desktop and buses
 #   e2e_connect a "$RA_IP_B"                            # Give Help, the partner's address, Connect
 #   dlg=$(on b ctl_dialog "Remote Connection Request")
-#   e2e_picture a NAME                                  # a's whole screen into the test artifacts
+#   e2e_step "A sees B's screen"                        # a line, and a picture of both screens
 #
 # Computer NAME's program runs as prog_* user NAME (log $PROG_WORK/NAME.log, home prog_home NAME).
 . "$RA_SOURCE_DIR/tests/home/home-lib.sh"
@@ -58,8 +58,24 @@ e2e_connect() {
   on "$1" home_click "$win" "$HOME_CONNECT"
 }
 
-# e2e_picture NAME PICTURE: computer NAME's whole screen as <artifacts>/e2e-PICTURE.png.
-e2e_picture() { on "$1" import -window root "png:$PROG_ART/e2e-$2.png" || fail "no picture of $1's screen"; }
+# e2e_step TEXT: a step of the journey done: one line on stdout (and appended to RA_E2E_STEPS when
+# set) and a picture of both screens side by side, A left, as
+# <RA_E2E_PICTURES or the test artifacts>/e2e-<journey>-NN.png.
+E2E_PICTURES=${RA_E2E_PICTURES:-$PROG_ART}
+E2E_JOURNEY=$(basename "$0" .sh)
+E2E_STEP=0
+mkdir -p "$E2E_PICTURES"
+e2e_step() {
+  E2E_STEP=$((E2E_STEP + 1))
+  local n line; n=$(printf %02d "$E2E_STEP")
+  line="step $n: $*"
+  echo "$line"
+  [ -n "${RA_E2E_STEPS:-}" ] && echo "$line" >> "$RA_E2E_STEPS"
+  on a import -window root "png:$PROG_WORK/screen-a.png" || fail "no picture of a's screen"
+  on b import -window root "png:$PROG_WORK/screen-b.png" || fail "no picture of b's screen"
+  convert "$PROG_WORK/screen-a.png" "$PROG_WORK/screen-b.png" -bordercolor white -border 8 +append -resize 50% \
+    "png:$E2E_PICTURES/e2e-$E2E_JOURNEY-$n.png" || fail "cannot join the pictures of step $n"
+}
 
 # e2e_textwindow NAME X Y W H COLOUR: a window on NAME's screen that prints what it receives to
 # $PROG_WORK/NAME-text.log (see textwindow.cpp).
