@@ -91,12 +91,13 @@ ctl_dialog_button() {
   done
   fail "dialog $1 did not close on button $3 of $2"
 }
-_ctl_selected() { [ "$(grep -c "] $1 mode selected" "$PROG_WORK/ctl.log")" -gt "$2" ]; }
-# ctl_dialog_mode WIN view|control: ticks a mode in the request dialog.
+_ctl_selected() { [ "$(grep -c "] $1 mode selected" "$PROG_WORK/${CTL_PROG:-ctl}.log")" -gt "$2" ]; }
+# ctl_dialog_mode WIN view|control: ticks a mode in the request dialog (of program CTL_PROG, ctl
+# unless set).
 ctl_dialog_mode() {
   local WIDTH HEIGHT X Y WINDOW SCREEN dx=-75 name=Control try n
   [ "$2" = view ] && { dx=70; name=View; }
-  n=$(grep -c "] $name mode selected" "$PROG_WORK/ctl.log")
+  n=$(grep -c "] $name mode selected" "$PROG_WORK/${CTL_PROG:-ctl}.log")
   for try in 1 2 3; do
     _ctl_geometry "$1"
     prog_click "$1" $((WIDTH / 2 + dx)) $((HEIGHT - 110))

@@ -17,7 +17,7 @@ e2e_step "both programs started, at their home pages"
 
 e2e_connect a "$RA_IP_B"
 dlg=$(on b ctl_dialog "Remote Connection Request")
-on b ctl_dialog_mode "$dlg" control
+CTL_PROG=b on b ctl_dialog_mode "$dlg" control
 e2e_step "A asked B by IP address; B is asked, and chose Control"
 on b ctl_dialog_button "$dlg" 3 2
 prog_wait_log b "Session state .* -> controlled" 20

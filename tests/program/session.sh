@@ -104,7 +104,7 @@ prog_wait_log ds "main server start successfully" 30
 ctl_harness h3
 hsay h3 "connect view"
 dlg=$(ctl_dialog "Remote Connection Request")
-ctl_dialog_mode "$dlg" view
+CTL_PROG=ds ctl_dialog_mode "$dlg" view
 ctl_dialog_button "$dlg" 3 2
 hwait h3 '^first-frame' 40
 # Busy with a session, it answers 2 before it looks at the address.
