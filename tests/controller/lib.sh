@@ -3,6 +3,7 @@
 # Sourced after tests/home/home-lib.sh (which brings tests/program/lib.sh).
 set -u
 HARNESS=${RA_BUILD_DIR:?}/tools/session-harness/session-harness
+# The controller windows looked for below are those of program CONTROLLER ("app" unless set).
 
 # partner_display COLOUR [--monitors]: the controlled side's Xvfb, 1920x1080 showing COLOUR; with
 # --monitors it is 3840x1080 cut into two RandR monitors, the left COLOUR, the right COLOUR2.
@@ -74,7 +75,7 @@ connect_to() {
   home_click "$APP_WIN" "$HOME_CONNECT"
 }
 
-_controller_window() { prog_windows app | awk '$2 >= 1500 && $3 >= 800 { print $1; exit }' | grep .; }
+_controller_window() { prog_windows "${CONTROLLER:-app}" | awk '$2 >= 1500 && $3 >= 800 { print $1; exit }' | grep .; }
 # controller_window [SECONDS]: the controller window (as large as the screen), once viewable.
 controller_window() {
   _prog_poll "${1:-20}" _controller_window >/dev/null || fail "no controller window appeared"
@@ -150,7 +151,7 @@ click_tool() {
 # window_size WIN: "width height".
 window_size() { xwininfo -id "$1" | awk '/^  Width/ {w=$NF} /^  Height/ {h=$NF} END {print w, h}'; }
 
-_dialog_window() { prog_windows app | awk '$2 < 700 && $3 < 400 && $2 > 200 { print $1; exit }' | grep .; }
+_dialog_window() { prog_windows "${CONTROLLER:-app}" | awk '$2 < 700 && $3 < 400 && $2 > 200 { print $1; exit }' | grep .; }
 # dialog_window: a small dialog of the program, once viewable.
 dialog_window() {
   _prog_poll 10 _dialog_window >/dev/null || fail "no dialog appeared"
@@ -186,7 +187,7 @@ near() {
     for (i = 1; i <= 3; i++) { d = x[i] - y[i]; if (d < -24 || d > 24) exit 1 } }'
 }
 
-_chat_window() { prog_windows app | awk '$2 >= 300 && $2 < 1000 && $3 >= 400 && $3 < 1000 && !($2 == 800 && $3 == 560) { print $1; exit }' | grep .; }
+_chat_window() { prog_windows "${CONTROLLER:-app}" | awk '$2 >= 300 && $2 < 1000 && $3 >= 400 && $3 < 1000 && !($2 == 800 && $3 == 560) { print $1; exit }' | grep .; }
 # chat_window: the chat window, once viewable.
 chat_window() {
   _prog_poll 10 _chat_window >/dev/null || fail "no chat window appeared"

@@ -14,6 +14,9 @@
 . "$RA_SOURCE_DIR/tests/home/home-lib.sh"
 # The request dialogs' helpers (ctl_dialog, ctl_dialog_button, ctl_dialog_mode) and records.
 . "$RA_SOURCE_DIR/tests/controlled/lib.sh"
+# The controller window's helpers (controller_window, click_tool, chat_window, close_session,
+# wait_for_colour, colour_box), for the program named in CONTROLLER.
+. "$RA_SOURCE_DIR/tests/controller/lib.sh"
 set -u
 : "${RA_NETNS_A:?needs the netns fixture}"
 # The installed program (the e2einstall fixture's prefix) unless a test names another.
@@ -23,8 +26,10 @@ TEXTWINDOW=$RA_BUILD_DIR/tests/e2e/textwindow
 
 # e2e_computer NAME NS IP COLOUR: starts the desktop of computer NAME; its root shows COLOUR, so a
 # picture of its screen elsewhere is recognisably this screen.
+E2E_COMPUTERS=""
 e2e_computer() {
   local name=$1
+  E2E_COMPUTERS="$E2E_COMPUTERS $name"
   PROG_DESKTOP_TAG=$name- prog_desktop
   eval "E2E_DISPLAY_$name=\$DISPLAY E2E_SESSION_$name=\$DBUS_SESSION_BUS_ADDRESS"
   eval "E2E_SYSTEM_$name=\$DBUS_SYSTEM_BUS_ADDRESS E2E_NS_$name=\$2 E2E_IP_$name=\$3 E2E_COLOUR_$name=\$4"
@@ -59,7 +64,7 @@ e2e_connect() {
 }
 
 # e2e_step TEXT: a step of the journey done: one line on stdout (and appended to RA_E2E_STEPS when
-# set) and a picture of both screens side by side, A left, as
+# set) and a picture of the computers' screens side by side, in the order they were started, as
 # <RA_E2E_PICTURES or the test artifacts>/e2e-<journey>-NN.png.
 E2E_PICTURES=${RA_E2E_PICTURES:-$PROG_ART}
 E2E_JOURNEY=$(basename "$0" .sh)
@@ -71,9 +76,12 @@ e2e_step() {
   line="step $n: $*"
   echo "$line"
   [ -n "${RA_E2E_STEPS:-}" ] && echo "$line" >> "$RA_E2E_STEPS"
-  on a import -window root "png:$PROG_WORK/screen-a.png" || fail "no picture of a's screen"
-  on b import -window root "png:$PROG_WORK/screen-b.png" || fail "no picture of b's screen"
-  convert "$PROG_WORK/screen-a.png" "$PROG_WORK/screen-b.png" -bordercolor white -border 8 +append -resize 50% \
+  local c screens=()
+  for c in $E2E_COMPUTERS; do
+    on "$c" import -window root "png:$PROG_WORK/screen-$c.png" || fail "no picture of $c's screen"
+    screens+=("$PROG_WORK/screen-$c.png")
+  done
+  convert "${screens[@]}" -bordercolor white -border 8 +append -resize 50% \
     "png:$E2E_PICTURES/e2e-$E2E_JOURNEY-$n.png" || fail "cannot join the pictures of step $n"
 }
 
@@ -89,6 +97,52 @@ e2e_textwindow() {
 # e2e_records NAME: computer NAME's connection records, "status|connectTime|mode|partner" a line
 # each, oldest first.
 e2e_records() { records "$(prog_home "$1")/.local/share/nimbra/velmo-remote-assistance/db/record.db"; }
+# e2e_blacklist NAME: computer NAME's blacklist, "address|count" a line each.
+e2e_blacklist() { blacklist "$(prog_home "$1")/.local/share/nimbra/velmo-remote-assistance/db/record.db"; }
 
-# e2e_idle NAME: NAME's program is back at its home page, no session window left.
-e2e_idle() { prog_wait_log "$1" "Session state .* -> idle" "${2:-30}"; }
+# e2e_idle NAME [SECONDS]: NAME's program has moved back to idle (its home page, no session
+# window) since the last e2e_idle or e2e_idle_mark of NAME; e2e_idle_mark NAME before an action
+# whose end is waited for, after ends that were not.
+e2e_idle_count() { grep -c "Session state .* -> idle" "$PROG_WORK/$1.log" 2>/dev/null || true; }
+e2e_idle_mark() { eval "E2E_IDLE_$1=\$(e2e_idle_count \"\$1\")"; }
+_e2e_idle_past() { [ "$(e2e_idle_count "$1")" -gt "$2" ]; }
+e2e_idle() {
+  local mark; eval "mark=\${E2E_IDLE_$1:-0}"
+  _prog_poll "${2:-30}" _e2e_idle_past "$1" "$mark" || fail "$1 did not return to idle within ${2:-30} s"
+  e2e_idle_mark "$1"
+}
+
+# e2e_pair: the computers a and b, their programs started at their home pages, each desktop's
+# network service reporting its own address.
+e2e_pair() {
+  e2e_computer a "$RA_NETNS_A" "$RA_IP_A" '#3366cc'
+  e2e_computer b "$RA_NETNS_B" "$RA_IP_B" '#cc6633'
+  e2e_start a
+  e2e_start b
+  on a home_addresses "$RA_IP_A"
+  on b home_addresses "$RA_IP_B"
+}
+
+# e2e_session: A asks B by IP address, B allows with Control, and A's controller window shows B's
+# screen; its id in VIEW_a.
+e2e_session() {
+  local dlg n
+  n=$(home_log_count b 'Session state .* -> controlled')
+  e2e_connect a "$E2E_IP_b"
+  dlg=$(on b ctl_dialog "Remote Connection Request")
+  CTL_PROG=b on b ctl_dialog_mode "$dlg" control
+  on b ctl_dialog_button "$dlg" 3 2
+  home_wait_count b 'Session state .* -> controlled' $((n + 1)) 20
+  VIEW_a=$(on a controller_window 30)
+  e2e_sees "$VIEW_a" "$E2E_COLOUR_b" 30
+}
+
+# e2e_sees WIN COLOUR SECONDS: A's window WIN shows COLOUR (a partner's desktop) over at least a
+# fifth of its area within SECONDS.
+_e2e_share() {
+  local png=$PROG_WORK/e2e-sees.png
+  on a import -window "$1" "png:$png" 2>/dev/null || return 1
+  convert "$png" -fuzz 10% -fill black +opaque "$2" -fill white -opaque "$2" -colorspace gray \
+    -format '%[fx:mean>0.2]' info: 2>/dev/null | grep -q 1
+}
+e2e_sees() { poll_for "$3" _e2e_share "$1" "$2" || fail "window $1 does not show $2 within $3 s"; }

@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# Files: in a session by IP address, a folder copied on A (a file manager's copied-files entry on
+# A's clipboard, the sync question answered Sync) and pasted into a folder on B (the file manager's
+# paste of the marked entry) arrives identical, with B's progress window shown. A big file's
+# transfer is paused, resumed and cancelled from that window; the cancelled file is never reported
+# done. A closes; both end idle with one "Connected" record each.
+. "$RA_SOURCE_DIR/tests/e2e/lib.sh"
+CONTROLLER=a
+
+# listing DIR: every entry with its kind, then the sha256 of every file, in a fixed order.
+listing() {
+  (cd "$1" && find . -mindepth 1 -printf '%y %p\n' | LC_ALL=C sort &&
+    find . -type f -print0 | LC_ALL=C sort -z | xargs -0r sha256sum)
+}
+_same() { [ -d "$2" ] && [ "$(listing "$1")" = "$(listing "$2")" ]; }
+
+# copy_on_a FOLDER: A's file manager copies FOLDER: its URL list on A's clipboard (the format the
+# program reads); the program asks whether to sync, and Sync is clicked.
+copy_on_a() {
+  local n dlg w h
+  n=$(home_log_count a 'Sync the copied file\|Sync question answered')
+  printf 'file://%s\r\n' "$1" > "$PROG_WORK/uri-list"
+  on a xclip -quiet -selection clipboard -t text/uri-list -i "$PROG_WORK/uri-list" > /dev/null 2>&1 &
+  _prog_pids+=($!)
+  dlg=$(on a dialog_window)
+  e2e_step "A copied $(basename "$1"); A is asked whether to sync it to B"
+  read -r w h <<< "$(on a window_size "$dlg")"
+  # Sync is the right one of the two buttons at the dialog's foot.
+  on a prog_click "$dlg" $((w / 2 + 90)) $((h - 36))
+  home_wait_count a 'Sync question answered: 1' $((n + 1)) 10
+}
+
+# paste_on_b FOLDER: B's file manager pastes the marked entry into FOLDER: it writes the folder's
+# URL under the marker type.
+paste_on_b() {
+  mkdir -p "$1"
+  printf 'file://%s' "$1" > "$PROG_WORK/marker"
+  on b xclip -quiet -selection clipboard -t velmo/remote-copied-files -i "$PROG_WORK/marker" > /dev/null 2>&1 &
+  _prog_pids+=($!)
+}
+
+_progress_window() { on b prog_windows b | awk '$2 == 700 { print $1; exit }' | grep .; }
+progress_window() {
+  _prog_poll 20 _progress_window > /dev/null || fail "B shows no progress window"
+  _progress_window
+}
+
+# progress_button WIN pause|stop: the task row's buttons show while the pointer is over it.
+progress_button() {
+  local w h x
+  read -r w h <<< "$(on b window_size "$1")"
+  on b xdotool mousemove --window "$1" $((w / 2)) $((h / 2 + 20))
+  sleep 0.5
+  x=$((w - 42)); [ "$2" = pause ] && x=$((w - 81))
+  on b prog_click "$1" "$x" $((h / 2 + 20))
+}
+
+size_of() { stat -c %s "$1" 2>/dev/null || echo 0; }
+_grows() { [ "$(size_of "$1")" -gt "$2" ]; }
+
+e2e_pair
+e2e_session
+e2e_step "A sees B's screen in a session with Control"
+
+# --- a folder tree -------------------------------------------------------------------------------
+tree=$PROG_WORK/a-files/tree
+mkdir -p "$tree/empty folder" "$tree/sub/deeper"
+head -c 20000000 /dev/urandom > "$tree/big.bin"
+: > "$tree/empty"
+echo "grüße aus A" > "$tree/sub/Grüße — ünïcødé.txt"
+head -c 102401 /dev/urandom > "$tree/sub/deeper/three-chunks.bin"
+paste=$(prog_home b)/Desktop/from-a
+copy_on_a "$tree"
+prog_wait_log b 'Copy message: .*hadcpfiles true' 20
+paste_on_b "$paste"
+win=$(progress_window)
+e2e_step "B pasted into $paste; B shows the progress window"
+poll_for 120 _same "$tree" "$paste/tree" || { diff <(listing "$tree") <(listing "$paste/tree") | head; fail "the tree did not arrive identical"; }
+prog_wait_log b 'file received success' 20
+on b prog_wait_hidden "$win" 10
+e2e_step "the tree arrived identical on B; the progress window closed"
+
+# --- pause, resume and cancel a big file ---------------------------------------------------------
+big=$PROG_WORK/a-files/big
+mkdir -p "$big"
+truncate -s 2G "$big/huge.bin"
+copy_on_a "$big"
+home_wait_count b 'Copy message: .*hadcpfiles true' 2 20
+paste_on_b "$paste"
+target=$paste/big/huge.bin
+win=$(progress_window)
+poll_for 30 _grows "$target" 0 || fail "no bytes of the big file arrived"
+progress_button "$win" pause
+prog_wait_log b 'Pausing file transfer' 10
+sleep 1
+paused=$(size_of "$target")
+sleep 2
+[ "$(size_of "$target")" = "$paused" ] || fail "the file grew while paused: $paused -> $(size_of "$target")"
+e2e_step "B paused the transfer at $paused bytes"
+progress_button "$win" pause
+prog_wait_log b 'Resuming file transfer' 10
+poll_for 20 _grows "$target" "$paused" || fail "the file did not grow after resume"
+e2e_step "B resumed the transfer"
+progress_button "$win" stop
+prog_wait_log b 'Stop button clicked' 10
+on b prog_wait_hidden "$win" 10
+sleep 2
+stopped=$(size_of "$target")
+sleep 2
+[ "$(size_of "$target")" = "$stopped" ] || fail "the file grew after cancel"
+[ "$stopped" -lt $((2 * 1024 * 1024 * 1024)) ] || fail "the big file arrived whole before the cancel"
+[ "$(home_log_count b 'file received success')" = 1 ] || fail "the cancelled transfer was reported done"
+e2e_step "B cancelled the transfer at $stopped bytes; nothing reported it done"
+
+# --- A closes ------------------------------------------------------------------------------------
+e2e_idle_mark a; e2e_idle_mark b
+on a close_session "$VIEW_a"
+e2e_idle a
+e2e_idle b
+e2e_step "A closed the session; both are idle"
+for c in a b; do
+  r=$(e2e_records "$c" | cut -d'|' -f1 | tr '\n' ' ')
+  [ "$r" = "Connected " ] || fail "$c's records: '$r'"
+done
+echo PASS
