@@ -13,12 +13,14 @@ prog_wait_hidden "$win" 5
 sleep 1  # past the double-click interval, so the next click is a click of its own
 prog_click "$tray" 8 8
 # The restore unmaps and maps the window at once (showNormal, hide, show); a window manager busy
-# with the first request may leave it iconic, and another click brings it back.
-if ! _prog_poll 5 _prog_viewable "$win"; then
+# with the first request may leave it iconic while the program takes it for shown, so its next
+# click minimises (nothing to see) and the one after restores again.
+for click in 1 2 3; do
+  _prog_poll 10 _prog_viewable "$win" && break
   sleep 1
   prog_click "$tray" 8 8
-fi
-prog_wait_viewable "$win" 5
+done
+prog_wait_viewable "$win" 10
 
 choose() { prog_title_menu a "$win" "$1"; }
 # Settings and Agreement open their windows; closing them leaves the program running.
