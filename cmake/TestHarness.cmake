@@ -53,6 +53,10 @@ function(ra_set_test_properties test)
   if(T_FIXTURES)
     set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED "${T_FIXTURES}")
   endif()
+  # The netns fixture's two namespaces hold one program per port: their tests run one at a time.
+  if("netns" IN_LIST T_FIXTURES)
+    set_tests_properties(${test} PROPERTIES RESOURCE_LOCK session_netns)
+  endif()
 endfunction()
 
 function(ra_add_qt_test)

@@ -43,6 +43,13 @@ DbusConnectInfo::~DbusConnectInfo()
     qDebug() << "DbusConnectInfo destructor";
     if (m_appInter)
         qDebug() << "Cleaning up m_appInter";
+    // This singleton dies after main's objects: a probe still running would report its output
+    // into a settings object that is gone while QProcess waits for it in its destructor.
+    m_pidofProcess.disconnect(this);
+    if (m_pidofProcess.state() != QProcess::NotRunning) {
+        m_pidofProcess.kill();
+        m_pidofProcess.waitForFinished(1000);
+    }
     // Deferred: at exit the event loop is gone and nothing of this is touched again.
     auto drop = [](auto*& p) {
         if (p)
