@@ -814,8 +814,13 @@ void ConductorObserver::handlerIceCandidateMessage(const QString &peerId, const 
     }
     if (!m_peerConnection)
         return;
-    if (!m_peerConnection->AddIceCandidate(candidate.get()))
-        qDebug() << "Failed to apply the received candidate";
+    // Queued behind the descriptions still being applied: a candidate that overtakes a slow
+    // answer (a busy machine) is used once the answer is done instead of being dropped. The
+    // callback runs on this (the signaling) thread and needs nothing of this object.
+    m_peerConnection->AddIceCandidate(std::move(candidate), [](webrtc::RTCError error) {
+        if (!error.ok())
+            qDebug() << "Failed to apply the received candidate:" << error.message();
+    });
 }
 
 // ---- webrtc::PeerConnectionObserver ----------------------------------------------------------
