@@ -7,7 +7,9 @@
 # Figures: CPU of each side over 30 s of a still screen with the partner connected (from /proc,
 # % of one core); screen colour change on B to the receiving side, p50/p90 of 30 switches (ours:
 # the harness's decoded pixel; VNC: a pixel poller on A); connect to the first frame, p50 of 10
-# (ours: connect call to the first decoded frame; VNC: viewer start to the first paint on A).
+# (ours: connect call to the first decoded frame; VNC: viewer start to the first paint on A);
+# input: pointer moves sent from A to the pointer on B, p50 of 40 (ours: the harness's move
+# message to the injected pointer; VNC: a pointer warp on A over the viewer to B's pointer).
 # Needs root. Installs the peers from Debian first. Usage: bench/peers/run.sh [build dir]
 root=$(cd "$(dirname "$0")/../.." && pwd)
 bash "$root/scripts/install-deps.sh" > /dev/null
@@ -18,6 +20,7 @@ XPIXEL=$RA_BUILD_DIR/bench/peers/xpixel
 cpu_seconds=${CPU_SECONDS:-30}
 switches=${SWITCHES:-30}
 connects=${CONNECTS:-10}
+moves=${MOVES:-40}
 colour_b=3366cc colour_a=202020
 # The switches alternate between these; each differs from the last in every channel.
 flips=(cc3333 33cc33 3333cc cccc33)
@@ -36,7 +39,8 @@ cpu() {
   done
   echo "${out[@]}"
 }
-percentile() { sort -n | awk -v p="$1" '{ v[NR] = $1 } END { i = int(NR * p / 100 + 0.5); if (i < 1) i = 1; printf "%.0f", v[i] }'; }
+# percentile P [DECIMALS] < values
+percentile() { sort -n | awk -v p="$1" -v d="${2:-0}" '{ v[NR] = $1 } END { i = int(NR * p / 100 + 0.5); if (i < 1) i = 1; if (NR) printf "%.*f", d, v[i]; else printf "-" }'; }
 # latencies FLIPS RECEIVED: for each switch, the first received colour near it after it, in ms.
 latencies() {
   awk 'function near(a, b,   i, d) { for (i = 1; i <= 3; i++) { d = a[i] - b[i]; if (d * d > 900) return 0 } return 1 }
@@ -45,6 +49,18 @@ latencies() {
        END { for (i = 0; i < n; i++) { split(want[i], w, ","); end = (i + 1 < n) ? at[i + 1] : 1e18
                for (j = 0; j < m; j++) { split(got[j], r, ","); if (when[j] >= at[i] && when[j] < end && near(w, r)) { printf "%.1f\n", when[j] - at[i]; break } } } }' "$1" "$2"
 }
+# The moves go round these points of the 1920x1080 screen (fractions for our move messages).
+points=(480,270 1440,270 1440,810 480,810)
+# pointer_latencies SENT SEEN: for each move, the first pointer position on B after it was sent and
+# before the next move, in ms (a viewer may place the picture a few pixels off; the moves are far
+# apart).
+pointer_latencies() {
+  awk 'FNR == NR { split($0, f, /[ =]/); at[n++] = f[4]; next }
+       { split($0, g, /[ =]/); when[m++] = g[4] }
+       END { for (i = 0; i < n; i++) { end = (i + 1 < n) ? at[i + 1] : 1e18
+               for (j = 0; j < m; j++) if (when[j] >= at[i] && when[j] < end) { printf "%.1f\n", when[j] - at[i]; break } } }' "$1" "$2"
+}
+watch_pointer_b() { DISPLAY=$DISPLAY_B "$XPIXEL" pointer "$1" > "$work/pointer-$2.txt" & POLLER=$!; sleep 0.3; }
 flip_b() { DISPLAY=$DISPLAY_B "$XPIXEL" flip "$switches" "${flips[@]}" > "$work/flips-$1.txt"; }
 reset_b() { DISPLAY=$DISPLAY_B xsetroot -solid "#$colour_b"; }
 
@@ -53,9 +69,15 @@ start_display A "#$colour_a"
 declare -A fig
 
 # --- ours ------------------------------------------------------------------------------------------
-peer b "$RA_NETNS_B" "$DISPLAY_B" --listen --answer control --run-seconds 900
+peer b "$RA_NETNS_B" "$DISPLAY_B" --listen --answer control --inject --run-seconds 900
 wait_for b '^ready' 10
-peer a "$RA_NETNS_A" "" --connect-ip "$RA_IP_B" --timestamps --watch-pixel 960,540 --end close --end-after 600
+# The controller takes its commands (the connect, the moves) from a pipe.
+mkfifo "$work/a.cmd"
+exec 7<> "$work/a.cmd"
+peer_stdin=$work/a.cmd
+peer a "$RA_NETNS_A" "" --connect-ip "$RA_IP_B" --commands --timestamps --watch-pixel 960,540 --run-seconds 600
+peer_stdin=
+echo connect >&7
 wait_for a '^first-frame 1920x1080' 60
 sleep 5
 read -r fig[ours,cpu_b] fig[ours,cpu_a] <<< "$(cpu "$PID_b" "$PID_a")"
@@ -63,6 +85,18 @@ flip_b ours
 sleep 1
 sed -n 's/^pixel rgb=\([0-9,]*\) t=\([0-9]*\)$/pixel \1 t=\2/p' "$work/a.log" > "$work/seen-ours.txt"
 latencies "$work/flips-ours.txt" "$work/seen-ours.txt" > "$work/lat-ours.txt"
+watch_pointer_b $((moves / 4 + 5)) ours
+for i in $(seq 0 $((moves - 1))); do
+  p=${points[$((i % 4))]}
+  echo "raw {\"msg\":4,\"content\":{\"event\":5,\"button\":0,\"pos\":[$(awk -v p="$p" 'BEGIN { split(p, c, ","); printf "%.4f,%.4f", c[1] / 1920, c[2] / 1080 }')]}}" >&7
+  sleep 0.2
+done
+wait "$POLLER"
+# The harness notes each command as it reads it, just before it sends the move.
+sed -n 's/^command raw t=\([0-9]*\)$/\1/p' "$work/a.log" | awk -v pts="${points[*]}" \
+  'BEGIN { split(pts, q, " ") } { printf "move %s t=%s\n", q[(NR - 1) % 4 + 1], $1 }' > "$work/moves-ours.txt"
+pointer_latencies "$work/moves-ours.txt" "$work/pointer-ours.txt" > "$work/input-ours.txt"
+echo quit >&7
 kill "$PID_a"; wait "$PID_a" 2>/dev/null || true
 until_idle
 reset_b
@@ -80,9 +114,17 @@ vnc_peer() {
   ip netns exec "$RA_NETNS_B" env DISPLAY="$DISPLAY_B" "$@" > "$work/$name-server.log" 2>&1 &
   local server=$!
   pids+=("$server")
-  sleep 2
+  local up=""
+  for _ in $(seq 200); do
+    ip netns exec "$RA_NETNS_B" ss -ltn | grep -q "$RA_IP_B:5900 \|\*:5900 \|0.0.0.0:5900 " && { up=1; break; }
+    sleep 0.1
+  done
+  [ -n "$up" ] || { ip netns exec "$RA_NETNS_B" ss -ltnp > "$work/$name-sockets.log"; fail "$name: the server does not listen on port 5900"; }
+  # The command may be a wrapper that starts the server: its CPU is the listening process's.
+  server=$(ip netns exec "$RA_NETNS_B" ss -ltnpH "sport = :5900" | sed -n 's/.*pid=\([0-9]*\).*/\1/p' | head -1)
+  pids+=("$server")
   viewer() {
-    ip netns exec "$RA_NETNS_A" env DISPLAY="$DISPLAY_A" HOME="$work" vncviewer -FullScreen -SecurityTypes None \
+    ip netns exec "$RA_NETNS_A" env DISPLAY="$DISPLAY_A" HOME="$work" vncviewer -geometry 1900x1060+0+0 -SecurityTypes None \
       "$RA_IP_B::5900" > "$work/$name-viewer.log" 2>&1 &
     VIEWER=$!
     pids+=("$VIEWER")
@@ -93,7 +135,7 @@ vnc_peer() {
     DISPLAY=$DISPLAY_A xsetroot -solid "#$colour_a"
     local t0; t0=$(date +%s%3N)
     viewer
-    local seen; seen=$(DISPLAY=$DISPLAY_A "$XPIXEL" wait 960 540 "$colour_b" 30 | sed 's/seen t=//')
+    local seen; seen=$(DISPLAY=$DISPLAY_A "$XPIXEL" wait 960 540 "$colour_b" 30 | sed 's/seen t=//' || true)
     [ -n "$seen" ] && awk -v a="$t0" -v b="$seen" 'BEGIN { printf "%.0f\n", b - a }' >> "$work/connect-$name.txt"
     kill "$VIEWER"; wait "$VIEWER" 2>/dev/null || true
     sleep 0.5
@@ -108,17 +150,24 @@ vnc_peer() {
   flip_b "$name"
   wait "$poller"
   latencies "$work/flips-$name.txt" "$work/seen-$name.txt" > "$work/lat-$name.txt"
+  watch_pointer_b $((moves / 4 + 5)) "$name"
+  DISPLAY=$DISPLAY_A "$XPIXEL" warp "$moves" "${points[@]}" > "$work/moves-$name.txt"
+  wait "$POLLER"
+  pointer_latencies "$work/moves-$name.txt" "$work/pointer-$name.txt" > "$work/input-$name.txt"
   kill "$VIEWER" "$server" 2>/dev/null; wait "$VIEWER" "$server" 2>/dev/null || true
   sleep 1
 }
-vnc_peer tigervnc x0vncserver -display "$DISPLAY_B" -rfbport 5900 -interface "$RA_IP_B" -SecurityTypes None
+# Without a password, as our session by IP: B's namespace is reachable from A's alone.
+vnc_peer tigervnc x0vncserver -display "$DISPLAY_B" -rfbport 5900 -localhost no -SecurityTypes None --I-KNOW-THIS-IS-INSECURE
 vnc_peer x11vnc x11vnc -display "$DISPLAY_B" -rfbport 5900 -listen "$RA_IP_B" -nopw -forever -shared -quiet
 
 # --- the table ---------------------------------------------------------------------------------------
 for n in ours tigervnc x11vnc; do
   fig[$n,p50]=$(percentile 50 < "$work/lat-$n.txt"); fig[$n,p90]=$(percentile 90 < "$work/lat-$n.txt")
   fig[$n,connect]=$(percentile 50 < "$work/connect-$n.txt")
+  fig[$n,input]=$(percentile 50 1 < "$work/input-$n.txt")
   fig[$n,nlat]=$(wc -l < "$work/lat-$n.txt"); fig[$n,nconn]=$(wc -l < "$work/connect-$n.txt")
+  fig[$n,ninput]=$(wc -l < "$work/input-$n.txt")
 done
 best() { awk -v o="$1" -v a="$2" -v b="$3" 'BEGIN { m = (a < b) ? a : b; if (m <= 0) print "-"; else printf "%.1f", o / m }'; }
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg); $(nproc) processors"
@@ -135,3 +184,10 @@ printf '| screen colour change to the receiving side, p50 / p90 ms (n %s/%s/%s) 
 printf '| connect to first frame, p50 ms (n %s/%s/%s) | %s | %s | %s | %s |\n' "${fig[ours,nconn]}" \
   "${fig[tigervnc,nconn]}" "${fig[x11vnc,nconn]}" "${fig[ours,connect]}" "${fig[tigervnc,connect]}" "${fig[x11vnc,connect]}" \
   "$(best "${fig[ours,connect]}" "${fig[tigervnc,connect]}" "${fig[x11vnc,connect]}")"
+printf '| input move to the pointer on the controlled screen, p50 ms (n %s/%s/%s) | %s | %s | %s | %s |\n' "${fig[ours,ninput]}" \
+  "${fig[tigervnc,ninput]}" "${fig[x11vnc,ninput]}" "${fig[ours,input]}" "${fig[tigervnc,input]}" "${fig[x11vnc,input]}" \
+  "$(best "${fig[ours,input]}" "${fig[tigervnc,input]}" "${fig[x11vnc,input]}")"
+# The raw figures and the peers' logs, for a look behind the table.
+keep=$RA_BUILD_DIR/bench-logs/peers
+rm -rf "$keep"; mkdir -p "$keep"; cp "$work"/*.txt "$work"/*.log "$keep"/ 2>/dev/null || true
+echo "raw figures in $keep"

@@ -5,9 +5,14 @@
 //   xpixel poll X Y SECONDS              prints "pixel R,G,B t=T" whenever the root pixel at X,Y
 //                                        changes colour (polled every millisecond)
 //   xpixel wait X Y RRGGBB SECONDS       waits until that pixel is near RRGGBB; prints "seen t=T"
+//   xpixel warp COUNT X,Y X,Y...         moves the pointer (XTest) to each point in turn, 150-250 ms apart,
+//                                        and prints "warp X,Y t=T" once the server has it
+//   xpixel pointer SECONDS               prints "pointer X,Y t=T" whenever the pointer moves
+//                                        (polled every 0.2 ms)
 // The display is $DISPLAY.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -51,7 +56,8 @@ bool near(unsigned long a, unsigned long b)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: xpixel flip COUNT RRGGBB... | poll X Y SECONDS | wait X Y RRGGBB SECONDS\n");
+    std::fprintf(stderr, "usage: xpixel flip COUNT RRGGBB... | poll X Y SECONDS | wait X Y RRGGBB SECONDS"
+                         " | warp COUNT X,Y... | pointer SECONDS\n");
     return 2;
 }
 
@@ -110,6 +116,40 @@ int main(int argc, char **argv)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return 1;
+    }
+    if (mode == "warp" && argc >= 4) {
+        const int count = std::atoi(argv[2]);
+        std::mt19937 random(7);
+        std::uniform_int_distribution<int> pause(150, 250);
+        for (int i = 0; i < count; ++i) {
+            int x = 0, y = 0;
+            if (std::sscanf(argv[3 + i % (argc - 3)], "%d,%d", &x, &y) != 2)
+                return usage();
+            // As a device would: a warp does not reach every client as a move.
+            XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+            XSync(display, False);
+            std::printf("warp %d,%d t=%.3f\n", x, y, nowMs());
+            std::fflush(stdout);
+            std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
+        }
+        return 0;
+    }
+    if (mode == "pointer" && argc == 3) {
+        const double end = nowMs() + std::atof(argv[2]) * 1000;
+        int lastX = -1, lastY = -1;
+        while (nowMs() < end) {
+            Window rootReturn, child;
+            int x = 0, y = 0, wx = 0, wy = 0;
+            unsigned int mask = 0;
+            if (XQueryPointer(display, root, &rootReturn, &child, &x, &y, &wx, &wy, &mask) && (x != lastX || y != lastY)) {
+                std::printf("pointer %d,%d t=%.3f\n", x, y, nowMs());
+                std::fflush(stdout);
+                lastX = x;
+                lastY = y;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return 0;
     }
     return usage();
 }

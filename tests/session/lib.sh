@@ -7,6 +7,7 @@ pids=()
 extra_ns=()
 exit_hooks=()  # commands cleanup runs first, e.g. to undo a change to the fixture's namespaces
 peer_env=()   # extra VAR=value settings for every peer started after they are set
+peer_stdin=    # a file or pipe the next peers read their standard input from (default none)
 
 cleanup() {
   for hook in "${exit_hooks[@]}"; do eval "$hook" || true; done
@@ -54,7 +55,7 @@ peer() {
     XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/runtime" DISPLAY="$display" \
     WEBRTC_CONNECT="${WEBRTC_CONNECT:-stun:127.0.0.1:3478}" "${peer_env[@]}" \
     QT_QPA_PLATFORM=$([ -n "$display" ] && echo xcb || echo offscreen) \
-    "$HARNESS" "$@" > "$work/$name.log" 2>"$work/$name.err" &
+    "$HARNESS" "$@" < "${peer_stdin:-/dev/null}" > "$work/$name.log" 2>"$work/$name.err" &
   pids+=($!)
   eval "PID_$name=$!"
 }
