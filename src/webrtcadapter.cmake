@@ -13,6 +13,8 @@ ra_add_library(webrtcadapter
     ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/webrtcadapter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/pulseaudiodevice.h
     ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/pulseaudiodevice.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/voicegatedaudiodevice.h
+    ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/voicegatedaudiodevice.cpp
   # libyuv's include folder comes only with its own target (tg_owt links it privately).
   PUBLIC_LIBS tg_owt::tg_owt tg_owt::libyuv Qt6::Core
   PRIVATE_LIBS ${PULSEAUDIO_LINK_LIBRARIES})

@@ -85,6 +85,10 @@ public:
     {
     }
 
+    // A screen: the encoder keeps its resolution (text stays readable) and never drops frames
+    // asking for a smaller picture, which this source would not give.
+    bool is_screencast() const override { return true; }
+
 protected:
     rtc::VideoSourceInterface<webrtc::VideoFrame> *source() override { return m_capturer.get(); }
 
@@ -219,10 +223,12 @@ void ConductorObserver::connectToPeer()
         qDebug() << "We only support connecting to one peer at a time";
         return;
     }
+    webrtcadapter::trace("caller-setup-start");
     if (!initializePeerConnection()) {
         qDebug() << "Failed to initialize PeerConnection: ";
         return;
     }
+    webrtcadapter::trace("caller-setup-end");
 
     webrtc::DataChannelInit init;
     init.reliable = true;
@@ -617,6 +623,7 @@ bool ConductorObserver::createPeerConnection(bool dtls)
         return false;
     }
     m_peerConnection = result.MoveValue();
+    webrtcadapter::setScreenBitrates(m_peerConnection.get());
     return m_peerConnection != nullptr;
 }
 
@@ -753,10 +760,12 @@ void ConductorObserver::handlerIceCandidateMessage(const QString &peerId, const 
             qWarning() << "Dropping session set-up from" << peerId << "before its request was accepted";
             return;
         }
+        webrtcadapter::trace("callee-setup-start");
         if (!initializePeerConnection()) {
             qDebug() << "Failed to initialize our PeerConnection instance";
             return;
         }
+        webrtcadapter::trace("callee-setup-end");
     }
     m_pProxy->handlerClientSignIn(peerId);
     if (message.isEmpty())
@@ -791,6 +800,7 @@ void ConductorObserver::handlerIceCandidateMessage(const QString &peerId, const 
             qDebug() << "Can't parse received session description message.";
             return;
         }
+        webrtcadapter::trace("remote-description", type.c_str());
         m_peerConnection->SetRemoteDescription(DummySetSessionDescriptionObserver::create().get(),
                                                description.release());
         if (*sdpType == webrtc::SdpType::kOffer)
@@ -814,6 +824,7 @@ void ConductorObserver::handlerIceCandidateMessage(const QString &peerId, const 
     }
     if (!m_peerConnection)
         return;
+    webrtcadapter::trace("remote-candidate", candidate->candidate().type().c_str());
     // Queued behind the descriptions still being applied: a candidate that overtakes a slow
     // answer (a busy machine) is used once the answer is done instead of being dropped. The
     // callback runs on this (the signaling) thread and needs nothing of this object.
@@ -852,6 +863,7 @@ void ConductorObserver::OnRenegotiationNeeded()
 void ConductorObserver::OnIceConnectionChange(webrtc::PeerConnectionInterface::IceConnectionState state)
 {
     qDebug() << " OnIceConnectionChange" << int(state);
+    webrtcadapter::trace("ice-state", std::to_string(int(state)).c_str());
     if (state == webrtc::PeerConnectionInterface::kIceConnectionConnected) {
         stopHeartbeat();
         m_pProxy->setExitFlag(CrashExit);
@@ -862,9 +874,15 @@ void ConductorObserver::OnIceConnectionChange(webrtc::PeerConnectionInterface::I
     }
 }
 
+void ConductorObserver::OnConnectionChange(webrtc::PeerConnectionInterface::PeerConnectionState state)
+{
+    webrtcadapter::trace("connection-state", std::to_string(int(state)).c_str());
+}
+
 void ConductorObserver::OnIceGatheringChange(webrtc::PeerConnectionInterface::IceGatheringState state)
 {
     qDebug() << " OnIceGatheringChange" << int(state);
+    webrtcadapter::trace("ice-gathering", std::to_string(int(state)).c_str());
 }
 
 void ConductorObserver::OnIceConnectionReceivingChange(bool receiving)
@@ -894,6 +912,7 @@ void ConductorObserver::OnIceCandidate(const webrtc::IceCandidateInterface *cand
             qDebug() << "Failed to apply the received candidate";
         return;
     }
+    webrtcadapter::trace("local-candidate", candidate->candidate().type().c_str());
     std::string line;
     if (!candidate->ToString(&line)) {
         qDebug() << "Failed to serialize candidate";
@@ -915,6 +934,7 @@ void ConductorObserver::OnSuccess(webrtc::SessionDescriptionInterface *desc)
     std::string sdp;
     owned->ToString(&sdp);
     const std::string type = owned->type();
+    webrtcadapter::trace("local-description", type.c_str());
     if (m_peerConnection)
         m_peerConnection->SetLocalDescription(DummySetSessionDescriptionObserver::create().get(),
                                               owned.release());

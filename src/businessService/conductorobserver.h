@@ -75,6 +75,8 @@ public:
     void OnDataChannel(rtc::scoped_refptr<webrtc::DataChannelInterface> channel) override;
     void OnRenegotiationNeeded() override;
     void OnIceConnectionChange(webrtc::PeerConnectionInterface::IceConnectionState state) override;
+    // Only noted for the set-up's timestamps (DTLS is up when the state is connected).
+    void OnConnectionChange(webrtc::PeerConnectionInterface::PeerConnectionState state) override;
     void OnIceGatheringChange(webrtc::PeerConnectionInterface::IceGatheringState state) override;
     void OnIceCandidate(const webrtc::IceCandidateInterface *candidate) override;
     void OnIceConnectionReceivingChange(bool receiving) override;

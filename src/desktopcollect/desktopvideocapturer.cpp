@@ -81,6 +81,7 @@ void DesktopVideoCapturer::captureFrame()
     qDebug() << "DesktopVideoCapturer::captureFrame";
     if (m_capturer) {
         qDebug() << "Initiating frame capture";
+        webrtcadapter::trace("capture-start");
         m_capturer->CaptureFrame();
     }
     webrtcadapter::postDelayedTask(rtc::Thread::Current(), m_safety, [this] { captureFrame(); },
@@ -184,6 +185,7 @@ void DesktopVideoCapturer::OnCaptureResult(webrtc::DesktopCapturer::Result resul
                               sourceWidth, frameSize.height(), crop.width(), crop.height(),
                               libyuv::kRotate0, libyuv::FOURCC_ARGB);
     }
+    webrtcadapter::trace("capture-end", changed ? "changed" : "unchanged");
     // Chroma is subsampled in 2x2 blocks: widen the area to whole blocks.
     QRect area;
     if (changed) {

@@ -24,6 +24,7 @@ DesktopVideoSink::~DesktopVideoSink()
 
 void DesktopVideoSink::OnFrame(const webrtc::VideoFrame &frame)
 {
+    webrtcadapter::trace("sink");
     I420BufferRef buffer = frame.video_frame_buffer()->ToI420();
     if (buffer)
         Q_EMIT sinkframe(std::move(buffer));

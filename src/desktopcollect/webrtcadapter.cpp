@@ -11,6 +11,7 @@
 #include "api/video_codecs/builtin_video_encoder_factory.h"
 #include "api/video_codecs/video_encoder.h"
 #include "desktopcollect/pulseaudiodevice.h"
+#include "desktopcollect/voicegatedaudiodevice.h"
 #include "rtc_base/null_socket_server.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,9 @@
 #include <algorithm>
 #include <limits>
 #include <mutex>
+
+#include <cstdio>
+#include <ctime>
 
 #include <sched.h>
 
@@ -123,6 +127,8 @@ public:
                    && rtc::TimeMillis() - m_lastOutputMs < kStillRepeatMs) {
             return WEBRTC_VIDEO_CODEC_OK;
         }
+        if (traceEnabled())
+            trace("encode-in", keyRequested ? "key" : unchanged ? "unchanged" : "changed");
         return m_encoder->Encode(frame, types);
     }
     void SetRates(const RateControlParameters &parameters) override { m_encoder->SetRates(parameters); }
@@ -145,6 +151,11 @@ private:
     {
         m_lastOutputMs = rtc::TimeMillis();
         m_changePending = false;
+        if (traceEnabled()) {
+            const std::string detail = "bytes=" + std::to_string(image.size()) + " qp=" + std::to_string(image.qp_)
+                + (image._frameType == webrtc::VideoFrameType::kVideoFrameKey ? " key" : "");
+            trace("encode-out", detail.c_str());
+        }
         if (image.qp_ >= 0 && image.qp_ < m_bestQp) {
             m_bestQp = image.qp_;
             m_encodesWithoutGain = 0;
@@ -194,6 +205,84 @@ private:
     std::unique_ptr<webrtc::VideoEncoderFactory> m_factory;
 };
 
+// With tracing on, a built-in decoder that notes when a complete frame reaches it and when its
+// picture comes out, which tells the receiver's waiting (jitter buffer, playout) from decoding.
+class TracingDecoder final : public webrtc::VideoDecoder, private webrtc::DecodedImageCallback
+{
+public:
+    explicit TracingDecoder(std::unique_ptr<webrtc::VideoDecoder> decoder) : m_decoder(std::move(decoder)) {}
+
+    bool Configure(const Settings &settings) override { return m_decoder->Configure(settings); }
+    int32_t Decode(const webrtc::EncodedImage &image, bool missingFrames, int64_t renderTimeMs) override
+    {
+        // How long since its first packet arrived, and when the receiver means to show it (0: at
+        // once).
+        const int64_t nowUs = rtc::TimeMicros();
+        int64_t firstUs = nowUs;
+        for (const webrtc::RtpPacketInfo &packet : image.PacketInfos())
+            firstUs = std::min(firstUs, packet.receive_time().us());
+        const std::string detail = "bytes=" + std::to_string(image.size())
+            + " since-first-packet=" + std::to_string((nowUs - firstUs) / 1000)
+            + " render-in=" + std::to_string(renderTimeMs > 0 ? renderTimeMs - nowUs / 1000 : 0)
+            + (image._frameType == webrtc::VideoFrameType::kVideoFrameKey ? " key" : "");
+        trace("decode-in", detail.c_str());
+        return m_decoder->Decode(image, missingFrames, renderTimeMs);
+    }
+    int32_t RegisterDecodeCompleteCallback(webrtc::DecodedImageCallback *callback) override
+    {
+        m_callback = callback;
+        return m_decoder->RegisterDecodeCompleteCallback(callback ? this : nullptr);
+    }
+    int32_t Release() override { return m_decoder->Release(); }
+    DecoderInfo GetDecoderInfo() const override { return m_decoder->GetDecoderInfo(); }
+    const char *ImplementationName() const override { return m_decoder->ImplementationName(); }
+
+private:
+    int32_t Decoded(webrtc::VideoFrame &frame) override
+    {
+        trace("decode-out");
+        return m_callback->Decoded(frame);
+    }
+    int32_t Decoded(webrtc::VideoFrame &frame, int64_t decodeTimeMs) override
+    {
+        trace("decode-out");
+        return m_callback->Decoded(frame, decodeTimeMs);
+    }
+    void Decoded(webrtc::VideoFrame &frame, absl::optional<int32_t> decodeTimeMs, absl::optional<uint8_t> qp) override
+    {
+        trace("decode-out");
+        m_callback->Decoded(frame, decodeTimeMs, qp);
+    }
+
+    std::unique_ptr<webrtc::VideoDecoder> m_decoder;
+    webrtc::DecodedImageCallback *m_callback = nullptr;
+};
+
+class TracingDecoderFactory final : public webrtc::VideoDecoderFactory
+{
+public:
+    TracingDecoderFactory() : m_factory(webrtc::CreateBuiltinVideoDecoderFactory()) {}
+
+    std::vector<webrtc::SdpVideoFormat> GetSupportedFormats() const override
+    {
+        return m_factory->GetSupportedFormats();
+    }
+    CodecSupport QueryCodecSupport(const webrtc::SdpVideoFormat &format, bool referenceScaling) const override
+    {
+        return m_factory->QueryCodecSupport(format, referenceScaling);
+    }
+    std::unique_ptr<webrtc::VideoDecoder> CreateVideoDecoder(const webrtc::SdpVideoFormat &format) override
+    {
+        std::unique_ptr<webrtc::VideoDecoder> decoder = m_factory->CreateVideoDecoder(format);
+        if (!decoder)
+            return nullptr;
+        return std::make_unique<TracingDecoder>(std::move(decoder));
+    }
+
+private:
+    std::unique_ptr<webrtc::VideoDecoderFactory> m_factory;
+};
+
 } // namespace
 
 rtc::Thread *attachGuiThread()
@@ -218,6 +307,22 @@ rtc::Thread *attachGuiThread()
         return created;
     }();
     return thread;
+}
+
+bool traceEnabled()
+{
+    static const bool enabled = qEnvironmentVariableIsSet("RA_TRACE");
+    return enabled;
+}
+
+void trace(const char *stage, const char *detail)
+{
+    if (!traceEnabled())
+        return;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const double ms = double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+    std::fprintf(stderr, "trace %s%s%s t=%.2f\n", stage, detail ? " " : "", detail ? detail : "", ms);
 }
 
 void setGuiWakeUpHandler(std::function<void()> handler)
@@ -262,6 +367,7 @@ std::atomic<bool> g_voiceCapture{false};
 void setVoiceCaptureEnabled(bool enabled)
 {
     g_voiceCapture.store(enabled);
+    VoiceGatedAudioDevice::setAllOpen(enabled);
 }
 
 bool voiceCaptureEnabled()
@@ -271,9 +377,8 @@ bool voiceCaptureEnabled()
 
 rtc::scoped_refptr<webrtc::AudioDeviceModule> createAudioDeviceModule()
 {
-    return webrtc::TestAudioDeviceModule::Create(globalTaskQueueFactory(),
-                                                 std::make_unique<PulseAudioCapturer>(),
-                                                 std::make_unique<PulseAudioRenderer>());
+    return rtc::make_ref_counted<VoiceGatedAudioDevice>(webrtc::TestAudioDeviceModule::Create(
+        globalTaskQueueFactory(), std::make_unique<PulseAudioCapturer>(), std::make_unique<PulseAudioRenderer>()));
 }
 
 rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface>
@@ -283,7 +388,8 @@ createPeerConnectionFactory(rtc::scoped_refptr<webrtc::AudioDeviceModule> adm)
     return webrtc::CreatePeerConnectionFactory(
         nullptr, nullptr, nullptr, std::move(adm), createAudioEncoderFactory(),
         createAudioDecoderFactory(), std::make_unique<ScreenEncoderFactory>(),
-        webrtc::CreateBuiltinVideoDecoderFactory(), nullptr, nullptr);
+        traceEnabled() ? std::make_unique<TracingDecoderFactory>() : webrtc::CreateBuiltinVideoDecoderFactory(),
+        nullptr, nullptr);
 }
 
 void setDtlsSrtp(webrtc::PeerConnectionInterface::RTCConfiguration &config, bool dtls)
@@ -296,6 +402,18 @@ void setDtlsSrtp(webrtc::PeerConnectionInterface::RTCConfiguration &config, bool
 void configureForScreenSession(webrtc::PeerConnectionInterface::RTCConfiguration &config)
 {
     config.set_cpu_adaptation(false);
+}
+
+void setScreenBitrates(webrtc::PeerConnectionInterface *pc)
+{
+    if (!pc)
+        return;
+    webrtc::BitrateSettings rates;
+    rates.min_bitrate_bps = 300'000;
+    rates.start_bitrate_bps = 2'500'000;
+    const webrtc::RTCError error = pc->SetBitrate(rates);
+    if (!error.ok())
+        qWarning() << "Could not set the screen's bit rates:" << error.message();
 }
 
 rtc::scoped_refptr<webrtc::PeerConnectionInterface>

@@ -76,6 +76,14 @@ rtc::Thread *attachGuiThread();
 // it on the GUI thread; an empty handler turns the wake-ups off.
 void setGuiWakeUpHandler(std::function<void()> handler);
 
+// --- Pipeline timestamps -------------------------------------------------------------------------
+//
+// With RA_TRACE set, each call writes "trace STAGE [DETAIL] t=MS" to standard error, MS being
+// milliseconds since the epoch (the clock both peers of one machine share), so the stages of a frame
+// or of a connection can be lined up across processes. Without it a call costs one test. Any thread.
+bool traceEnabled();
+void trace(const char *stage, const char *detail = nullptr);
+
 // --- Delayed tasks with cancellation (the library no longer has message handlers and ids) -------
 //
 // A cancellation flag shared by the tasks an object posts. Unlike the library's task-safety flag
@@ -141,6 +149,12 @@ void setDtlsSrtp(webrtc::PeerConnectionInterface::RTCConfiguration &config, bool
 // bandwidth scales the resolution through the source, which keeps the screen's size (text must
 // stay readable), so the adaptation only dropped frames and delayed the first one.
 void configureForScreenSession(webrtc::PeerConnectionInterface::RTCConfiguration &config);
+
+// Bit rates for a screen on a new peer connection: the library starts at 300 kbit/s, at which the
+// first key frame of a full screen leaves only after a second of pacing and at a poor quality; a
+// screen starts higher and never sinks below what keeps text readable. The estimate still
+// follows the link from there.
+void setScreenBitrates(webrtc::PeerConnectionInterface *pc);
 
 // The "...OrError" creation calls, reduced to the older shape: null on failure, with the
 // library's message in `error` when given.
