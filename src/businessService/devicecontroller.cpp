@@ -53,6 +53,9 @@ DeviceController::DeviceController(QObject* parent) : QObject(parent)
     qDebug() << "Initialized screen geometry and DPI settings";
     initMouseButton();
     initKeyboards();
+    m_pause.setSingleShot(true);
+    m_pause.setTimerType(Qt::PreciseTimer);
+    connect(&m_pause, &QTimer::timeout, this, &DeviceController::runPending);
     MouseInjector().moveTo(0, 0);
     qDebug() << "DeviceController initialized successfully";
 }
@@ -114,6 +117,30 @@ bool DeviceController::remoteControlGranted(const char* what)
 
 void DeviceController::handlerMouseMessage(const QJsonObject& content)
 {
+    m_pending.push_back([this, content] { injectMouse(content); });
+    runPending();
+}
+
+void DeviceController::handlerKeyboardMessage(const QJsonObject& content)
+{
+    m_pending.push_back([this, content] { injectKeyboard(content); });
+    runPending();
+}
+
+void DeviceController::runPending()
+{
+    while (!m_pause.isActive() && !m_pending.empty()) {
+        const std::function<void()> step = std::move(m_pending.front());
+        m_pending.pop_front();
+        DeferredPauses pauses;
+        step();
+        if (pauses.totalMs() > 0)
+            m_pause.start(pauses.totalMs());
+    }
+}
+
+void DeviceController::injectMouse(const QJsonObject& content)
+{
     qDebug() << "Handling mouse message" << content;
     if (content.isEmpty()) {
         qWarning() << "Received empty mouse message";
@@ -171,8 +198,13 @@ void DeviceController::handlerMouseMessage(const QJsonObject& content)
         break;
     case QEvent::MouseButtonDblClick:
         qDebug() << "Mouse double click";
-        mouseInjector.click(*mapped);
-        m_heldButtons.remove(*mapped);
+        // The release waits for the press's pause, ahead of anything that came after the click.
+        mouseInjector.press(*mapped);
+        m_heldButtons.insert(*mapped);
+        m_pending.push_front([this, button = *mapped] {
+            mouseInjector.release(button);
+            m_heldButtons.remove(button);
+        });
         break;
     case QEvent::MouseMove:
         qDebug() << "Mouse move to:" << x << y;
@@ -194,7 +226,7 @@ void DeviceController::handlerMouseMessage(const QJsonObject& content)
     }
 }
 
-void DeviceController::handlerKeyboardMessage(const QJsonObject& content)
+void DeviceController::injectKeyboard(const QJsonObject& content)
 {
     qDebug() << "Handling keyboard message" << content;
     if (content.isEmpty()) {
@@ -247,6 +279,8 @@ void DeviceController::handlerKeyboardMessage(const QJsonObject& content)
 
 void DeviceController::releaseHeldInput()
 {
+    m_pending.clear();
+    m_pause.stop();
     m_bFunctionKey = false;
     if (m_heldKeys.isEmpty() && m_heldButtons.isEmpty())
         return;

@@ -4,12 +4,18 @@
 #include <QObject>
 #include <QRect>
 #include <QSet>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
 
 #include "businessService/sessionservices.h"
 
 // Injects the controller's mouse and keyboard control messages into the local X display.
 // Process-wide; GUI thread only (the data-channel messages arrive there), no lock. Every
-// injected key or button event blocks the calling thread for its 40 to 89 ms pause.
+// injected key or button event is followed by its 40 to 89 ms pause, which holds back the input
+// after it, in order, without blocking the GUI thread: capture, the data channel and the rest go
+// on meanwhile.
 class DeviceController : public QObject
 {
     Q_OBJECT
@@ -21,11 +27,15 @@ public:
 
     explicit DeviceController(QObject* parent = nullptr);
 
+    // Injected now, or once the pauses of the input before it have passed.
     void handlerMouseMessage(const QJsonObject& content);
     void handlerKeyboardMessage(const QJsonObject& content);
+    // Whether input is waiting for a pause to pass.
+    bool hasPendingInput() const { return !m_pending.empty(); }
 
-    // Releases every key and button injected and not yet released and clears the Control state,
-    // so a session that ends or breaks leaves nothing held down. Call when a session ends.
+    // Drops the input still waiting, releases every key and button injected and not yet released
+    // and clears the Control state, so a session that ends or breaks leaves nothing held down.
+    // Call when a session ends.
     void releaseHeldInput();
 
     // Whether remote input may be injected now: the controlled side of a session in control
@@ -35,6 +45,13 @@ public:
 private:
     void initMouseButton();
     void initKeyboards();
+    void injectMouse(const QJsonObject& content);
+    void injectKeyboard(const QJsonObject& content);
+    // Runs the waiting steps in order until one draws a pause, which the timer then waits out.
+    void runPending();
+
+    std::deque<std::function<void()>> m_pending;
+    QTimer m_pause;
 
     double m_dPixelRatio = 1.0;
     QRect m_rectScreen;

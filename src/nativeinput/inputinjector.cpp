@@ -55,11 +55,34 @@ int DelayRange::randomValue()
     return static_cast<int>(min + static_cast<int64_t>(seed) % (static_cast<int64_t>(max) - min));
 }
 
+namespace {
+thread_local DeferredPauses* t_deferredPauses = nullptr;
+} // namespace
+
+DeferredPauses::DeferredPauses() : m_previous(t_deferredPauses)
+{
+    t_deferredPauses = this;
+}
+
+DeferredPauses::~DeferredPauses()
+{
+    t_deferredPauses = m_previous;
+}
+
+DeferredPauses* DeferredPauses::current()
+{
+    return t_deferredPauses;
+}
+
 void DelayRange::sleep()
 {
     const int value = randomValue();
     if (value < 0)
         return;
+    if (DeferredPauses* deferred = DeferredPauses::current()) {
+        deferred->add(value);
+        return;
+    }
     usleep(static_cast<useconds_t>(value) * 1000);
 }
 

@@ -50,6 +50,27 @@ struct DelayRange {
     static void sleepRandom(int lo, int hi);
 };
 
+// While one exists on a thread, the pauses that injectors draw on that thread are added up here
+// instead of slept, for a caller that waits them out without blocking (the device controller
+// holds later input back for that long). The innermost one of a thread collects.
+class DeferredPauses
+{
+public:
+    DeferredPauses();
+    ~DeferredPauses();
+    DeferredPauses(const DeferredPauses&) = delete;
+    DeferredPauses& operator=(const DeferredPauses&) = delete;
+
+    void add(int ms) { m_totalMs += ms; }
+    int totalMs() const { return m_totalMs; }
+    // The one of the calling thread, or null.
+    static DeferredPauses* current();
+
+private:
+    int m_totalMs = 0;
+    DeferredPauses* m_previous = nullptr;
+};
+
 enum MouseButton : int { MouseLeft = 0, MouseMiddle = 1, MouseRight = 2, MouseX1 = 3, MouseX2 = 4 };
 
 class KeyboardInjector

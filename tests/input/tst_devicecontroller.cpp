@@ -153,10 +153,10 @@ private slots:
         DeviceController* dc = DeviceController::instance();
         QTest::ignoreMessage(QtWarningMsg, "Invalid mouse position (0,0)");
         dc->handlerMouseMessage(mouse(2, 1, 0.0, 0.0));
-        QCOMPARE(count(m_probe.take(), ButtonPress), 0);
+        QCOMPARE(count(take(), ButtonPress), 0);
         dc->handlerMouseMessage(mouse(2, 1, 0.0, 1.0 / 1080)); // (0, 1) is a real position
         dc->handlerMouseMessage(mouse(3, 1, 0.0, 1.0 / 1080));
-        const auto ev = m_probe.take();
+        const auto ev = take();
         QCOMPARE(ev.size(), size_t(2));
         QCOMPARE(ev[0].type, ButtonPress);
         QCOMPARE(QPoint(ev[0].x, ev[0].y), QPoint(0, 1));
@@ -173,7 +173,7 @@ private slots:
         dc->handlerMouseMessage(mouse(2, 8, 0.5, 0.5));
         QTest::ignoreMessage(QtWarningMsg, "Ignoring unsupported mouse button: QFlags<Qt::MouseButton>(NoButton)");
         dc->handlerMouseMessage(QJsonObject{{"event", 2}, {"pos", QJsonArray{0.5, 0.5}}});
-        const auto ev = m_probe.take();
+        const auto ev = take();
         QCOMPARE(ev.size(), size_t(4));
         QCOMPARE(ev[0].button, 3u);
         QCOMPARE(ev[1].button, 3u);
@@ -202,7 +202,7 @@ private slots:
         QFETCH(unsigned int, button);
         QFETCH(int, clicks);
         DeviceController::instance()->handlerMouseMessage(message);
-        const auto ev = m_probe.take();
+        const auto ev = take();
         QCOMPARE(count(ev, ButtonPress), clicks);
         QCOMPARE(count(ev, ButtonRelease), clicks);
         for (const ProbeEvent& e : ev)
@@ -240,7 +240,7 @@ private slots:
         DeviceController* dc = DeviceController::instance();
         dc->handlerKeyboardMessage(key(6, qtKey));
         dc->handlerKeyboardMessage(key(7, qtKey));
-        const auto ev = m_probe.take();
+        const auto ev = take();
         if (!keysym) {
             QCOMPARE(ev.size(), size_t(0));
             return;
@@ -258,7 +258,7 @@ private slots:
         dc->handlerKeyboardMessage(key(6, Qt::Key_Exclam));
         dc->handlerKeyboardMessage(key(7, Qt::Key_Exclam));
         dc->handlerKeyboardMessage(key(7, Qt::Key_Shift));
-        const auto ev = m_probe.take();
+        const auto ev = take();
         QCOMPARE(ev.size(), size_t(4));
         QCOMPARE(ev[1].keysym, (unsigned long)XK_1);
         QVERIFY(ev[1].state & ShiftMask);
@@ -275,7 +275,7 @@ private slots:
         dc->handlerKeyboardMessage(key(6, Qt::Key_Q)); // Control is up again: typed
         dc->handlerKeyboardMessage(key(7, Qt::Key_Q));
         // The Q release is injected too, but the server drops a release of a key that is up.
-        const auto ev = m_probe.take();
+        const auto ev = take();
         const std::pair<int, unsigned long> expected[] = {{KeyPress, XK_Control_L}, {KeyRelease, XK_Control_L},
                                                           {KeyPress, XK_q}, {KeyRelease, XK_q}};
         QCOMPARE(ev.size(), std::size(expected));
@@ -293,7 +293,7 @@ private slots:
         dc->handlerKeyboardMessage(key(6, Qt::Key_Meta));
         dc->handlerKeyboardMessage(key(7, Qt::Key_Meta));
         QCOMPARE(m_services.callsTo("Show", "org.nimbra.orlet.Launcher1").size(), 1);
-        QCOMPARE(m_probe.take().size(), size_t(0));
+        QCOMPARE(take().size(), size_t(0));
     }
 
     void gate_data()
@@ -323,7 +323,7 @@ private slots:
         dc->handlerKeyboardMessage(key(6, Qt::Key_A));
         QTest::ignoreMessage(QtWarningMsg, "Remote control not granted, dropping keyboard message");
         dc->handlerKeyboardMessage(key(6, Qt::Key_Meta));
-        QCOMPARE(m_probe.take(true).size(), size_t(0));
+        QCOMPARE(take(true).size(), size_t(0));
         QCOMPARE(pointer(), QPoint(10, 10));
         QCOMPARE(m_services.callsTo("Show").size(), 0);
     }
@@ -334,6 +334,7 @@ private slots:
         dc->handlerKeyboardMessage(key(6, Qt::Key_Control));
         dc->handlerKeyboardMessage(key(6, Qt::Key_A));
         dc->handlerMouseMessage(mouse(2, 2, 0.5, 0.5));
+        take();
         KeyboardInjector keys;
         MouseInjector buttons;
         QVERIFY(keys.isPressed(XK_a) && keys.isPressed(XK_Control_L));
@@ -350,13 +351,41 @@ private slots:
         QCOMPARE(count(ev, ButtonRelease), 1);
 
         dc->releaseHeldInput(); // nothing left: nothing sent
-        QCOMPARE(m_probe.take().size(), size_t(0));
+        QCOMPARE(take().size(), size_t(0));
         grant(BeControlled, 1);
         dc->handlerKeyboardMessage(key(6, Qt::Key_Q)); // the Control state went with the session
         dc->handlerKeyboardMessage(key(7, Qt::Key_Q));
-        ev = m_probe.take();
+        ev = take();
         QCOMPARE(ev.size(), size_t(2));
         QCOMPARE(ev[0].keysym, (unsigned long)XK_q);
+    }
+
+    // The pause after a press holds back what follows, in order, without blocking the caller
+    // (the GUI thread, which also captures and reads the data channel).
+    void pauseDoesNotBlock()
+    {
+        DeviceController* dc = DeviceController::instance();
+        dc->handlerMouseMessage(mouse(2, 1, 0.25, 0.25));
+        dc->handlerMouseMessage(mouse(5, 0, 0.75, 0.75));
+        dc->handlerMouseMessage(mouse(3, 1, 0.75, 0.75));
+        dc->handlerMouseMessage(mouse(5, 0, 0.5, 0.5));
+        // The calls returned within the press's pause: only the press is in, the rest waits.
+        QVERIFY(dc->hasPendingInput());
+        std::vector<ProbeEvent> ev = m_probe.take(true);
+        QCOMPARE(count(ev, ButtonPress), 1);
+        QCOMPARE(count(ev, ButtonRelease), 0);
+        for (const ProbeEvent& e : take(true))
+            ev.push_back(e);
+        QCOMPARE(pointer(), QPoint(960, 540));
+        std::vector<std::pair<int, QPoint>> seen;
+        for (const ProbeEvent& e : ev)
+            seen.emplace_back(e.type, QPoint(e.x, e.y));
+        const std::vector<std::pair<int, QPoint>> expected{{ButtonPress, {480, 270}}, {MotionNotify, {1440, 810}},
+            {ButtonRelease, {1440, 810}}, {MotionNotify, {960, 540}}};
+        // Motion before the press (the pointer reaching its place) is not what this is about.
+        while (!seen.empty() && seen.front().first == MotionNotify)
+            seen.erase(seen.begin());
+        QCOMPARE(seen, expected);
     }
 
     void badMessages()
@@ -373,10 +402,19 @@ private slots:
         // Wrong types read as 0: a press at "pos" strings is at (0, 0) and refused.
         QTest::ignoreMessage(QtWarningMsg, "Invalid mouse position (0,0)");
         dc->handlerMouseMessage({{"event", 2}, {"button", 1}, {"pos", "x"}});
-        QCOMPARE(m_probe.take().size(), size_t(0));
+        QCOMPARE(take().size(), size_t(0));
     }
 
 private:
+    // What the server delivered once every message handed over so far has been injected (input
+    // after a key or button waits out that event's pause).
+    std::vector<ProbeEvent> take(bool withMotion = false)
+    {
+        DeviceController* dc = DeviceController::existing();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(!dc || !dc->hasPendingInput(), 10000); }();
+        return m_probe.take(withMotion);
+    }
+
     XProbe m_probe;
     FakeDesktopServices m_services;
 };
