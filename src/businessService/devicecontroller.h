@@ -30,8 +30,9 @@ public:
     // Injected now, or once the pauses of the input before it have passed.
     void handlerMouseMessage(const QJsonObject& content);
     void handlerKeyboardMessage(const QJsonObject& content);
-    // Whether input is waiting for a pause to pass.
+    // Whether input is waiting for a pause to pass, and whether a pause is running.
     bool hasPendingInput() const { return !m_pending.empty(); }
+    bool pauseRunning() const { return m_pause.isActive(); }
 
     // Drops the input still waiting, releases every key and button injected and not yet released
     // and clears the Control state, so a session that ends or breaks leaves nothing held down.

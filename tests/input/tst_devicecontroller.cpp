@@ -109,6 +109,9 @@ private slots:
 
     void init()
     {
+        // Each test starts with the pause of the last one's input over.
+        if (DeviceController* dc = DeviceController::existing())
+            QTRY_VERIFY_WITH_TIMEOUT(!dc->hasPendingInput() && !dc->pauseRunning(), 10000);
         useQtScreens(0);
         grant(BeControlled, 1);
         m_probe.clear();
@@ -292,8 +295,8 @@ private slots:
         DeviceController* dc = DeviceController::instance();
         dc->handlerKeyboardMessage(key(6, Qt::Key_Meta));
         dc->handlerKeyboardMessage(key(7, Qt::Key_Meta));
-        QCOMPARE(m_services.callsTo("Show", "org.nimbra.orlet.Launcher1").size(), 1);
         QCOMPARE(take().size(), size_t(0));
+        QCOMPARE(m_services.callsTo("Show", "org.nimbra.orlet.Launcher1").size(), 1);
     }
 
     void gate_data()
@@ -378,8 +381,11 @@ private slots:
             ev.push_back(e);
         QCOMPARE(pointer(), QPoint(960, 540));
         std::vector<std::pair<int, QPoint>> seen;
-        for (const ProbeEvent& e : ev)
-            seen.emplace_back(e.type, QPoint(e.x, e.y));
+        for (const ProbeEvent& e : ev) {
+            // A release moves to where the pointer already is, which may report the place again.
+            if (seen.empty() || seen.back() != std::pair(e.type, QPoint(e.x, e.y)))
+                seen.emplace_back(e.type, QPoint(e.x, e.y));
+        }
         const std::vector<std::pair<int, QPoint>> expected{{ButtonPress, {480, 270}}, {MotionNotify, {1440, 810}},
             {ButtonRelease, {1440, 810}}, {MotionNotify, {960, 540}}};
         // Motion before the press (the pointer reaching its place) is not what this is about.
