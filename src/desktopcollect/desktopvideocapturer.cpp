@@ -2,8 +2,10 @@
 
 #include "dbusConnect/loginaccountstatus.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QScreen>
 
 #include <algorithm>
@@ -18,6 +20,61 @@ int roundDownTo8(int value)
 {
     const int rounded = value / 8 * 8;
     return rounded > 0 ? rounded : 1;
+}
+// How long an unused screen capturer is kept for the next session.
+constexpr int kSpareCapturerMs = 60000;
+} // namespace
+
+// A screen capturer outlives its session for a while: making one allocates and first touches its
+// shared memory and frame buffers (tens of megabytes for a large screen), which took a few hundred
+// milliseconds of every session's set-up. A capturer can be started only once, so it calls back
+// through the slot's forwarder, which hands each result to the session capturer that holds the
+// slot. GUI thread only.
+struct ScreenCapturerSlot final : webrtc::DesktopCapturer::Callback {
+    void OnCaptureResult(webrtc::DesktopCapturer::Result result,
+                         std::unique_ptr<webrtc::DesktopFrame> frame) override
+    {
+        if (target)
+            target->OnCaptureResult(result, std::move(frame));
+    }
+
+    webrtc::DesktopCapturer::Callback *target = nullptr;
+    std::unique_ptr<webrtc::DesktopCapturer> capturer;
+};
+
+namespace {
+std::unique_ptr<ScreenCapturerSlot> g_spareSlot;
+int g_spareGeneration = 0;
+
+// The spare capturer, or a new one started on its slot (null when none can be made).
+std::unique_ptr<ScreenCapturerSlot> takeScreenCapturer()
+{
+    if (g_spareSlot)
+        return std::move(g_spareSlot);
+    webrtc::DesktopCaptureOptions options = webrtc::DesktopCaptureOptions::CreateDefault();
+    // The X server's damage reports say what changed, so a still screen costs neither copies nor
+    // conversions (without the extension every capture reports the whole screen).
+    options.set_use_update_notifications(true);
+    auto slot = std::make_unique<ScreenCapturerSlot>();
+    slot->capturer = webrtc::DesktopCapturer::CreateScreenCapturer(options);
+    if (!slot->capturer)
+        return nullptr;
+    slot->capturer->Start(slot.get());
+    return slot;
+}
+
+// Keeps `slot` for the next session, and drops it when none came for a while.
+void keepScreenCapturer(std::unique_ptr<ScreenCapturerSlot> slot)
+{
+    slot->target = nullptr;
+    g_spareSlot = std::move(slot);
+    const int generation = ++g_spareGeneration;
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+        QTimer::singleShot(kSpareCapturerMs, app, [generation] {
+            if (generation == g_spareGeneration)
+                g_spareSlot.reset();
+        });
+    }
 }
 } // namespace
 
@@ -49,20 +106,19 @@ DesktopVideoCapturer *DesktopVideoCapturer::create()
 bool DesktopVideoCapturer::init()
 {
     qDebug() << "DesktopVideoCapturer::init start";
-    webrtc::DesktopCaptureOptions options = webrtc::DesktopCaptureOptions::CreateDefault();
-    // The X server's damage reports say what changed, so a still screen costs neither copies nor
-    // conversions (without the extension every capture reports the whole screen).
-    options.set_use_update_notifications(true);
-    m_capturer = webrtc::DesktopCapturer::CreateScreenCapturer(options);
-    if (!m_capturer) {
+    m_slot = takeScreenCapturer();
+    if (!m_slot) {
         qWarning() << "Screen capturer creation failed";
         return false;
     }
     qDebug() << "Screen capturer created successfully";
-    m_capturer->Start(this);
+    m_capturer = m_slot->capturer.get();
+    m_slot->target = this;
 
     webrtc::DesktopCapturer::SourceList sources;
     if (!m_capturer->GetSourceList(&sources) || sources.empty()) {
+        m_capturer = nullptr;
+        m_slot.reset(); // not worth keeping
         qWarning() << "No capture sources found";
         return false;
     }
@@ -93,7 +149,9 @@ void DesktopVideoCapturer::destroy()
 {
     qDebug() << "DesktopVideoCapturer::destroy start";
     m_safety.cancel();
-    m_capturer.reset();
+    m_capturer = nullptr;
+    if (m_slot)
+        keepScreenCapturer(std::move(m_slot));
 }
 
 QRect DesktopVideoCapturer::cropRect(const QSize &frameSize, const QPoint &origin,

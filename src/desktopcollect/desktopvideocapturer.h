@@ -18,6 +18,8 @@
 #include <memory>
 #include <optional>
 
+struct ScreenCapturerSlot;
+
 class DesktopVideoCapturer : public DesktopVideoSource, public webrtc::DesktopCapturer::Callback
 {
 public:
@@ -55,7 +57,10 @@ private:
     // The last converted picture; delivered again while the screen stays still.
     rtc::scoped_refptr<webrtc::I420Buffer> m_i420Buffer;
     QRect m_lastCrop;
-    std::unique_ptr<webrtc::DesktopCapturer> m_capturer;
+    // The screen capturer with what it calls back through; handed on to the next session's
+    // capturer when this one is destroyed (see desktopvideocapturer.cpp).
+    std::unique_ptr<ScreenCapturerSlot> m_slot;
+    webrtc::DesktopCapturer *m_capturer = nullptr;
     webrtc::VideoFrameBufferPool m_bufferPool;
     webrtcadapter::TaskSafety m_safety;
 };
