@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include <nss.h>
 #include <sched.h>
 
 namespace webrtcadapter {
@@ -381,10 +382,32 @@ rtc::scoped_refptr<webrtc::AudioDeviceModule> createAudioDeviceModule()
         globalTaskQueueFactory(), std::make_unique<PulseAudioCapturer>(), std::make_unique<PulseAudioRenderer>()));
 }
 
+namespace {
+// The system's SRTP library does its crypto through NSS and opens and closes an NSS context for
+// every cipher it makes, its start-up self-tests included. Once a session's last one is closed,
+// NSS shuts down and unloads its token libraries, so every set-up loaded and initialised them
+// again on the network thread, a few hundred milliseconds before the media could flow. One
+// context held for the whole run keeps NSS up.
+void keepSrtpCryptoLoaded()
+{
+    static NSSInitContext *const context = [] {
+        NSSInitContext *made = NSS_InitContext("", "", "", "", nullptr,
+                                               NSS_INIT_READONLY | NSS_INIT_NOCERTDB | NSS_INIT_NOMODDB
+                                                   | NSS_INIT_FORCEOPEN | NSS_INIT_NOROOTINIT
+                                                   | NSS_INIT_OPTIMIZESPACE);
+        if (!made)
+            qWarning() << "NSS could not be initialised; every session set-up loads it anew";
+        return made;
+    }();
+    Q_UNUSED(context);
+}
+} // namespace
+
 rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface>
 createPeerConnectionFactory(rtc::scoped_refptr<webrtc::AudioDeviceModule> adm)
 {
     attachGuiThread();
+    keepSrtpCryptoLoaded();
     return webrtc::CreatePeerConnectionFactory(
         nullptr, nullptr, nullptr, std::move(adm), createAudioEncoderFactory(),
         createAudioDecoderFactory(), std::make_unique<ScreenEncoderFactory>(),
