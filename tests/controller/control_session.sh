@@ -21,7 +21,8 @@ partner_wait b '^session-start role=controlled mode=control' 20
 view=$(controller_window)
 shot=$PROG_ART/controller-session-video.png
 wait_for_colour "$view" "$colour" 15 "$shot"
-window_maximised "$view" || fail "the controller window is not maximised"
+# The first frame may come before the window manager has applied the maximised state.
+poll_for 10 window_maximised "$view" || fail "the controller window is not maximised"
 
 # Where the partner's screen is drawn in the window, measured from its picture.
 read -r rx ry rw rh <<< "$(colour_box "$shot" "$colour")"
