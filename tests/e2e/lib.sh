@@ -25,7 +25,9 @@ PROG_BIN=${RA_E2E_PROGRAM:-$RA_BUILD_DIR/e2e/prefix/bin/remote-assistance}
 TEXTWINDOW=$RA_BUILD_DIR/tests/e2e/textwindow
 
 # e2e_computer NAME NS IP COLOUR: starts the desktop of computer NAME; its root shows COLOUR, so a
-# picture of its screen elsewhere is recognisably this screen.
+# picture of its screen elsewhere is recognisably this screen. The controller draws the video's
+# limited-range Y as full range, which moves saturated colours by up to 25 per channel: colours of
+# middle brightness stay within the 24 that the colour checks allow.
 E2E_COMPUTERS=""
 e2e_computer() {
   local name=$1
@@ -86,12 +88,67 @@ e2e_step() {
 }
 
 # e2e_textwindow NAME X Y W H COLOUR: a window on NAME's screen that prints what it receives to
-# $PROG_WORK/NAME-text.log (see textwindow.cpp).
+# $PROG_WORK/NAME-text.log (see textwindow.cpp); where it is on the screen in E2E_TEXT_NAME
+# ("x y w h colour").
 e2e_textwindow() {
   local name=$1; shift
   on "$name" "$TEXTWINDOW" "$@" > "$PROG_WORK/$name-text.log" 2>&1 &
   _prog_pids+=($!)
   prog_wait_log "$name-text" '^ready' 10
+  local at; at=$(on "$name" xwininfo -name textwindow | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x, y}')
+  eval "E2E_TEXT_$name=\"\$at \$3 \$4 \$5\""
+}
+
+# The journeys below have A work B's screen through A's controller window E2E_VIEW.
+
+# e2e_sees_b [SECONDS]: A's controller window (found, in E2E_VIEW) shows B's screen:
+# B's root colour fills most of it and B's text window shows where it is on B. Where B's screen is
+# drawn in the window goes to E2E_BOX ("x y w h"); the picture is test-artifacts/e2e-<journey>-view.png.
+e2e_sees_b() {
+  local shot=$PROG_ART/e2e-$E2E_JOURNEY-view.png tx ty tw th tc
+  E2E_VIEW=$(CONTROLLER=a on a controller_window 30)
+  on a wait_for_colour "$E2E_VIEW" "$E2E_COLOUR_b" "${1:-20}" "$shot"
+  E2E_BOX=$(colour_box "$shot" "$E2E_COLOUR_b")
+  local rx ry rw rh; read -r rx ry rw rh <<< "$E2E_BOX"
+  [ "$rw" -gt 1000 ] || fail "B's screen fills only ${rw}px of A's window"
+  read -r tx ty tw th tc <<< "$E2E_TEXT_b"
+  near "$(pixel "$shot" $((rx + (tx + tw / 2) * rw / 1920)) $((ry + (ty + th / 2) * rh / 1080)))" "$(hex_rgb "$tc")" \
+    || fail "A's picture of B's screen does not show B's text window"
+}
+
+# e2e_click_b X Y: A clicks where B's screen point X,Y is drawn in E2E_VIEW.
+e2e_click_b() {
+  local rx ry rw rh; read -r rx ry rw rh <<< "$E2E_BOX"
+  on a prog_click "$E2E_VIEW" $((rx + $1 * rw / 1920)) $((ry + $2 * rh / 1080))
+}
+
+# e2e_text_since MARK: the lines B's text window printed after its first MARK lines.
+e2e_text_lines() { grep -c . "$PROG_WORK/b-text.log"; }
+e2e_text_since() { tail -n +$(($1 + 1)) "$PROG_WORK/b-text.log"; }
+
+# e2e_works_b WORD: A clicks at 200,100 of B's text window and types WORD; both arrive there
+# (the click within 4 pixels).
+e2e_works_b() {
+  local mark tx ty cx cy; mark=$(e2e_text_lines)
+  read -r tx ty _ <<< "$E2E_TEXT_b"
+  e2e_click_b $((tx + 200)) $((ty + 100))
+  _e2e_clicked() { e2e_text_since "$1" | grep -q '^button 1 at'; }
+  _prog_poll 10 _e2e_clicked "$mark" || fail "A's click did not reach the window on B"
+  read -r cx cy <<< "$(e2e_text_since "$mark" | sed -n 's/^button 1 at \([0-9]*\),\([0-9]*\)$/\1 \2/p' | head -n1)"
+  [ $((cx - 200)) -ge -4 ] && [ $((cx - 200)) -le 4 ] && [ $((cy - 100)) -ge -4 ] && [ $((cy - 100)) -le 4 ] \
+    || fail "A's click arrived at $cx,$cy of the window on B, not at 200,100"
+  on a prog_type "$1"
+  _e2e_typed() { [ "$(e2e_text_since "$1" | sed -n 's/^key //p' | tr -d '\n')" = "$2" ]; }
+  _prog_poll 10 _e2e_typed "$mark" "$1" || fail "A's typing did not reach the window on B: $(e2e_text_since "$mark" | tr '\n' ' ')"
+}
+
+# e2e_click_arrives: true when a click of A's reaches B's text window within 5 s.
+e2e_click_arrives() {
+  local before tx ty; before=$(grep -c '^button' "$PROG_WORK/b-text.log")
+  read -r tx ty _ <<< "$E2E_TEXT_b"
+  e2e_click_b $((tx + 100)) $((ty + 60))
+  _e2e_more() { [ "$(grep -c '^button' "$PROG_WORK/b-text.log")" -gt "$1" ]; }
+  _prog_poll 5 _e2e_more "$before"
 }
 
 # e2e_records NAME: computer NAME's connection records, "status|connectTime|mode|partner" a line
@@ -146,3 +203,54 @@ _e2e_share() {
     -format '%[fx:mean>0.2]' info: 2>/dev/null | grep -q 1
 }
 e2e_sees() { poll_for "$3" _e2e_share "$1" "$2" || fail "window $1 does not show $2 within $3 s"; }
+
+# e2e_signaling: the stand-in signaling service in B's namespace on B's address, which both
+# computers reach (nothing leaves the two namespaces); the programs started afterwards trust and
+# reach it. Started again after a stop, it keeps its port. PID in E2E_SIGNALING_PID, log
+# $PROG_WORK/signaling.log.
+e2e_signaling() {
+  local pki=$PROG_WORK/e2e-pki log=$PROG_WORK/signaling.log
+  [ -f "$pki/server.pem" ] || bash "$RA_SOURCE_DIR/tools/signaling-server/make-certs.sh" "$pki" "$RA_IP_B" >/dev/null 2>&1 \
+    || fail "cannot make the signaling service's certificate"
+  : > "$log"
+  ip netns exec "$RA_NETNS_B" "$RA_BUILD_DIR/bin/signaling-server" --cert "$pki/server.pem" --key "$pki/server.key" \
+    --listen "$RA_IP_B" --port "${RA_SIGNALING_PORT:-0}" --ice-url stun:127.0.0.1:3478 > "$log" 2>&1 &
+  E2E_SIGNALING_PID=$!
+  _prog_pids+=($!)
+  prog_wait_log signaling '^listening on ' 20
+  RA_SIGNALING_PORT=$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$log" | head -n1)
+  export RA_SIGNALING_HOST=$RA_IP_B RA_SIGNALING_PORT RA_SIGNALING_CA_FILE=$pki/ca.pem
+}
+
+# e2e_code NAME: NAME's identification code as its user gets it: the copy button beside the code on
+# its Get Help page, read back from its X clipboard.
+e2e_code() {
+  local win xy=($HOME_CODE_ROW); eval "win=\$WIN_$1"
+  on "$1" home_click "$win" "$HOME_GET_HELP"
+  prog_wait_log "$1" 'Code area: "Code expires in' 30
+  on "$1" xdotool mousemove --window "$win" "${xy[0]}" "${xy[1]}"
+  sleep 0.5
+  on "$1" prog_click "$win" $((xy[0] + 101)) "${xy[1]}"
+  _e2e_copied() { on "$1" home_clipboard | grep -qx '[0-9]\{10\}'; }
+  _prog_poll 10 _e2e_copied "$1" || fail "$1's copy button put '$(on "$1" home_clipboard)' on the clipboard, no code"
+  on "$1" home_clipboard
+}
+
+# e2e_sign_in NAME USER UID: NAME's desktop account signs in as USER (a user of its own per computer).
+e2e_sign_in() {
+  on "$1" _home_control SetUserInfo "<{'IsLoggedIn': <true>, 'Username': <'$2'>, 'Nickname': <'$2'>, 'UserID': <'$3'>, 'ProfileImage': <''>}>"
+}
+
+# e2e_allowed TARGET HOW BUTTONS: A asks B for a session (TARGET typed into its connect box), B
+# ticks Control and clicks Allow (the last of the dialog's BUTTONS buttons: 3 for a request by IP
+# address, 2 by code), and A sees B's screen (e2e_sees_b). Two steps, the first "A asked B HOW".
+e2e_allowed() {
+  e2e_connect a "$1"
+  local dlg; dlg=$(on b ctl_dialog "Remote Connection Request")
+  CTL_PROG=b on b ctl_dialog_mode "$dlg" control
+  e2e_step "A asked B $2; B is asked, and chose Control"
+  on b ctl_dialog_button "$dlg" "$3" $(($3 - 1))
+  prog_wait_log b "Session state .* -> controlled" 20
+  e2e_sees_b
+  e2e_step "B allowed with Control; A's controller window shows B's screen"
+}
