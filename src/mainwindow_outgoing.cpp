@@ -175,7 +175,11 @@ void MainWindow::handlePartnerAnswer(const QString &peerId, const QJsonObject &a
         qInfo() << "Answer with an unknown ack ignored:" << ack;
         return;
     }
-    if (m_sessionState != SessionState::OutgoingPending || peerId != m_pMainWindowProxy->peerId()) {
+    // A request by code went to the partner's code (the record's name); one by IP address to the
+    // peer that signed in on the LAN socket.
+    const ConnectionRecord asked = m_pMainWindowProxy->connectionRecord();
+    const QString askedPeer = asked.type == 1 ? asked.name : m_pMainWindowProxy->peerId();
+    if (m_sessionState != SessionState::OutgoingPending || askedPeer.isEmpty() || peerId != askedPeer) {
         qWarning() << "Unasked answer" << ack << "from" << peerId << "dropped (state"
                    << sessionStateName(m_sessionState) << ")";
         return;

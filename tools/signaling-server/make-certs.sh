@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Makes a test CA, a server certificate it signs for 127.0.0.1 (subjectAltName IP), and a second,
-# unrelated CA with its own server certificate, in the given folder.
+# Makes a test CA, a server certificate it signs for ADDRESS (subjectAltName IP; 127.0.0.1 unless
+# given), and a second, unrelated CA with its own server certificate, in the given folder.
+#   make-certs.sh FOLDER [ADDRESS]
 set -euo pipefail
-dir=$1
+dir=$1 address=${2:-127.0.0.1}
 mkdir -p "$dir"
 cd "$dir"
 make_ca() { # name
@@ -11,8 +12,8 @@ make_ca() { # name
     -addext "keyUsage=critical,keyCertSign,cRLSign" 2>/dev/null
 }
 make_server() { # ca name
-  openssl req -newkey rsa:2048 -nodes -keyout "$2.key" -out "$2.csr" -subj "/CN=127.0.0.1" 2>/dev/null
-  printf 'subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' > "$2.ext"
+  openssl req -newkey rsa:2048 -nodes -keyout "$2.key" -out "$2.csr" -subj "/CN=$address" 2>/dev/null
+  printf 'subjectAltName=IP:%s\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' "$address" > "$2.ext"
   openssl x509 -req -in "$2.csr" -CA "$1.pem" -CAkey "$1.key" -CAcreateserial -out "$2.pem" -days 2 \
     -extfile "$2.ext" 2>/dev/null
   rm -f "$2.csr" "$2.ext"
