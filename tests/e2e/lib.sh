@@ -54,11 +54,21 @@ e2e_start() {
   prog_wait_log "$1" "main server start successfully" 30
 }
 
+# e2e_show NAME: NAME's main window in front; hidden after a session, its tray icon brings it back.
+e2e_show() {
+  local win; eval "win=\$WIN_$1"
+  if ! on "$1" _prog_viewable "$win"; then
+    on "$1" prog_click "$(on "$1" prog_tray_icon "$1")" 8 8
+    on "$1" prog_wait_viewable "$win" 10
+  fi
+  on "$1" xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
+}
+
 # e2e_connect NAME TARGET: on NAME's home page, Give Help, TARGET (an address or a code) typed into
 # the connect box, Connect clicked.
 e2e_connect() {
   local win; eval "win=\$WIN_$1"
-  on "$1" xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
+  e2e_show "$1"
   on "$1" home_click "$win" "$HOME_GIVE_HELP"
   sleep 0.3
   on "$1" home_type "$win" "$2"
@@ -253,4 +263,22 @@ e2e_allowed() {
   prog_wait_log b "Session state .* -> controlled" 20
   e2e_sees_b
   e2e_step "B allowed with Control; A's controller window shows B's screen"
+}
+
+# e2e_third_computer NAME COLOUR: a third computer's desktop, in a namespace of its own joined to
+# B only; B's address on that link is RA_IP_BC. The namespace goes when the test ends.
+. "$RA_SOURCE_DIR/tests/harness/third-netns.sh"
+extra_ns=()
+# Commands run first when the test ends, to undo what it did to the fixture (a link it cut).
+e2e_exit_hooks=()
+_e2e_cleanup() {
+  local ns hook
+  for hook in "${e2e_exit_hooks[@]}"; do eval "$hook" || true; done
+  _prog_cleanup
+  for ns in "${extra_ns[@]}"; do ip netns del "$ns" 2>/dev/null || true; done
+}
+trap _e2e_cleanup EXIT
+e2e_third_computer() {
+  add_third_netns
+  e2e_computer "$1" "$RA_NETNS_C" "$RA_IP_C" "$2"
 }
