@@ -57,10 +57,17 @@ e2e_start() {
 # e2e_show NAME: NAME's main window in front; hidden after a session, its tray icon brings it back.
 e2e_show() {
   local win; eval "win=\$WIN_$1"
-  if ! on "$1" _prog_viewable "$win"; then
-    on "$1" prog_click "$(on "$1" prog_tray_icon "$1")" 8 8
-    on "$1" prog_wait_viewable "$win" 10
-  fi
+  # A restore that the window manager left iconic counts as shown for the program: its next
+  # click minimises and the one after restores again.
+  local click tray
+  for click in 1 2 3 4; do
+    on "$1" _prog_viewable "$win" && break
+    tray=$(on "$1" prog_tray_icon "$1")
+    on "$1" prog_click "$tray" 8 8
+    on "$1" _prog_poll 5 _prog_viewable "$win" && break
+    sleep 1
+  done
+  on "$1" prog_wait_viewable "$win" 5
   on "$1" xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
 }
 
