@@ -189,6 +189,9 @@ void MainWindow::countdownDialog(bool showEnded)
 void MainWindow::clearCache()
 {
     qInfo() << "Clearing connection cache and resetting states";
+    // The wait for this session's first frame ends with it: left running, it would close the
+    // next session (a reconnect within those 15 s) before that one's first frame.
+    m_firstFrameTimer.stop();
     m_bFirstFrame = false;
     m_pMainWindowProxy->setPeerSignedIn(false);
     m_bConnectionVerified = false;
