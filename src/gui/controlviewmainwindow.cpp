@@ -60,8 +60,11 @@ ControlViewMainWindow::ControlViewMainWindow(QWidget* parent)
     qInfo() << "init window size " << available.width() << "," << available.height();
 
     setMouseTracking(true);
-    show();
+    // Maximised before it is mapped, as showMaximized() does: set after the map, the window
+    // manager's first report of the plain state can arrive in between and the resize it brings
+    // takes the pending centring, which shows the window normal.
     setWindowState(Qt::WindowMaximized);
+    show();
     m_bCenterPending = true;
     m_frontRect = parent ? parent->geometry() : QGuiApplication::primaryScreen()->geometry();
 }
