@@ -7,21 +7,6 @@
 . "$(dirname "$0")/lib.sh"
 : "${RA_NETNS_A:?} ${RA_NETNS_B:?} ${RA_IP_B:?}"
 
-# listing DIR: every entry with its kind, then the sha256 of every file, in a fixed order.
-listing() {
-  (cd "$1" && find . -mindepth 1 -printf '%y %p\n' | LC_ALL=C sort &&
-    find . -type f -print0 | LC_ALL=C sort -z | xargs -0r sha256sum)
-}
-# until_same SRC DST SECONDS: waits until DST lists exactly as SRC.
-until_same() {
-  for _ in $(seq $(($3 * 5))); do
-    [ -d "$2" ] && [ "$(listing "$1")" = "$(listing "$2")" ] && return 0
-    sleep 0.2
-  done
-  diff <(listing "$1") <(listing "$2") | head -n 20
-  fail "$2 did not arrive identical to $1 within $3 s"
-}
-
 tree=$work/src-a/tree
 mkdir -p "$tree/emptydir" "$tree/sub/deeper"
 head -c 50000000 /dev/urandom > "$tree/big.bin"

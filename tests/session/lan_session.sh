@@ -52,7 +52,8 @@ echo "network cut: ok"
 peer a "$RA_NETNS_A" "" --connect-ip "$RA_IP_B" --run-seconds 60
 wait_for a '^first-frame' 60
 kill -9 "$PID_a"
-wait_for b 'session-end flag=DisconnectExit' 40
+# The disconnect above left one such line already: wait for the second.
+wait_count b 'session-end flag=DisconnectExit' 2 40
 [ "$(count b 'session-start')" -eq "$(count b 'session-end')" ] || fail "controlled side still in a session"
 echo "killed controller: ok"
 kill "$PID_b"

@@ -14,8 +14,16 @@ cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
   for ns in "${extra_ns[@]}"; do ip netns del "$ns" 2>/dev/null || true; done
+  # Under the sanitizers (scripts/test.sh --sanitize) a report in any peer fails the test.
+  if [ "${RA_SANITIZE:-0}" = 1 ] &&
+     grep -l -E 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$work"/*.err 2>/dev/null; then
+    grep -h -A30 -E 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$work"/*.err | head -n 80
+    echo "FAIL: a sanitizer report in the files above"
+    return 1
+  fi
+  return 0
 }
-trap cleanup EXIT
+trap "cleanup || exit 1" EXIT
 
 # On failure the peers' output is kept in <build>/test-logs/<script>/ for a look afterwards.
 fail() {
@@ -51,6 +59,9 @@ peer() {
   local home=$work/home-$name
   mkdir -p "$home/.config" "$home/.local/share" "$home/.cache" "$home/runtime"
   chmod 700 "$home/runtime"
+  # Emptied here, not by the background job's redirection: a wait_for right after this call
+  # must never read the previous run's lines.
+  : > "$work/$name.log"; : > "$work/$name.err"
   ip netns exec "$ns" env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
     XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/runtime" DISPLAY="$display" \
     WEBRTC_CONNECT="${WEBRTC_CONNECT:-stun:127.0.0.1:3478}" "${peer_env[@]}" \
@@ -93,4 +104,19 @@ pixel() {
 # in_order FILE FIRST SECOND: FILE has a line matching FIRST and no line matching SECOND before it.
 in_order() {
   awk -v a="$2" -v b="$3" '$0 ~ b && !seen { bad = 1 } $0 ~ a { seen = 1 } END { exit !(seen && !bad) }' "$1"
+}
+
+# listing DIR: every entry with its kind, then the sha256 of every file, in a fixed order.
+listing() {
+  (cd "$1" && find . -mindepth 1 -printf '%y %p\n' | LC_ALL=C sort &&
+    find . -type f -print0 | LC_ALL=C sort -z | xargs -0r sha256sum)
+}
+# until_same SRC DST SECONDS: waits until DST lists exactly as SRC.
+until_same() {
+  for _ in $(seq $(($3 * 5))); do
+    [ -d "$2" ] && [ "$(listing "$1")" = "$(listing "$2")" ] && return 0
+    sleep 0.2
+  done
+  diff <(listing "$1") <(listing "$2") | head -n 20
+  fail "$2 did not arrive identical to $1 within $3 s"
 }
