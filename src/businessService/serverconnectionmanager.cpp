@@ -34,12 +34,19 @@ ServerConnectionManager::ServerConnectionManager(const QString& serverName,
     });
     connect(&m_heartTimer, &QTimer::timeout, this, &ServerConnectionManager::onHeartTimeOut);
     m_heartTimer.setInterval(kHeartbeatIntervalMs);
+    m_connectRequestTimer.setSingleShot(true);
+    m_connectRequestTimer.setInterval(kConnectRequestTimeoutMs);
+    connect(&m_connectRequestTimer, &QTimer::timeout, this, &ServerConnectionManager::onConnectRequestTimeOut);
 }
 
 ServerConnectionManager::~ServerConnectionManager()
 {
     stopServer();
     clearData(true);
+    // The rest (answered busy, or never signed in) go with this object, their parent.
+    for (SocketRequest* request : std::as_const(m_requests))
+        request->closeSocket();
+    m_requests.clear();
 }
 
 void ServerConnectionManager::registerObserver(ConnectMangerObserver* observer)
@@ -134,7 +141,7 @@ void ServerConnectionManager::clearData(bool closeSocket)
         m_requestMap.clear();
     }
     m_peerId.clear();
-    m_admitted.clear();
+    m_connectRequestTimer.stop();
 }
 
 void ServerConnectionManager::stopHeartbeat()
@@ -165,8 +172,19 @@ void ServerConnectionManager::sendBusy(SocketRequest* request)
 
 void ServerConnectionManager::releaseRequest(SocketRequest* request)
 {
+    m_requests.remove(request);
     request->closeSocket();
     request->deleteLater();
+}
+
+void ServerConnectionManager::dropRequest(SocketRequest* request)
+{
+    // Runs inside the socket's own frame signal: it is closed once that has returned.
+    request->disconnect(this);
+    QMetaObject::invokeMethod(this, [this, guard = QPointer<SocketRequest>(request)] {
+        if (guard && m_requests.contains(guard.data()))
+            releaseRequest(guard.data());
+    }, Qt::QueuedConnection);
 }
 
 void ServerConnectionManager::onNewConnection()
@@ -178,23 +196,17 @@ void ServerConnectionManager::onNewConnection()
     socket->setMaxAllowedIncomingMessageSize(LanEnvelope::kMaxIncomingSize);
     const QString address = LanEnvelope::addressText(socket->peerAddress());
 
-    auto* request = new SocketRequest(socket);
+    auto* request = new SocketRequest(socket, this);
     request->setProperty("ip", address);
+    m_requests.insert(request);
     connect(request, &SocketRequest::disConnected, this, &ServerConnectionManager::onDisConnection);
     connect(request, &SocketRequest::readFinished, this, &ServerConnectionManager::onReadData);
     connect(request, &SocketRequest::connectTimeOut, this, &ServerConnectionManager::onConnectTimeOut);
 
+    // Nobody is admitted yet: that takes a sign-in (handleFirstMessage).
     if (m_bBusy) {
+        request->setProperty("busy", true);
         sendBusy(request);
-    } else {
-        m_requestMap.insert(address, request);
-        if (m_peerId.isEmpty() || m_peerId == address) {
-            m_admitted = request;
-            if (m_observer)
-                m_observer->onConnectionBegin(address, ConnectMode::LocalServer);
-        } else {
-            sendBusy(request);
-        }
     }
     qDebug() << "onNewConnection";
     qDebug() << "New connection established";
@@ -206,18 +218,52 @@ void ServerConnectionManager::onReadData()
     if (!request)
         return;
     const QString address = request->property("ip").toString();
-    if (!m_peerId.isEmpty() && m_peerId != address)
-        return;
-    // A socket answered busy is not heard, even from the partner's own address.
-    if (m_requestMap.value(address) != request) {
-        qDebug() << "Ignoring data from a connection that was answered busy";
-        return;
-    }
     const QByteArray data = request->data();
     if (data.isEmpty())
         return;
     qDebug() << "ServerConnectionManager" << data.size();
+    if (!m_peerId.isEmpty() && m_peerId == address && m_requestMap.value(address) == request)
+        handlePartnerMessage(request, address, data);
+    else
+        handleFirstMessage(request, address, data);
+}
 
+void ServerConnectionManager::handleFirstMessage(SocketRequest* request, const QString& address,
+                                                 const QByteArray& data)
+{
+    if (request->property("busy").toBool()) {
+        qWarning() << "Closing a connection from" << address << "that was answered busy";
+        dropRequest(request);
+        return;
+    }
+    QString error;
+    const std::optional<LanEnvelope::Envelope> envelope = LanEnvelope::read(data, &error);
+    if (!envelope || envelope->signal != LanEnvelope::SignIn) {
+        qWarning() << "Closing a connection from" << address << "whose first message is not a sign-in"
+                   << error;
+        dropRequest(request);
+        return;
+    }
+    if (m_bBusy || (!m_peerId.isEmpty() && m_peerId != address)) {
+        request->setProperty("busy", true);
+        sendBusy(request);
+        return;
+    }
+    // Admitted: the partner's earlier socket, if any, gives way to this one.
+    SocketRequest* earlier = m_requestMap.value(address);
+    m_requestMap.insert(address, request);
+    if (earlier && earlier != request)
+        releaseRequest(earlier);
+    request->setAdmitted(true);
+    if (m_observer)
+        m_observer->onConnectionBegin(address, ConnectMode::LocalServer);
+    handlePartnerMessage(request, address, data);
+    m_connectRequestTimer.start();
+}
+
+void ServerConnectionManager::handlePartnerMessage(SocketRequest* request, const QString& address,
+                                                   const QByteArray& data)
+{
     QString error;
     const std::optional<LanEnvelope::Envelope> envelope = LanEnvelope::read(data, &error);
     if (!envelope) {
@@ -232,17 +278,18 @@ void ServerConnectionManager::onReadData()
         if (m_observer)
             m_observer->onServerSignIn(address);
         m_peerId = address;
-        if (m_admitted == request)
-            m_admitted.clear();
         startHeartbeat();
         break;
     case LanEnvelope::SignOut:
         stopHeartbeat();
+        m_connectRequestTimer.stop();
         request->sendBackData(LanEnvelope::answer(object));
         if (m_observer)
             m_observer->onSignedOut(object);
         break;
     case LanEnvelope::Payload:
+        if (object.value(QLatin1String("data")).toObject().value(QLatin1String("msg")) == QJsonValue(0))
+            m_connectRequestTimer.stop();
         if (m_observer)
             m_observer->onMessageFromPeer(address, LanEnvelope::payloadData(object));
         break;
@@ -256,11 +303,15 @@ void ServerConnectionManager::onReadData()
     }
 }
 
-void ServerConnectionManager::endUnsignedSession(SocketRequest* request, const QString& address)
+void ServerConnectionManager::onConnectRequestTimeOut()
 {
-    if (m_admitted != request || m_peerId == address)
-        return;
-    m_admitted.clear();
+    const QString address = m_peerId;
+    qWarning() << "No connection request from" << address << "within"
+               << kConnectRequestTimeoutMs / 1000 << "s of its sign-in, closing it";
+    stopHeartbeat();
+    if (SocketRequest* request = m_requestMap.take(address))
+        releaseRequest(request);
+    m_peerId.clear();
     m_bBusy = false;
     if (m_observer)
         m_observer->onConnectionEnded(ConnectMode::LocalServer);
@@ -276,7 +327,6 @@ void ServerConnectionManager::onConnectTimeOut()
     // A later socket from the same address may own the entry by now: leave that one alone.
     if (m_requestMap.value(address) == request)
         m_requestMap.remove(address);
-    endUnsignedSession(request, address);
     releaseRequest(request);
 }
 
@@ -291,12 +341,14 @@ void ServerConnectionManager::onDisConnection(QAbstractSocket::SocketError error
         releaseRequest(request);
         m_requestMap.remove(address);
         m_bBusy = false;
-        if (address == m_peerId && m_observer)
-            m_observer->onServerConnectionFailure(error);
+        if (address == m_peerId) {
+            m_connectRequestTimer.stop();
+            if (m_observer)
+                m_observer->onServerConnectionFailure(error);
+        }
     } else {
         releaseRequest(request);
     }
-    endUnsignedSession(request, address);
 }
 
 void ServerConnectionManager::onHeartTimeOut()

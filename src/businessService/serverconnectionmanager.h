@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QMap>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <QWebSocketServer>
@@ -13,8 +14,10 @@
 class SocketRequest;
 
 // The controlled side of the LAN mode: listens on every IPv4 address on the LAN port while remote
-// connections are allowed and admits one partner at a time. Everything runs on the GUI thread,
-// without locks.
+// connections are allowed and admits one partner at a time. A socket becomes the partner (and the
+// computer busy) only with a sign-in as its first message; anything else first closes it, and a
+// partner that sends no connection request within 10 s is closed and the computer freed again.
+// Everything runs on the GUI thread, without locks.
 class ServerConnectionManager : public QWebSocketServer, public ConnectionManagerBase {
     Q_OBJECT
 public:
@@ -47,10 +50,16 @@ public Q_SLOTS:
     // Starts listening unless the first attempt at construction succeeded.
     void slotInitSocket();
 
+public:
+    // How long a signed-in partner has to send its connection request.
+    static constexpr int kConnectRequestTimeoutMs = 10000;
+
 private:
-    // The admitted partner left before it signed in: the engine must not stay busy for it.
-    void endUnsignedSession(SocketRequest* request, const QString& address);
+    void handleFirstMessage(SocketRequest* request, const QString& address, const QByteArray& data);
+    void handlePartnerMessage(SocketRequest* request, const QString& address, const QByteArray& data);
+    void onConnectRequestTimeOut();
     void releaseRequest(SocketRequest* request);
+    void dropRequest(SocketRequest* request);
 
     bool m_bBusy = false;
     bool m_bStarted = false;
@@ -61,6 +70,9 @@ private:
     QMap<QString, SocketRequest*> m_requestMap;
     ConnectMangerObserver* m_observer = nullptr;
     QTimer m_heartTimer;
-    // The request last reported with onConnectionBegin, until its peer signs in or it ends.
-    QPointer<SocketRequest> m_admitted;
+    // Runs from a partner's sign-in until its connection request arrives.
+    QTimer m_connectRequestTimer;
+    // Every accepted socket not yet released, admitted or not; children of this object, so
+    // none outlives it.
+    QSet<SocketRequest*> m_requests;
 };

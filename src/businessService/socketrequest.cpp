@@ -71,12 +71,19 @@ void SocketRequest::closeSocket()
     qDebug() << "Socket closed and resources released";
 }
 
+void SocketRequest::setAdmitted(bool admitted)
+{
+    m_admitted = admitted;
+    if (admitted)
+        m_timer.stop();
+}
+
 void SocketRequest::onTimeOut()
 {
     qDebug() << "Connection timeout occurred";
-    if (m_readStatus != 0)
+    if (m_admitted)
         return;
-    qDebug() << "No data read, stopping timer";
+    qDebug() << "Not admitted in time (read status" << m_readStatus << "), stopping timer";
     m_timer.stop();
     qDebug() << "Emitting connectTimeOut signal";
     Q_EMIT connectTimeOut();

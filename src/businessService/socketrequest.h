@@ -10,7 +10,7 @@
 #include <QWebSocket>
 
 // One socket accepted by the LAN server: keeps what it last received, gives it a limited time to
-// send its first message and sends envelopes back. GUI thread only.
+// be admitted as the partner (its first-data time-out) and sends envelopes back. GUI thread only.
 class SocketRequest : public QObject {
     Q_OBJECT
 public:
@@ -22,6 +22,9 @@ public:
     void closeSocket();
     // The last complete message received.
     QByteArray data() const { return m_data; }
+    // The server made this socket its partner: the first-data time-out no longer applies. Until
+    // then the time-out closes the socket whatever it sent.
+    void setAdmitted(bool admitted);
 
 Q_SIGNALS:
     void disConnected(QAbstractSocket::SocketError error);
@@ -43,4 +46,5 @@ private:
     // Guarded: the server owns accepted sockets as its children and may go first.
     QPointer<QWebSocket> m_webSocket;
     bool m_errorReported = false;
+    bool m_admitted = false;
 };

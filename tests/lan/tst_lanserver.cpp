@@ -27,6 +27,8 @@ private Q_SLOTS:
     void remoteConnectionsSwitchListening();
     void restartSignalRetriesATakenPort();
     void floodLeavesNothingBehind();
+    void onlyASignInAdmits_data();
+    void onlyASignInAdmits();
     void badInputLeavesSessionWorking_data();
     void badInputLeavesSessionWorking();
 
@@ -72,12 +74,15 @@ void TestLanServer::exactFramesOfASession()
     startServer();
     RawWsClient client;
     QVERIFY(client.connectTo(m_port));
-    QTRY_COMPARE(m_observer->count("onConnectionBegin"), 1);
-    QCOMPARE(m_observer->last("onConnectionBegin").peer, QStringLiteral("127.0.0.1"));
-    QCOMPARE(m_observer->last("onConnectionBegin").value, int(ConnectMode::LocalServer));
+    // A connection alone admits nobody.
+    QTest::qWait(200);
+    QCOMPARE(m_observer->count("onConnectionBegin"), 0);
 
     client.sendFrame(kSignIn, RawWsClient::Text);
     auto frame = client.readFrame();
+    QCOMPARE(m_observer->count("onConnectionBegin"), 1);
+    QCOMPARE(m_observer->last("onConnectionBegin").peer, QStringLiteral("127.0.0.1"));
+    QCOMPARE(m_observer->last("onConnectionBegin").value, int(ConnectMode::LocalServer));
     QVERIFY(frame);
     QCOMPARE(frame->opcode, quint8(RawWsClient::Binary));
     QVERIFY(frame->fin);
@@ -124,9 +129,11 @@ void TestLanServer::secondPartnerGetsBusy()
         QVERIFY(frame);
         QCOMPARE(frame->payload, kBusy);
         QCOMPARE(m_observer->count("onConnectionBegin"), 1);
-        // The busy socket's sign-in is dropped, from another address or the partner's own.
+        // The busy socket's sign-in is not heard, from another address or the partner's own:
+        // it only closes that socket.
         second.sendFrame(kSignIn);
         QVERIFY(!second.readFrame(500));
+        QVERIFY(second.waitForDisconnected(5000));
         QCOMPARE(m_observer->count("onServerSignIn"), 1);
     }
 
@@ -145,8 +152,8 @@ void TestLanServer::samePeerAddressAdmittedAgainWhenFree()
     m_server->setBusy(false);
 
     RawWsClient again;
-    QVERIFY(again.connectTo(m_port));
-    QTRY_COMPARE(m_observer->count("onConnectionBegin"), 2);
+    signIn(again);
+    QCOMPARE(m_observer->count("onConnectionBegin"), 2);
     // The new socket replaced the table entry: messages for the address go to it.
     m_server->sendMessageToPeer(QStringLiteral("127.0.0.1"), QStringLiteral(R"({"signal":3,"data":{}})"));
     const auto frame = again.readFrame();
@@ -159,26 +166,20 @@ void TestLanServer::admittedThenBrokenReturnsToFree()
 {
     startServer();
     {
+        // A socket that leaves before it signed in was never the partner.
         RawWsClient client;
         QVERIFY(client.connectTo(m_port));
-        QTRY_COMPARE(m_observer->count("onConnectionBegin"), 1);
         client.abort();
     }
-    QTRY_COMPARE(m_observer->count("onConnectionEnded"), 1);
-    QCOMPARE(m_observer->last("onConnectionEnded").value, int(ConnectMode::LocalServer));
-    QCOMPARE(m_observer->count("onServerConnectionFailure"), 0);
-
     RawWsClient next;
-    QVERIFY(next.connectTo(m_port, QStringLiteral("127.0.0.2")));
-    QTRY_COMPARE(m_observer->count("onConnectionBegin"), 2);
+    signIn(next, QStringLiteral("127.0.0.2"));
+    QCOMPARE(m_observer->count("onConnectionBegin"), 1);
     QCOMPARE(m_observer->last("onConnectionBegin").peer, QStringLiteral("127.0.0.2"));
 
-    // A peer that signed in and then broke is a failure of the session instead.
-    next.sendFrame(kSignIn);
-    QVERIFY(next.readFrame());
+    // A partner that signed in and then broke is a failure of the session.
     next.abort();
     QTRY_COMPARE(m_observer->count("onServerConnectionFailure"), 1);
-    QCOMPARE(m_observer->count("onConnectionEnded"), 1);
+    QCOMPARE(m_observer->count("onConnectionEnded"), 0);
 }
 
 void TestLanServer::remoteConnectionsSwitchListening()
@@ -227,8 +228,7 @@ void TestLanServer::floodLeavesNothingBehind()
     };
     // The first cycle lets Qt open what it keeps open for good.
     cycle();
-    QTRY_COMPARE(m_observer->count("onConnectionEnded"), 1);
-    QTest::qWait(100);
+    QTest::qWait(300);
     const int descriptors = openDescriptorCount();
 
     for (int i = 0; i < 200; ++i) {
@@ -236,12 +236,50 @@ void TestLanServer::floodLeavesNothingBehind()
         if (QTest::currentTestFailed())
             return;
     }
-    // Every socket closed on the server side too, and every admitted one ended.
+    // Every socket closed on the server side too, and none was admitted.
     QTRY_COMPARE_WITH_TIMEOUT(openDescriptorCount(), descriptors, 10000);
-    QTRY_COMPARE(m_observer->count("onConnectionEnded"), m_observer->count("onConnectionBegin"));
+    QCOMPARE(m_observer->count("onConnectionBegin"), 0);
 
     RawWsClient last;
     signIn(last);
+}
+
+void TestLanServer::onlyASignInAdmits_data()
+{
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<bool>("fin");
+    // What a socket sends before any sign-in: nothing at all, or something that is not one.
+    QTest::newRow("nothing") << QByteArray() << true;
+    QTest::newRow("not JSON") << QByteArray("\x01 not json") << true;
+    QTest::newRow("heartbeat") << kHeartbeat << true;
+    QTest::newRow("payload") << QByteArray(R"({"signal":3,"data":{"msg":0,"ack":0}})") << true;
+    QTest::newRow("unfinished frame") << kSignIn << false;
+}
+
+void TestLanServer::onlyASignInAdmits()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(bool, fin);
+    startServer();
+    RawWsClient hostile;
+    QVERIFY(hostile.connectTo(m_port, QStringLiteral("127.0.0.2")));
+    if (!first.isEmpty())
+        hostile.sendFrame(first, RawWsClient::Binary, fin);
+    // A complete message that is not a sign-in closes the socket at once.
+    if (!first.isEmpty() && fin)
+        QVERIFY(hostile.waitForDisconnected(5000));
+    QCOMPARE(m_observer->count("onConnectionBegin"), 0);
+    QCOMPARE(m_observer->count("onMessageFromPeer"), 0);
+
+    // The computer is still free: a real partner is admitted and answered.
+    RawWsClient partner;
+    signIn(partner);
+    QCOMPARE(m_observer->count("onConnectionBegin"), 1);
+    QCOMPARE(m_observer->last("onConnectionBegin").peer, QStringLiteral("127.0.0.1"));
+    partner.sendFrame(kHeartbeat);
+    const auto frame = partner.readFrame();
+    QVERIFY(frame);
+    QCOMPARE(frame->payload, kHeartbeatAnswer);
 }
 
 void TestLanServer::badInputLeavesSessionWorking_data()

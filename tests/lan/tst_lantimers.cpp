@@ -13,7 +13,19 @@
 namespace {
 const QByteArray kSignIn = R"({"signal":0,"ack":0,"data":{"version":"1.1.0"}})";
 const QByteArray kHeartbeat = R"({"signal":4,"ack":0})";
+const QByteArray kConnectRequest = R"({"signal":3,"data":{"msg":0,"ack":0,"msgtype":0}})";
 const QByteArray kHeartbeatOnWire = "{\n    \"ack\": 0,\n    \"signal\": 4\n}\n";
+}
+
+// Connects from the address and signs in; with `request`, asks for a connection right after,
+// as the LAN client does.
+void signIn(RawWsClient& client, quint16 port, const QString& from, bool request)
+{
+    QVERIFY(client.connectTo(port, from));
+    client.sendFrame(kSignIn);
+    QVERIFY(client.readFrame());
+    if (request)
+        client.sendFrame(kConnectRequest);
 }
 
 class TestLanTimers : public QObject {
@@ -23,6 +35,7 @@ private Q_SLOTS:
     void clientHeartbeatsAndFailsOnThirdMissedTick();
     void serverFailsAfterThreeSilentTicks();
     void silentSocketClosedAfterAMinute();
+    void signedInWithoutRequestClosedAfterTenSeconds();
 
 private:
     quint16 m_port = 0;
@@ -83,9 +96,7 @@ void TestLanTimers::serverFailsAfterThreeSilentTicks()
     RecordingObserver& observer = lan.observer;
 
     RawWsClient client;
-    QVERIFY(client.connectTo(m_port));
-    client.sendFrame(kSignIn);
-    QVERIFY(client.readFrame());
+    signIn(client, m_port, QStringLiteral("127.0.0.1"), true);
 
     // Heartbeats every 2 s keep the watch quiet...
     QElapsedTimer clock;
@@ -113,23 +124,49 @@ void TestLanTimers::silentSocketClosedAfterAMinute()
     clock.start();
     RawWsClient silent;
     QVERIFY(silent.connectTo(m_port));
-    QTRY_COMPARE(observer.count("onConnectionBegin"), 1);
 
-    // A second partner meanwhile is busy, and is closed at its own minute too.
+    // A silent socket holds nothing: a partner meanwhile is admitted, and another one then
+    // answered busy; the busy one is closed at its own minute.
+    RawWsClient partner;
+    signIn(partner, m_port, QStringLiteral("127.0.0.2"), true);
+    QCOMPARE(observer.count("onConnectionBegin"), 1);
     RawWsClient waiting;
-    QVERIFY(waiting.connectTo(m_port, QStringLiteral("127.0.0.2")));
+    QVERIFY(waiting.connectTo(m_port, QStringLiteral("127.0.0.3")));
     QVERIFY(waiting.readFrame());
 
     QVERIFY(silent.waitForDisconnected(70000));
     const qint64 closedAt = clock.elapsed();
     QVERIFY2(closedAt >= 59000 && closedAt <= 66000, qPrintable(QString::number(closedAt)));
     QVERIFY(waiting.waitForDisconnected(5000));
+    QVERIFY(partner.isConnected());
+    QCOMPARE(observer.count("onConnectionEnded"), 0);
+}
 
-    // The admitted partner never signed in: the engine is free for the next one.
-    QCOMPARE(observer.count("onConnectionEnded"), 1);
+void TestLanTimers::signedInWithoutRequestClosedAfterTenSeconds()
+{
+    ObservedServer lan;
+    RecordingObserver& observer = lan.observer;
+
+    RawWsClient idle;
+    signIn(idle, m_port, QStringLiteral("127.0.0.1"), false);
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(observer.count("onConnectionBegin"), 1);
+    // Heartbeats alone do not keep it: only a connection request does.
+    QTest::qWait(4000);
+    idle.sendFrame(kHeartbeat);
+    QVERIFY(idle.readFrame());
+
+    QVERIFY(idle.waitForDisconnected(15000));
+    const qint64 closedAt = clock.elapsed();
+    QVERIFY2(closedAt >= 9000 && closedAt <= 13000, qPrintable(QString::number(closedAt)));
+    QTRY_COMPARE(observer.count("onConnectionEnded"), 1);
+    QCOMPARE(observer.count("onServerConnectionFailure"), 0);
+
     RawWsClient next;
-    QVERIFY(next.connectTo(m_port, QStringLiteral("127.0.0.3")));
-    QTRY_COMPARE(observer.count("onConnectionBegin"), 2);
+    signIn(next, m_port, QStringLiteral("127.0.0.2"), false);
+    QCOMPARE(observer.count("onConnectionBegin"), 2);
+    QCOMPARE(observer.last("onConnectionBegin").peer, QStringLiteral("127.0.0.2"));
 }
 
 QTEST_GUILESS_MAIN(TestLanTimers)
