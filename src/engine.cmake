@@ -13,4 +13,6 @@ ra_add_library(engine
     businessService/clientconnectionmanager.cpp
     businessService/socketrequest.cpp
     businessService/serverconnectionmanager.cpp
+    businessService/datachannelmessage.h
+    businessService/datachannelmessage.cpp
   PUBLIC_LIBS foundation desktopservices Qt6::Core Qt6::Network Qt6::WebSockets)

@@ -1,6 +1,7 @@
 #include "businessService/conductorobserver.h"
 
 #include "businessService/clientconnectionmanager.h"
+#include "businessService/datachannelmessage.h"
 #include "businessService/mainwindowproxy.h"
 #include "businessService/serverconnectionmanager.h"
 #include "businessService/sessionservices.h"
@@ -15,10 +16,6 @@
 
 namespace {
 
-// Largest control message taken from the data channel; anything bigger is not ours.
-constexpr qsizetype kMaxControlMessage = 256 * 1024;
-// Every file message starts with its type, subtype and peer role, 32 bits each.
-constexpr qsizetype kFileMessageHead = 12;
 // Largest message either channel sends: the maximum message size a partner's SCTP transport
 // announces by default.
 constexpr qsizetype kMaxChannelMessage = 256 * 1024;
@@ -29,34 +26,6 @@ QJsonObject parseObject(const QByteArray &bytes, bool *ok)
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     *ok = error.error == QJsonParseError::NoError && !doc.isNull() && doc.isObject();
     return doc.object();
-}
-
-// The members that the handlers of a control message read: present ones must have their type,
-// or the handler would act on a default value the partner never sent.
-bool membersHaveTypes(int msg, const QJsonObject &object)
-{
-    auto is = [&object](const char *key, QJsonValue::Type type) {
-        const QJsonValue value = object.value(QLatin1String(key));
-        return value.isUndefined() || value.type() == type;
-    };
-    using T = QJsonValue::Type;
-    switch (msg) {
-    case 3:
-        return is("mode", T::Double) && is("ack", T::Double);
-    case 4:
-    case 5:
-        return is("content", T::Object);
-    case 7:
-        return is("index", T::Double);
-    case 8:
-        return is("num", T::Double);
-    case 9:
-        return is("data", T::String);
-    case 10:
-        return is("ack", T::Double);
-    default:
-        return true;
-    }
 }
 
 QByteArray upToFirstZero(const QByteArray &bytes)
@@ -166,22 +135,44 @@ ConductorObserver::ConductorObserver(MainWindowProxy *proxy)
 ConductorObserver::~ConductorObserver()
 {
     qDebug() << "ConductorObserver destructor";
+    shutdown();
+}
+
+void ConductorObserver::shutdown()
+{
+    if (m_bShutDown)
+        return;
+    m_bShutDown = true;
+    qDebug() << "Shutting down the conductor";
+    // Deleted here rather than later: after the event loop has ended a deferred deletion never
+    // runs, and the managers' sockets and requests would outlive the process's orderly end.
     if (m_pClientManager) {
         qDebug() << "Closing and deleting client connection manager";
         m_pClientManager->registerObserver(nullptr);
         m_pClientManager->closeExit();
-        m_pClientManager->deleteLater();
+        delete m_pClientManager;
+        m_pClientManager = nullptr;
     }
     if (m_pServerManager) {
         qDebug() << "Closing and deleting server connection manager";
         m_pServerManager->registerObserver(nullptr);
         m_pServerManager->closeExit();
-        m_pServerManager->deleteLater();
+        delete m_pServerManager;
+        m_pServerManager = nullptr;
     }
-    if (m_pSignalingManager) {
+    // The manager is a function-local static: gone already when this runs at static destruction.
+    if (m_pSignalingManager && m_pSignalingManager == signaling::SignalingServiceManager::existing()) {
         m_pSignalingManager->registerObserver(nullptr);
         m_pSignalingManager->closeExit();
     }
+    m_pSignalingManager = nullptr;
+    m_pCurrentManager = nullptr;
+    // The file workers must no longer reach this object.
+    if (FileTransferService *files = SessionServices::fileTransfer())
+        files->setObserver(nullptr);
+    // The sink leaves its track while the track's threads still run.
+    if (m_pProxy)
+        m_pProxy->releaseVideoSink();
     if (m_dataChannel)
         m_dataChannel->UnregisterObserver();
     if (m_fileChannel)
@@ -190,14 +181,17 @@ ConductorObserver::~ConductorObserver()
     m_audioTrack = nullptr;
     m_fileChannel = nullptr;
     m_dataChannel = nullptr;
-    m_peerConnectionFactory = nullptr;
     m_peerConnection = nullptr;
+    m_peerConnectionFactory = nullptr;
+    m_pendingMessages.clear();
 }
 
 // ---- MainWindowObserver ----------------------------------------------------------------------
 
 void ConductorObserver::sendTextToPeer(const QString &peerId, const QByteArray &message)
 {
+    if (m_bShutDown)
+        return;
     if (!m_pCurrentManager)
         return;
     m_strPeerId = peerId;
@@ -206,6 +200,8 @@ void ConductorObserver::sendTextToPeer(const QString &peerId, const QByteArray &
 
 void ConductorObserver::disconnectFromServer()
 {
+    if (m_bShutDown)
+        return;
     if (!m_pCurrentManager)
         return;
     qDebug() << "client disconect from server";
@@ -266,9 +262,12 @@ void ConductorObserver::handerCallbackMessage(int msgId, void *data)
     qDebug() << "UIThreadCallback" << msgId;
     switch (msgId) {
     case CallbackPeerClosed:
-        deletePeerConnection();
+        if (!m_bShutDown)
+            deletePeerConnection();
         break;
     case CallbackSendMessage:
+        if (m_bShutDown)
+            break;
         if (data)
             m_pendingMessages.enqueue(static_cast<QString *>(data));
         if (!m_pendingMessages.isEmpty()) {
@@ -326,6 +325,8 @@ void ConductorObserver::sendDataToPeer(const QByteArray &data, TransferMode mode
 
 void ConductorObserver::switchConnectManager(ConnectMode mode)
 {
+    if (m_bShutDown)
+        return;
     qDebug() << "Switching connect manager to mode:" << int(mode);
     qDebug() << "Switching mode from" << int(m_connectMode) << "to" << int(mode);
     m_connectMode = mode;
@@ -368,6 +369,8 @@ void ConductorObserver::switchConnectManager(ConnectMode mode)
 
 void ConductorObserver::setLocalServerStopped(bool stop)
 {
+    if (m_bShutDown)
+        return;
     if (stop)
         m_pServerManager->closeExit();
     else
@@ -376,12 +379,16 @@ void ConductorObserver::setLocalServerStopped(bool stop)
 
 void ConductorObserver::stopHeartbeat()
 {
+    if (m_bShutDown)
+        return;
     m_pClientManager->stopHeartbeat();
     m_pServerManager->stopHeartbeat();
 }
 
 void ConductorObserver::restoreServerMode()
 {
+    if (m_bShutDown)
+        return;
     m_connectMode = ConnectMode::LocalServer;
     m_pCurrentManager = m_pServerManager;
     m_pServerManager->clearData(true);
@@ -506,6 +513,8 @@ void ConductorObserver::routeMessageFromPeer(ConnectionManagerBase *source, cons
 
 void ConductorObserver::sendEcho(const QString &peerId, QJsonObject message)
 {
+    if (m_bShutDown)
+        return;
     message["ack"] = 1;
     const QJsonObject envelope{{"signal", 3}, {"data", message}, {"msgtype", 4}};
     m_pCurrentManager->sendMessageToPeer(
@@ -564,6 +573,8 @@ void ConductorObserver::onMessageFromPeer(const QString &peerId, const QByteArra
 
 bool ConductorObserver::initializePeerConnection()
 {
+    if (m_bShutDown)
+        return false;
     qDebug() << "Initializing peer connection";
     if (m_peerConnectionFactory || m_peerConnection) {
         qWarning() << "Peer connection already initialized";
@@ -703,10 +714,13 @@ bool ConductorObserver::reinitializePeerConnectionForLoopback()
     return m_peerConnection != nullptr;
 }
 
-void ConductorObserver::resetFileTransfer()
+void ConductorObserver::resetFileTransfer(bool interrupted)
 {
     if (FileTransferService *files = SessionServices::fileTransfer()) {
-        files->cancelAll();
+        if (interrupted)
+            files->interruptAll();
+        else
+            files->cancelAll();
         files->setSessionActive(0);
         files->setKeepSyncChoice(false);
         files->setSyncEnabled(false);
@@ -815,6 +829,11 @@ void ConductorObserver::handlerIceCandidateMessage(const QString &peerId, const 
         qDebug() << "Can't parse received message.";
         return;
     }
+    // A media section's index: a whole number the session description can hold.
+    if (!index.isUndefined() && !DataChannelMessage::isWholeNumber(index, 0, 65535)) {
+        qWarning() << "Dropping a candidate whose \"sdpMLineIndex\" is out of range";
+        return;
+    }
     webrtc::SdpParseError error;
     std::unique_ptr<webrtc::IceCandidateInterface> candidate(webrtc::CreateIceCandidate(
         toStd(mid.toString()), index.toInt(), toStd(line.toString()), &error));
@@ -870,7 +889,7 @@ void ConductorObserver::OnIceConnectionChange(webrtc::PeerConnectionInterface::I
         m_pProxy->handlerIceConnected();
     } else if (state == webrtc::PeerConnectionInterface::kIceConnectionDisconnected) {
         m_pProxy->handlerIceDisconnected();
-        resetFileTransfer();
+        resetFileTransfer(/*interrupted=*/true);
     }
 }
 
@@ -1013,11 +1032,8 @@ void ConductorObserver::sendMsgByFileChannel(const QByteArray &bytes)
 void ConductorObserver::OnMessage(const webrtc::DataBuffer &buffer)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(buffer.data.data()), qsizetype(buffer.data.size()));
-    if (bytes.size() >= 4 && qFromBigEndian<qint32>(bytes.constData()) == 2) {
-        if (bytes.size() < kFileMessageHead) {
-            qWarning() << "Dropping a file message shorter than its head:" << bytes.size() << "bytes";
-            return;
-        }
+    const DataChannelMessage::Parsed parsed = DataChannelMessage::read(bytes);
+    if (parsed.kind == DataChannelMessage::Kind::File) {
         if (FileTransferService *files = SessionServices::fileTransfer()) {
             QByteArray copy = bytes;
             files->onMessage(copy);
@@ -1026,29 +1042,10 @@ void ConductorObserver::OnMessage(const webrtc::DataBuffer &buffer)
         }
         return;
     }
-    if (bytes.size() > kMaxControlMessage) {
-        qWarning() << "Dropping an oversized control message of" << bytes.size() << "bytes";
+    if (parsed.kind == DataChannelMessage::Kind::Drop)
         return;
-    }
-    bool ok = false;
-    const QJsonObject object = parseObject(upToFirstZero(bytes), &ok);
-    if (!ok) {
-        qDebug() << "Can't parse message.";
-        return;
-    }
-    if (object.isEmpty())
-        return;
-
-    const QJsonValue msgValue = object.value("msg");
-    if (!msgValue.isUndefined() && !msgValue.isDouble()) {
-        qWarning() << "Dropping a control message whose \"msg\" is not a number";
-        return;
-    }
-    if (!membersHaveTypes(msgValue.toInt(0), object)) {
-        qWarning() << "Dropping data-channel message" << msgValue.toInt(0) << "with a member of the wrong type";
-        return;
-    }
-    switch (msgValue.toInt(0)) {
+    const QJsonObject &object = parsed.object;
+    switch (parsed.msg) {
     case 3:
         m_pProxy->handlerSwitchMode(object);
         break;
@@ -1072,7 +1069,7 @@ void ConductorObserver::OnMessage(const webrtc::DataBuffer &buffer)
             break;
         }
         const QJsonObject content = object.value("content").toObject();
-        if (msgValue.toInt() == 4)
+        if (parsed.msg == 4)
             input->handlerMouseMessage(content);
         else
             input->handlerKeyboardMessage(content);
@@ -1084,10 +1081,10 @@ void ConductorObserver::OnMessage(const webrtc::DataBuffer &buffer)
         if (ClipBoardService *clipboard = SessionServices::clipBoard())
             clipboard->onMessage(object);
         else
-            qWarning() << "No clipboard registered; dropping message" << msgValue.toInt();
+            qWarning() << "No clipboard registered; dropping message" << parsed.msg;
         break;
     default:
-        qDebug() << "Ignoring data-channel message" << msgValue.toInt();
+        qDebug() << "Ignoring data-channel message" << parsed.msg;
         break;
     }
 }

@@ -41,6 +41,13 @@ public:
     explicit ConductorObserver(MainWindowProxy *proxy);
     ~ConductorObserver() override;
 
+    // Ends everything the conductor holds and lets go of every process-wide object it uses:
+    // the managers, the file transfer's way to the peer, the video sink, the peer connection
+    // and its factory. Call it before the event loop's objects go (the main window, the proxy,
+    // the singletons); a pending WebRTC operation may keep the conductor itself alive past that
+    // point, and it then touches nothing. Idempotent; the destructor calls it too. GUI thread.
+    void shutdown();
+
     // MainWindowObserver
     void sendTextToPeer(const QString &peerId, const QByteArray &message) override;
     void disconnectFromServer() override;
@@ -118,7 +125,7 @@ private:
     void sendMsgByFileChannel(const QByteArray &bytes);
     void sendEcho(const QString &peerId, QJsonObject message);
     void createOffer();
-    void resetFileTransfer();
+    void resetFileTransfer(bool interrupted = false);
     void routeMessageFromPeer(ConnectionManagerBase *source, const QString &peerId,
                               const QByteArray &message);
 
@@ -142,4 +149,5 @@ private:
     std::unique_ptr<ManagerTap> m_clientTap;
     std::unique_ptr<ManagerTap> m_serverTap;
     std::unique_ptr<ManagerTap> m_signalingTap;
+    bool m_bShutDown = false;
 };

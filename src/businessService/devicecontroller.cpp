@@ -15,6 +15,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -56,8 +57,15 @@ DeviceController::DeviceController(QObject* parent) : QObject(parent)
     m_pause.setSingleShot(true);
     m_pause.setTimerType(Qt::PreciseTimer);
     connect(&m_pause, &QTimer::timeout, this, &DeviceController::runPending);
-    MouseInjector().moveTo(0, 0);
     qDebug() << "DeviceController initialized successfully";
+}
+
+void DeviceController::moveToStartOnce()
+{
+    if (m_bStartMoveDone)
+        return;
+    m_bStartMoveDone = true;
+    MouseInjector().moveTo(0, 0);
 }
 
 void DeviceController::initMouseButton()
@@ -148,6 +156,7 @@ void DeviceController::injectMouse(const QJsonObject& content)
     }
     if (!remoteControlGranted("mouse"))
         return;
+    moveToStartOnce();
 
     LoginAccountStatus& status = LoginAccountStatus::instance();
     const int index = status.getScreenIndex();
@@ -168,8 +177,14 @@ void DeviceController::injectMouse(const QJsonObject& content)
     const double x = pos.at(0).toDouble() * (rect.right() - rect.left() + 1) * m_dPixelRatio + rect.left();
     const double y = pos.at(1).toDouble() * (rect.bottom() - rect.top() + 1) * m_dPixelRatio + rect.top();
     qDebug() << "Calculated mouse position:" << x << y;
-    const int xi = static_cast<int>(x);
-    const int yi = static_cast<int>(y);
+    // The dispatcher let only finite fractions near [0, 1] through; this guards the conversion.
+    const bool usesPosition = event != QEvent::Wheel && event != QEvent::MouseButtonDblClick;
+    if (usesPosition && !(std::abs(x) < 1e9 && std::abs(y) < 1e9)) {
+        qWarning() << "Dropping mouse message with a position out of range:" << x << y;
+        return;
+    }
+    const int xi = usesPosition ? static_cast<int>(x) : 0;
+    const int yi = usesPosition ? static_cast<int>(y) : 0;
 
     const auto mapped = mouseButtonMap.constFind(Qt::MouseButton(button));
     const bool buttonEvent = event == QEvent::MouseButtonPress || event == QEvent::MouseButtonRelease
@@ -235,6 +250,7 @@ void DeviceController::injectKeyboard(const QJsonObject& content)
     }
     if (!remoteControlGranted("keyboard"))
         return;
+    moveToStartOnce();
 
     const int event = content.value("event").toInt();
     const int key = content.value("key").toInt();

@@ -50,6 +50,9 @@ private:
     void injectKeyboard(const QJsonObject& content);
     // Runs the waiting steps in order until one draws a pause, which the timer then waits out.
     void runPending();
+    // The pointer's start-up move to (0, 0), made before the first message that is injected:
+    // nothing reaches the X server for a partner without control.
+    void moveToStartOnce();
 
     std::deque<std::function<void()>> m_pending;
     QTimer m_pause;
@@ -57,6 +60,7 @@ private:
     double m_dPixelRatio = 1.0;
     QRect m_rectScreen;
     bool m_bFunctionKey = false;
+    bool m_bStartMoveDone = false;
 
     // What this side pressed and has not released, by X keysym and input-library button.
     QSet<int> m_heldKeys;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <climits>
 #include <cmath>
 #include <fcntl.h>
 #include <unistd.h>
@@ -50,6 +51,12 @@ void FileReceiver::onMessage(QByteArray&& message)
     if (!head.valid() || head.peer != FileMessageHead::kFromSender) {
         qWarning() << "Invalid file transfer message type:" << head.type
                    << "subtype:" << head.subtype << "peer:" << head.peer;
+        return;
+    }
+    // Only a paste this side asked for is served; anything else would wait in the queue and be
+    // taken for the next paste.
+    if (m_link->pasteFolder().isEmpty()) {
+        qWarning() << "No paste request pending, dropping file message of subtype" << head.subtype;
         return;
     }
     qDebug() << "Adding file transfer job to queue";
@@ -137,6 +144,19 @@ qint64 FileReceiver::checkedSize(double size)
     return qint64(size);
 }
 
+bool FileReceiver::holdableName(const QString& path)
+{
+    if (path.contains(QChar(0)))
+        return false;
+    const QByteArray native = QFile::encodeName(path);
+    if (native.size() >= PATH_MAX)
+        return false;
+    for (const QByteArray& component : native.split('/'))
+        if (component.size() > NAME_MAX)
+            return false;
+    return true;
+}
+
 QString FileReceiver::resolveTarget(const QString& pasteFolder, const QString& target)
 {
     if (pasteFolder.isEmpty() || target.isEmpty() || !QDir::isAbsolutePath(target))
@@ -175,6 +195,12 @@ void FileReceiver::onFileInfo(const QString& source, const QString& target, qint
     const QString pasteFolder = m_link->pasteFolder();
     if (pasteFolder.isEmpty()) {
         qWarning() << "No paste request pending, refusing:" << target;
+        refuse();
+        return;
+    }
+    // Refused before anything is made: a name with a NUL would be cut short by the system.
+    if (!holdableName(target)) {
+        qWarning() << "Refusing a name the file system cannot hold:" << QString(target).replace(QChar(0), QStringLiteral("\\0"));
         refuse();
         return;
     }

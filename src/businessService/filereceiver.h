@@ -35,8 +35,15 @@ public:
     static QString resolveTarget(const QString& pasteFolder, const QString& target);
     // A peer-sent size as a byte count; -1 when it is not finite or not in [0, 2^63).
     static qint64 checkedSize(double size);
+    // Whether the file system can hold the path as named: no NUL, no component longer than the
+    // system allows, not longer as a whole than a path may be.
+    static bool holdableName(const QString& path);
 
     static constexpr int kMaxNameLength = 250;
+
+    // Handles one queued message: what the worker's thread does with each job. Tests and the
+    // fuzz target call it directly, with no thread running.
+    void handle(const QByteArray& message);
 
 Q_SIGNALS:
     void writed(QString src, QString dst, int size);
@@ -46,7 +53,6 @@ protected:
     void run() override;
 
 private:
-    void handle(const QByteArray& message);
     void refuse();
     void closeTarget();
 

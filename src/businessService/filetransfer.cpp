@@ -61,6 +61,13 @@ FileTransfer::FileTransfer()
     qDebug() << "FileTransfer constructor";
     connect(m_receiver, &FileReceiver::writed, this, &FileTransfer::onWrited);
     connect(m_receiver, &FileReceiver::result, this, &FileTransfer::onResult);
+    m_pasteEndTimer.setSingleShot(true);
+    m_pasteEndTimer.setInterval(kPasteQuietMs);
+    // As the progress window's close after the last byte does: later announcements are refused.
+    connect(&m_pasteEndTimer, &QTimer::timeout, this, [this] {
+        qInfo() << "Paste complete:" << m_pasteWritten << "bytes written";
+        cancelReceive();
+    });
 }
 
 FileTransfer::~FileTransfer()
@@ -149,6 +156,8 @@ void FileTransfer::onMessage(QByteArray& message)
     } else if (head.peer == FileMessageHead::kFromSender) {
         qDebug() << "Routing message to receiver";
         m_receiver->onMessage(QByteArray(message));
+        if (m_pasteEndTimer.isActive())
+            m_pasteEndTimer.start();
         if (m_dialog)
             m_dialog->noteActivity();
     } else {
@@ -176,6 +185,9 @@ void FileTransfer::onPaste(const QString& folder)
         return;
     }
     qDebug() << "Starting new file transfer";
+    m_interrupted = false;
+    m_pasteTotal = total;
+    m_pasteWritten = 0;
     m_link->setPasteFolder(folder);
     sendToPeer(bytes, TransferMode::DataChannel);
     m_receiver->setStatus(FileWorker::Working);
@@ -225,11 +237,19 @@ FileWorker::Status FileTransfer::senderStatus() const
 
 void FileTransfer::cancelReceive()
 {
+    m_interrupted = false;
     if (m_dialog)
         m_dialog->cancel();
+    stopReceiving();
+}
+
+void FileTransfer::stopReceiving()
+{
     notifyPeerSender(CancelTransfer);
     m_receiver->setStatus(FileWorker::Cancelled);
     m_link->setPasteFolder(QString());
+    m_pasteEndTimer.stop();
+    m_pasteTotal = -1;
 }
 
 void FileTransfer::cancelSend()
@@ -239,8 +259,26 @@ void FileTransfer::cancelSend()
 
 void FileTransfer::cancelAll()
 {
-    cancelReceive();
+    // An interrupted paste keeps its window and message until the user closes it.
+    if (m_interrupted)
+        stopReceiving();
+    else
+        cancelReceive();
     cancelSend();
+}
+
+void FileTransfer::interruptAll()
+{
+    const FileWorker::Status status = m_receiver->status();
+    const bool receiving = m_pasteTotal >= 0 || status == FileWorker::Working || status == FileWorker::Paused;
+    stopReceiving();
+    cancelSend();
+    if (!receiving)
+        return;
+    qWarning() << "File transfer interrupted: the connection to the partner was lost";
+    m_interrupted = true;
+    if (m_dialog)
+        m_dialog->showMessage(tr("The transfer was interrupted"));
 }
 
 QString FileTransfer::pendingPasteFolder() const
@@ -250,6 +288,12 @@ QString FileTransfer::pendingPasteFolder() const
 
 void FileTransfer::onWrited(QString src, QString dst, int size)
 {
+    // A paste of nothing but empty files and folders has no last byte: its window ends it.
+    if (m_pasteTotal > 0) {
+        m_pasteWritten += size;
+        if (m_pasteWritten >= m_pasteTotal)
+            m_pasteEndTimer.start();
+    }
     if (m_dialog) {
         m_dialog->updateProgress(src, dst, size);
         m_dialog->noteActivity();

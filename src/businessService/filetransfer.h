@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -69,6 +70,14 @@ public:
     void cancelReceive();
     void cancelAll();
     void cancelSend();
+    // The connection to the partner broke: stops both workers like cancelAll, and a paste that
+    // was running stays on screen with a message saying it was interrupted, until the user
+    // closes the window.
+    void interruptAll();
+
+    // A paste ends this long after its last announced byte was written and no file message
+    // followed: the empty files and folders behind the last byte still land, nothing after.
+    static constexpr int kPasteQuietMs = 1000;
 
     QString pendingPasteFolder() const;
     ProgressView* progressView() const { return m_dialog; }
@@ -85,6 +94,9 @@ private Q_SLOTS:
     void onResult(int code, QString filepath, qlonglong filesize, qlonglong writed);
 
 private:
+    // Ends receiving without touching the progress window.
+    void stopReceiving();
+
     std::shared_ptr<FileChannelLink> m_link;
     FileSender* m_sender = nullptr;
     FileReceiver* m_receiver = nullptr;
@@ -95,4 +107,10 @@ private:
     bool m_keepSyncChoice = false;
     int m_sessionActive = 0;
     std::function<void(const QString&)> m_notify;
+
+    // The running paste, on the receiving side: announced and written bytes (-1: none runs).
+    qint64 m_pasteTotal = -1;
+    qint64 m_pasteWritten = 0;
+    QTimer m_pasteEndTimer;
+    bool m_interrupted = false;  // the paste shown was cut by a lost connection
 };

@@ -32,6 +32,11 @@ void FileTransferServiceAdapter::cancelAll()
     coordinator()->cancelAll();
 }
 
+void FileTransferServiceAdapter::interruptAll()
+{
+    coordinator()->interruptAll();
+}
+
 void FileTransferServiceAdapter::setSessionActive(int active)
 {
     coordinator()->setSessionActive(active);

@@ -15,6 +15,7 @@ public:
     void setObserver(MainWindowObserver* observer) override;
     void onMessage(QByteArray& message) override;
     void cancelAll() override;
+    void interruptAll() override;
     void setSessionActive(int active) override;
     void setKeepSyncChoice(bool keep) override;
     void setSyncEnabled(bool enabled) override;

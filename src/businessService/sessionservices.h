@@ -20,6 +20,8 @@ public:
     virtual void setObserver(MainWindowObserver *observer) = 0;
     virtual void onMessage(QByteArray &message) = 0;
     virtual void cancelAll() = 0;
+    // The connection to the partner broke: every transfer stops, and the user is told.
+    virtual void interruptAll() { cancelAll(); }
     virtual void setSessionActive(int active) = 0;
     virtual void setKeepSyncChoice(bool keep) = 0;
     virtual void setSyncEnabled(bool enabled) = 0;

@@ -26,6 +26,8 @@ QByteArray compact(const QJsonObject& o)
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
+SignalingServiceManager* g_liveManager = nullptr;
+
 } // namespace
 
 SignalingServiceManager* SignalingServiceManager::instance()
@@ -34,15 +36,22 @@ SignalingServiceManager* SignalingServiceManager::instance()
     return &manager;
 }
 
+SignalingServiceManager* SignalingServiceManager::existing()
+{
+    return g_liveManager;
+}
+
 SignalingServiceManager::SignalingServiceManager()
     : QObject(nullptr), m_service(new SignalingService), m_session(DesktopSession::system())
 {
     qInfo() << "Creating SignalingServiceManager";
     initConnection();
+    g_liveManager = this;
 }
 
 SignalingServiceManager::~SignalingServiceManager()
 {
+    g_liveManager = nullptr;
     // The service lives until the process ends; its worker stops at aboutToQuit.
     qInfo() << "Destroying SignalingServiceManager";
 }

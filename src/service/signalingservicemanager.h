@@ -17,6 +17,9 @@ class SignalingServiceManager : public QObject, public ConnectionManagerBase {
     Q_OBJECT
 public:
     static SignalingServiceManager* instance();
+    // The manager while it exists, else null; never makes it. For objects that may be released
+    // during the process's static destruction, after the manager itself.
+    static SignalingServiceManager* existing();
     ~SignalingServiceManager() override;
 
     void registerObserver(ConnectMangerObserver* observer) override;

@@ -171,7 +171,8 @@ void FileProtocolTest::routing()
     FileTransfer ft;
     MemoryChannelEnd end;
     ft.setObserver(&end);
-    ft.fileReceiver()->setStatus(FileWorker::Working);
+    QTemporaryDir paste;
+    ft.onPaste(paste.path());  // the receiver hears its peer only for a paste it asked for
     m_log.clear();
     ft.onMessage(message);
     QTRY_VERIFY2(m_log.contains(warning), qPrintable(m_log.lines().join('\n')));

@@ -5,7 +5,12 @@
 #include "businessService/filereceiver.h"
 #include "businessService/filetransfer.h"
 #include "businessService/filetransferservice.h"
+#include "businessService/progressview.h"
 #include "common/utils.h"
+
+#include <QDataStream>
+#include <algorithm>
+#include <functional>
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,6 +18,19 @@
 #include <QJsonObject>
 
 namespace {
+
+// The progress window of a paste, as lines: what the user would see change.
+class PrintingProgressView : public ProgressView
+{
+public:
+    void resetCounters() override {}
+    void setTotalSize(qint64) override {}
+    void start() override { HarnessWindow::event("progress-shown"); }
+    void updateProgress(const QString &, const QString &, int) override {}
+    void showMessage(const QString &text) override { HarnessWindow::event("progress-message " + text); }
+    void setState(int) override {}
+    void cancel() override { HarnessWindow::event("progress-closed"); }
+};
 
 void sendToPeer(const QJsonObject &message)
 {
@@ -34,6 +52,7 @@ HarnessFiles::HarnessFiles(const QStringList &copied, const QString &pasteFolder
 void HarnessFiles::install()
 {
     FileTransfer::setClipBoardAccess({[] {}, [this] { return m_remoteTotal; }});
+    FileTransfer::instance()->setProgressView(new PrintingProgressView);
     FileTransferServiceAdapter::registerWithEngine();
     SessionServices::setClipBoard(this);
     connect(FileTransfer::instance()->fileReceiver(), &FileReceiver::result, this,
@@ -106,6 +125,18 @@ void HarnessFiles::servePaste(const QString &target)
 {
     HarnessWindow::event("paste-request folder=" + target);
     int jobs = 0;
+    if (m_nulNameJob && !m_copied.isEmpty()) {
+        const QFileInfoList entries = Utils::getFilesInPath(m_copied.first());
+        const auto file = std::find_if(entries.begin(), entries.end(), [](const QFileInfo &e) { return e.isFile(); });
+        if (file != entries.end()) {
+            const QString name = QFileInfo(m_copied.first()).fileName() + "/bad" + QChar(0) + "name.txt";
+            FileTransfer::instance()->sendFile(QJsonObject{{"copyfilepath", file->absoluteFilePath()},
+                                                           {"copyfilesize", double(file->size())},
+                                                           {"pastefilepath", QDir(target).filePath(name)},
+                                                           {"isdir", false}});
+            ++jobs;
+        }
+    }
     for (const QString &copied : m_copied) {
         const QDir parent = QFileInfo(copied).absoluteDir();
         for (const QFileInfo &entry : Utils::getFilesInPath(copied)) {
@@ -119,4 +150,21 @@ void HarnessFiles::servePaste(const QString &target)
         }
     }
     HarnessWindow::event(QString("send-jobs n=%1").arg(jobs));
+}
+
+QList<QByteArray> HarnessFiles::forgedFile(const QString &target, const QByteArray &content)
+{
+    auto message = [](int subtype, const std::function<void(QDataStream &)> &body) {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out.setVersion(kFileStreamVersion);
+        out << qint32(FileMessageHead::kFileType) << qint32(subtype) << qint32(FileMessageHead::kFromSender);
+        body(out);
+        return bytes;
+    };
+    return {message(FileInfo, [&](QDataStream &out) {
+                out << QString("/forged/by/the/partner") << target << double(content.size()) << qint8(0);
+            }),
+            message(FileData, [&](QDataStream &out) { out << content; }),
+            message(FileResult, [](QDataStream &out) { out << qint32(FileWorker::Finished); })};
 }

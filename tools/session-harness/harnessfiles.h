@@ -3,6 +3,7 @@
 #include "businessService/sessionservices.h"
 
 #include <QObject>
+#include <QList>
 #include <QStringList>
 
 // Plays the clipboard hand-over for the harness through the real file-transfer coordinator:
@@ -19,6 +20,11 @@ public:
     void install();
     // The session is up: announce the copied paths, if any.
     void announce();
+    // Serve each paste with one more job first, whose target name holds a NUL (a modified peer).
+    void setNulNameJob(bool on) { m_nulNameJob = on; }
+    // File-channel messages of a sender that announces `target` and writes `content` to it,
+    // without any paste request behind them (a modified peer).
+    static QList<QByteArray> forgedFile(const QString &target, const QByteArray &content);
 
     // ClipBoardService
     void onMessage(const QJsonObject &message) override;
@@ -31,4 +37,5 @@ private:
     QString m_pasteFolder;
     qint64 m_remoteTotal = 0;
     qint64 m_pasteWritten = -1;  // bytes written for the running paste; -1 when none runs
+    bool m_nulNameJob = false;
 };

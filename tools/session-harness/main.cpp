@@ -7,6 +7,7 @@
 
 #include "businessService/conductorobserver.h"
 #include "businessService/devicecontroller.h"
+#include "businessService/filetransfer.h"
 #include "businessService/mainwindowproxy.h"
 #include "businessService/sessionservices.h"
 #include "common/settings.h"
@@ -241,6 +242,12 @@ int main(int argc, char *argv[])
     const QCommandLineOption copy("copy", "Offer this file or folder to the partner as copied files once the session is up (repeatable).", "path");
     const QCommandLineOption watchPixelOpt("watch-pixel", "Controller: report each new colour of the decoded pixel at X,Y (\"pixel rgb=R,G,B\").", "x,y");
     const QCommandLineOption reportFrames("report-frames", "Controller: report the number of decoded frames every second (\"frames n=N\").");
+    const QCommandLineOption forgeFile("forge-file", "SECONDS:PATH: that long after the session is up, send file-channel messages that write PATH on the partner without any paste behind them (repeatable).", "spec");
+    const QCommandLineOption nulNameJob("nul-name-job", "Serve each paste with one more file first, whose name holds a NUL.");
+    const QCommandLineOption inject("inject",
+        "As the controlled side: besides printing them, hand the partner's mouse and key messages to the "
+        "real device controller, which injects them into this process's X display only while Control is "
+        "granted. Without it the partner's input is only printed.");
     const QCommandLineOption pasteInto("paste-into", "Paste the partner's copied files into this folder as soon as they are announced.", "folder");
     const QCommandLineOption commands("commands",
         "Read commands from stdin, one a line, and start no request by itself: "
@@ -248,12 +255,11 @@ int main(int argc, char *argv[])
         "mode view|control (a mode request), raw TEXT (data-channel bytes), envelope TEXT (bytes through the "
         "connection manager, e.g. a forged request), mouse, key, chat TEXT, "
         "voice ACK (a voice message), close, disconnect, cancel (withdraw the pending request), quit.");
-    const QCommandLineOption inject("inject", "Listen side: inject the partner's input into this display through the device controller (only in control mode).");
     const QCommandLineOption forgeAnswer("forge-answer", "With --connect-ip: sign in to the partner but, instead of a request, send it an unasked answer with this \"ack\".", "ack");
     parser.addOptions({listen, answerOpt, connectIp, viewOpt, chat, mouse, key, sendJson, saveFrame,
                        endOpt, endAfter, sessions, quitAfterEnd, runSeconds, earlySetup, answerDelay, echo,
                        ping, fileBytes, expectFileBytes, sendAfter, signalingOpt, connectCode, timestamps,
-                       copy, pasteInto, commands, inject, forgeAnswer, watchPixelOpt, reportFrames});
+                       copy, pasteInto, commands, inject, forgeAnswer, watchPixelOpt, reportFrames, forgeFile, nulNameJob});
     parser.process(app);
     HarnessWindow::setTimestamps(parser.isSet(timestamps));
 
@@ -286,6 +292,7 @@ int main(int argc, char *argv[])
             return 2;
         }
         clipboard = std::make_unique<HarnessFiles>(parser.values(copy), parser.value(pasteInto));
+        clipboard->setNulNameJob(parser.isSet(nulNameJob));
         clipboard->install();
     }
     MainWindowProxy proxy(&window);
@@ -387,6 +394,15 @@ int main(int argc, char *argv[])
             startPing();
         if (parser.isSet(fileBytes))
             sendFileBytes(observer, parser.value(fileBytes).toLongLong());
+        for (const QString &spec : parser.values(forgeFile)) {
+            const qsizetype colon = spec.indexOf(':');
+            const QString target = spec.mid(colon + 1);
+            QTimer::singleShot(int(spec.left(colon).toDouble() * 1000), &proxy, [observer, target] {
+                HarnessWindow::event("forging " + target);
+                for (const QByteArray &message : HarnessFiles::forgedFile(target, "written by a forged announcement\n"))
+                    observer->sendDataToPeer(message, TransferMode::FileChannel);
+            });
+        }
         if (clipboard)
             clipboard->announce();
         if (parser.isSet(endOpt)) {
@@ -474,7 +490,13 @@ int main(int argc, char *argv[])
         QTimer::singleShot(0, &app, startRequest);
 
     const int rc = app.exec();
+    // The engine ends first, while the proxy, the window and the process-wide objects it uses
+    // are still there; a pending WebRTC operation may hold the conductor a little longer.
+    conductor->shutdown();
     conductor = nullptr;
+    // The coordinator is a static that outlives main: its window goes now, as the program's does.
+    if (clipboard)
+        FileTransfer::instance()->setProgressView(nullptr);
     HarnessWindow::event("exit");
     return rc;
 }
