@@ -20,7 +20,10 @@ namespace {
 std::unique_ptr<QWebSocket> makeSocket()
 {
     installServerTrust();
-    return std::make_unique<QWebSocket>(QString(), QWebSocketProtocol::Version13);
+    auto socket = std::make_unique<QWebSocket>(QString(), QWebSocketProtocol::Version13);
+    socket->setMaxAllowedIncomingFrameSize(SignalingService::kMaxIncomingSize);
+    socket->setMaxAllowedIncomingMessageSize(SignalingService::kMaxIncomingSize);
+    return socket;
 }
 
 template <typename Record>
@@ -176,6 +179,21 @@ void SignalingService::onSslErrors(const QList<QSslError>& errors)
 
 void SignalingService::onTextFrameReceived(const QString& frame, bool isLastFrame)
 {
+    // The socket closes on a message above the limit; frames already queued to this thread may
+    // still come, and must not pile up behind it.
+    // Counted in UTF-16 units, never more than the UTF-8 bytes that carried them.
+    if (quint64(m_frameBuffer.size() + frame.size()) > kMaxIncomingSize) {
+        if (!m_frameBuffer.isEmpty() || !frame.isEmpty())
+            qWarning() << "Dropping a signaling message above" << kMaxIncomingSize << "bytes";
+        m_frameBuffer.clear();
+        m_frameBuffer.squeeze();
+        m_droppingMessage = !isLastFrame;
+        return;
+    }
+    if (m_droppingMessage) {
+        m_droppingMessage = !isLastFrame;
+        return;
+    }
     m_frameBuffer.append(frame);
     if (!isLastFrame)
         return;

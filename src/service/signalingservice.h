@@ -22,6 +22,10 @@ class WebsockWork;
 class SignalingService : public QObject {
     Q_OBJECT
 public:
+    // Larger incoming frames or messages close the connection, as on the LAN sockets; a message
+    // split over frames counts as a whole.
+    static constexpr quint64 kMaxIncomingSize = 4 * 1024 * 1024;
+
     explicit SignalingService(DesktopSession* session = nullptr);
     ~SignalingService() override;
 
@@ -103,6 +107,7 @@ private:
     QTimer m_tokenTimer;
     QTimer m_heartbeatTimer;
     QString m_frameBuffer;
+    bool m_droppingMessage = false;  // the rest of a message found too large
     QString m_pendingMessage;
     WebsockWork* m_worker = nullptr;
     DesktopSession* m_session;

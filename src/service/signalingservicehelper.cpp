@@ -134,16 +134,33 @@ public:
     explicit DataReader(const QJsonObject& data) : m_data(data) {}
 
     QString text(const QString& key) { return toText(scalar(key)); }
-    int integer(const QString& key) { return int(toInteger(scalar(key))); }
+    // A number beyond the 32-bit range counts as no number.
+    int integer(const QString& key)
+    {
+        const qint64 n = toInteger(scalar(key));
+        return n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max() ? 0 : int(n);
+    }
     bool boolean(const QString& key) { return toBoolean(scalar(key)); }
     bool has(const QString& key) const { return m_data.contains(key); }
 
+    // Characters outside the base64 alphabet (line breaks, spaces, anything else) are skipped;
+    // what is left must then be base64, or the message is unusable.
     QString base64Text(const QString& key)
     {
         const QString encoded = text(key);
+        QByteArray alphabet;
+        alphabet.reserve(encoded.size());
+        for (const QChar c : encoded) {
+            const char16_t u = c.unicode();
+            if ((u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')
+                || u == u'+' || u == u'/' || u == u'=')
+                alphabet.append(char(u));
+        }
         auto result = QByteArray::fromBase64Encoding(
-            encoded.toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
-        if (!result || encoded.contains(QChar(0)) || !isLatin1(encoded)) {
+            alphabet, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+        // A lone character after the last whole group carries no byte: the text was cut.
+        const qsizetype digits = alphabet.size() - alphabet.count('=');
+        if (!result || digits % 4 == 1) {
             fail(key, "is not valid base64");
             return {};
         }
@@ -154,14 +171,6 @@ public:
     const QString& problem() const { return m_problem; }
 
 private:
-    static bool isLatin1(const QString& s)
-    {
-        for (const QChar c : s)
-            if (c.unicode() > 0x7f)
-                return false;
-        return true;
-    }
-
     QJsonValue scalar(const QString& key)
     {
         const QJsonValue v = m_data.value(key);

@@ -354,7 +354,7 @@ void TestSignalingHelper::unusableInput_data()
     QTest::newRow("data an array") << R"({"data":[1],"msg_type":7})";
     QTest::newRow("member an object") << env(7, R"({"local_identifier":{"a":1}})");
     QTest::newRow("bad base64") << env(7, R"({"connect_data":"!!!not*base64!!!","local_identifier":"1"})");
-    QTest::newRow("non-ascii base64") << env(7, R"({"connect_data":"eyJ9é"})");
+    QTest::newRow("padding before data") << env(7, R"({"connect_data":"eyJ9\neyJ=9"})");
 }
 
 void TestSignalingHelper::unusableInput()

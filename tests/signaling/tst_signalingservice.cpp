@@ -36,10 +36,15 @@ QString token(const Received& r)
     return r.json.value(QStringLiteral("data")).toObject().value(QStringLiteral("access_token")).toString();
 }
 
-QString connectRequestFrame(const QString& from, const QString& peerMessage)
+// The relayed connect request, with `wrap` put into its base64 after every 8 characters.
+QString connectRequestFrame(const QString& from, const QString& peerMessage, const QString& wrap = {})
 {
+    QString encoded = QString::fromLatin1(peerMessage.toUtf8().toBase64());
+    if (!wrap.isEmpty())
+        for (qsizetype at = encoded.size() - encoded.size() % 8; at > 0; at -= 8)
+            encoded.insert(at, wrap);
     QJsonObject d;
-    d.insert(QStringLiteral("connect_data"), QString::fromLatin1(peerMessage.toUtf8().toBase64()));
+    d.insert(QStringLiteral("connect_data"), encoded);
     d.insert(QStringLiteral("local_identifier"), from);
     d.insert(QStringLiteral("remote_identifier"), QStringLiteral("1234567890"));
     return ScriptedServer::frame(7, d);
@@ -57,6 +62,9 @@ private Q_SLOTS:
     void tokenRefresh();
     void heartbeatEveryTenSeconds();
     void messageSplitOverFrames();
+    void wrappedBase64Decodes_data();
+    void wrappedBase64Decodes();
+    void messageAboveTheLimitClosesTheConnection();
     void badInputFromServer_data();
     void badInputFromServer();
     void networkCheckSignsOutKeepsSocket();
@@ -202,6 +210,44 @@ void TestSignalingService::messageSplitOverFrames()
     QCOMPARE(arrived.last().first().value<ConnectData>().connectData, peer);
 }
 
+void TestSignalingService::wrappedBase64Decodes_data()
+{
+    QTest::addColumn<QString>("wrap");
+    QTest::newRow("line feeds") << QStringLiteral("\n");
+    QTest::newRow("CR LF") << QStringLiteral("\r\n");
+    QTest::newRow("spaces") << QStringLiteral(" ");
+    QTest::newRow("tab and characters outside the alphabet") << QStringLiteral("\t*\u00e9");
+}
+
+void TestSignalingService::wrappedBase64Decodes()
+{
+    QFETCH(QString, wrap);
+    ScriptedServer server(m_pki->serverTls());
+    auto svc = signedIn(server);
+    QVERIFY(svc);
+    QSignalSpy arrived(svc.get(), &SignalingService::connectionRequestArrived);
+    const QString peer = QStringLiteral(R"({"data":{"msg":0,"NickName":"Jörg Ünal, 東京"},"signal":3})");
+    server.sendRaw(connectRequestFrame(QStringLiteral("5555555555"), peer, wrap));
+    QVERIFY(waitUntil([&] { return arrived.count() == 1; }, 5000));
+    QCOMPARE(arrived.first().first().value<ConnectData>().connectData, peer);
+}
+
+void TestSignalingService::messageAboveTheLimitClosesTheConnection()
+{
+    ScriptedServer server(m_pki->serverTls());
+    auto svc = signedIn(server);
+    QVERIFY(svc);
+    QSignalSpy arrived(svc.get(), &SignalingService::connectionRequestArrived);
+    QSignalSpy lost(svc.get(), &SignalingService::disconnectedFromServer);
+    // Split into 1 MiB frames, the message passes the limit at its fifth frame.
+    const QString peer = QStringLiteral(R"({"data":{"pad":"%1"},"signal":3})").arg(QString(5 * 1024 * 1024, QLatin1Char('p')));
+    server.sendRaw(connectRequestFrame(QStringLiteral("5555555555"), peer), 1024 * 1024);
+    QVERIFY(waitUntil([&] { return lost.count() > 0; }, 10000));
+    QVERIFY(!svc->isConnected());
+    QTest::qWait(300);
+    QCOMPARE(arrived.count(), 0);
+}
+
 void TestSignalingService::badInputFromServer_data()
 {
     QTest::addColumn<QString>("text");
@@ -214,11 +260,14 @@ void TestSignalingService::badInputFromServer_data()
                                         << "Parse connect request data failed";
     QTest::newRow("login answer, data an array") << R"({"code":0,"data":[],"msg_type":2})"
                                                  << "Parse login response data failed";
-    QTest::newRow("bad base64") << R"({"data":{"connect_data":"%%%%","local_identifier":"1"},"msg_type":7})"
+    // Skipping what is not base64 leaves padding before data, or a lone character at the end.
+    QTest::newRow("bad base64") << R"({"data":{"connect_data":"YQ=X%%","local_identifier":"1"},"msg_type":7})"
                                 << "Parse connect request data failed";
-    QTest::newRow("huge frame, not json") << QString(6 * 1024 * 1024, QLatin1Char('x')) << "Unknown msg type";
+    QTest::newRow("cut base64") << R"({"data":{"connect_data":"eyJ9e","local_identifier":"1"},"msg_type":7})"
+                                << "Parse connect request data failed";
+    QTest::newRow("huge frame, not json") << QString(3 * 1024 * 1024, QLatin1Char('x')) << "Unknown msg type";
     QTest::newRow("huge frame, bad base64")
-        << QStringLiteral(R"({"data":{"connect_data":"%1"},"msg_type":7})").arg(QString(3 * 1024 * 1024, QLatin1Char('*')))
+        << QStringLiteral(R"({"data":{"connect_data":"%1=A"},"msg_type":7})").arg(QString(3 * 1024 * 1024, QLatin1Char('A')))
         << "Parse connect request data failed";
 }
 
