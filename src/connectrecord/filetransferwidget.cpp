@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "common/installationsettings.h"
 #include "common/lineeditwidget.h"
 #include "common/settings.h"
 #include "connectrecord/tdialog.h"
@@ -18,7 +17,7 @@
 #include "quor/dpalette.h"
 #include "quor/dsuggestbutton.h"
 #include "quor/dswitchbutton.h"
-#include "service/encryptor.h"
+#include "common/securepassword.h"
 
 using Quor::Gui::DPalette;
 using Quor::Widget::DFontSizeManager;
@@ -215,11 +214,7 @@ void FileTransferWidget::dialogClickConfirm()
         return;
     }
     ++m_wrongTries;
-    const QByteArray dataKey = InstallationSettings::encryptionKey();
-    const QByteArray cipher =
-        QByteArray::fromBase64(Settings::instance()->value(QStringLiteral("SafeMode/password")).toByteArray());
-    const QString password = QString::fromUtf8(signaling::Encryptor::aesCfb128Decrypt(cipher, dataKey, dataKey));
-    if (typed == password) {
+    if (SecurePassword::check(typed)) {
         const QString key = keyOf(m_pendingSwitch);
         const bool value = !stored(key);
         (m_pendingSwitch == kSendSwitch ? m_sendSwitch : m_receiveSwitch)->setChecked(value);

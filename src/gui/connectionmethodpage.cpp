@@ -1,7 +1,6 @@
 #include "gui/connectionmethodpage.h"
 
 #include "common/defaults.h"
-#include "common/installationsettings.h"
 #include "common/lineeditwidget.h"
 #include "common/settings.h"
 #include "common/tipwidget.h"
@@ -15,7 +14,7 @@
 #include "quor/dlineedit.h"
 #include "quor/dsuggestbutton.h"
 #include "quor/dswitchbutton.h"
-#include "service/encryptor.h"
+#include "common/securepassword.h"
 
 #include <QCheckBox>
 #include <QDebug>
@@ -467,7 +466,7 @@ void ConnectionMethodPage::editPwDialogClickConfirm()
                  {newPassword.isEmpty(), m_newPasswordField, passwordErrorText(0)},
                  {!passwdCharacterType(newPassword), m_newPasswordField, rule},
                  {repeat != newPassword, m_repeatNewPasswordField, tr("Passwords do not match")},
-                 {oldPassword != storedPassword(), m_oldPasswordField, tr("Wrong password")},
+                 {!SecurePassword::check(oldPassword), m_oldPasswordField, tr("Wrong password")},
                  {badLength(newPassword), m_newPasswordField, rule},
                  {newPassword == oldPassword, m_newPasswordField, tr("New password should differ from the old one")}}))
         return;
@@ -491,16 +490,5 @@ void ConnectionMethodPage::editPwDialogClickClose()
 
 void ConnectionMethodPage::storePassword(const QString& password)
 {
-    const QByteArray key = InstallationSettings::encryptionKey();
-    const QByteArray cipher = signaling::Encryptor::aesCfb128Encrypt(password.toUtf8(), key, key);
-    Settings::instance()->setSettings(kPassword, QString::fromLatin1(cipher.toBase64()));
-}
-
-QString ConnectionMethodPage::storedPassword()
-{
-    const QByteArray stored = Settings::instance()->value(kPassword).toByteArray();
-    if (stored.isEmpty())
-        return {};
-    const QByteArray key = InstallationSettings::encryptionKey();
-    return QString::fromUtf8(signaling::Encryptor::aesCfb128Decrypt(QByteArray::fromBase64(stored), key, key));
+    SecurePassword::store(password);
 }

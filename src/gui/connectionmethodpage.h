@@ -34,9 +34,6 @@ public:
     // controlled, 1 it controls. Secure mode cannot change while controlled.
     void setConnectionStatus(int connected, int controlStatus);
 
-    // The stored secure-mode password in clear text; empty when none is stored or it cannot be
-    // decrypted.
-    static QString storedPassword();
 
     Quor::Widget::DSwitchButton* allowSwitch() const { return m_allowSwitch; }
     QCheckBox* ipCheckBox() const { return m_ipCheckBox; }

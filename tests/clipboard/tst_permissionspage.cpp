@@ -16,6 +16,7 @@
 #include "quor/dlineedit.h"
 #include "quor/dswitchbutton.h"
 #include "service/encryptor.h"
+#include "../settings/storedpassword.h"
 
 using Quor::Widget::DLineEdit;
 using Quor::Widget::DSwitchButton;
@@ -104,14 +105,13 @@ private Q_SLOTS:
 void PermissionsPageTest::initTestCase()
 {
     Settings::instance()->doInitialSetup();
-    const QByteArray key = InstallationSettings::encryptionKey();
-    QCOMPARE(key.size(), 16);
-    store("SafeMode/password",
-          QString::fromLatin1(signaling::Encryptor::aesCfb128Encrypt(kPassword.toUtf8(), key, key).toBase64()));
+    QCOMPARE(InstallationSettings::encryptionKey().size(), 16);
 }
 
 void PermissionsPageTest::init()
 {
+    // As an earlier version of the program stored it; the first right password hashes it.
+    store("SafeMode/password", reversibleForm(kPassword));
     store("SafeMode/isSafeMode", false);
     store("SafeMode/allowAcceptFile", true);
     store("SafeMode/allowSendFile", false);
@@ -196,6 +196,15 @@ void PermissionsPageTest::rightPasswordStoresNegation()
     QVERIFY(page.receiveSwitch()->isChecked());
     QVERIFY(!page.passwordDialog());
     QVERIFY(!stored("SafeMode/allowSendFile"));
+
+    // The older, reversible value became a salted hash at this first right password...
+    const QString problem = hashProblem(passwordOnDisk(), kPassword);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    // ...which the next change takes as well.
+    whenDialogShown(page, [&](TDialog* dialog) { typeAndConfirm(page, dialog, kPassword); });
+    QTest::mouseClick(page.receiveSwitch(), Qt::LeftButton);
+    QVERIFY(!stored("SafeMode/allowAcceptFile"));
+    QVERIFY(!page.passwordDialog());
 }
 
 // Wrong tries: two short alerts, then the long one; an empty OK only says so and does not count;
@@ -219,6 +228,7 @@ void PermissionsPageTest::wrongPasswordsAndLimits()
     QTest::mouseClick(page.sendSwitch(), Qt::LeftButton);
     QCOMPARE(seen, (QStringList{"18", kWrong, kEmpty, kWrong, kWrongLong}));
     QVERIFY(!stored("SafeMode/allowSendFile"));
+    QCOMPARE(passwordOnDisk(), reversibleForm(kPassword));  // wrong tries change nothing
 
     seen.clear();
     whenDialogShown(page, [&](TDialog* dialog) {

@@ -14,7 +14,9 @@
 #include "quor/dlineedit.h"
 #include "quor/dswitchbutton.h"
 #include "service/encryptor.h"
+#include "common/securepassword.h"
 #include "settingstestutil.h"
+#include "storedpassword.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -41,15 +43,6 @@ QVariant onDisk(const QString& key)
     QCoreApplication::processEvents();
     QSettings file(settings()->filePath(), QSettings::IniFormat);
     return file.value(key);
-}
-
-// The password as the file-transfer page would read it back: Base64, AES-128 CFB-128 under the
-// installation key used as key and vector.
-QString decryptStored()
-{
-    const QByteArray key = InstallationSettings::encryptionKey();
-    return QString::fromUtf8(signaling::Encryptor::aesCfb128Decrypt(
-        QByteArray::fromBase64(settings()->value("SafeMode/password").toByteArray()), key, key));
 }
 
 // Runs `act` once a modal window of type T is on screen, while `start` blocks in its modal run.
@@ -308,8 +301,9 @@ void BasicPageTest::createPassword()
         QVERIFY(page()->secureSwitch()->isChecked());
         QVERIFY(page()->changePasswordRow()->isVisible());
         QCOMPARE(onDisk("SafeMode/isSafeMode").toString(), QString("true"));
-        QCOMPARE(decryptStored(), password);
-        QVERIFY(settings()->value("SafeMode/password").toString() != password);  // never in the clear
+        // Stored as a salted hash only: the password cannot be read back from the file.
+        const QString problem = hashProblem(passwordOnDisk(), password);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
         QVERIFY(!page()->createDialog());
         return;
     }
@@ -386,7 +380,7 @@ void BasicPageTest::secureModeOffKeepsPassword()
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     createWith("first1");
     const QString cipher = settings()->value("SafeMode/password").toString();
-    QCOMPARE(decryptStored(), QString("first1"));
+    QVERIFY(SecurePassword::matches(cipher, "first1"));
 
     QTest::mouseClick(page()->secureSwitch(), Qt::LeftButton);  // off: no dialog
     QVERIFY(!page()->secureSwitch()->isChecked());
@@ -395,7 +389,7 @@ void BasicPageTest::secureModeOffKeepsPassword()
     QCOMPARE(settings()->value("SafeMode/password").toString(), cipher);
 
     createWith("second2");  // on again asks for a new one, which replaces the old
-    QCOMPARE(decryptStored(), QString("second2"));
+    QVERIFY(SecurePassword::matches(settings()->value("SafeMode/password").toString(), "second2"));
     QCOMPARE(onDisk("SafeMode/isSafeMode").toString(), QString("true"));
 }
 
@@ -505,7 +499,8 @@ void BasicPageTest::changePassword()
     if (outcome.field < 0) {
         QVERIFY(!stayedOpen);
         QCOMPARE(alerts, QStringList({"", "", ""}));
-        QCOMPARE(decryptStored(), typed[1]);
+        const QString problem = hashProblem(passwordOnDisk(), typed[1]);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
         return;
     }
     QVERIFY(stayedOpen);
