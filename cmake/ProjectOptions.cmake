@@ -8,6 +8,15 @@ endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 
+# AddressSanitizer and UndefinedBehaviorSanitizer over everything the project compiles (the
+# prebuilt WebRTC library is not instrumented); scripts/test.sh --sanitize builds with it in a
+# directory of its own. Undefined behaviour stops the program like a memory error does.
+option(RA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(RA_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 # WebRTC (tg_owt) was built with its DCHECKs on: a consumer that sees them off gets other class
 # layouts and corrupts the heap. Qt's `emit` keyword clashes with WebRTC's sigslot header. Both are
 # set for every target so no later one can get them wrong; use Q_EMIT.

@@ -1,9 +1,27 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test (CTest starts the displays, buses and
 # other fixtures the tests need). Extra arguments go to ctest, e.g. `-L foundation`.
+#   --sanitize   build in ${BUILD_DIR:-build-sanitize} with AddressSanitizer and
+#                UndefinedBehaviorSanitizer and run the tests there; any report fails its test.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$root/build}
+sanitize=0
+if [ "${1:-}" = "--sanitize" ]; then
+  sanitize=1
+  shift
+fi
+if [ "$sanitize" = 1 ]; then
+  build=${BUILD_DIR:-$root/build-sanitize}
+  supp=$root/scripts/sanitizer
+  # Leaks and undefined behaviour are reports like memory errors; the suppressions name only
+  # frames inside the prebuilt WebRTC library.
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:exitcode=86:detect_odr_violation=0:strict_init_order=1:${ASAN_OPTIONS:-}"
+  export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0:${LSAN_OPTIONS:-}"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:exitcode=87:suppressions=$supp/ubsan.supp:${UBSAN_OPTIONS:-}"
+  export RA_SANITIZE=1
+else
+  build=${BUILD_DIR:-$root/build}
+fi
 bash "$root/scripts/install-deps.sh"
 BUILD_DIR=$build bash "$root/scripts/build.sh"
 cd "$build"
