@@ -535,6 +535,11 @@ void ConductorObserver::onMessageFromPeer(const QString &peerId, const QByteArra
     }
     if (object.isEmpty())
         return;
+    QString why;
+    if (!DataChannelMessage::checkSetupMembers(object, &why)) {
+        qWarning().noquote() << "Dropping set-up message" << object.value("msg").toDouble() << why;
+        return;
+    }
 
     switch (object.value("msg").toInt(0)) {
     case 0:
@@ -827,11 +832,6 @@ void ConductorObserver::handlerIceCandidateMessage(const QString &peerId, const 
     const QJsonValue line = message.value("candidate");
     if (mid.isNull() || index.isNull() || line.isNull()) {
         qDebug() << "Can't parse received message.";
-        return;
-    }
-    // A media section's index: a whole number the session description can hold.
-    if (!index.isUndefined() && !DataChannelMessage::isWholeNumber(index, 0, 65535)) {
-        qWarning() << "Dropping a candidate whose \"sdpMLineIndex\" is out of range";
         return;
     }
     webrtc::SdpParseError error;

@@ -143,6 +143,16 @@ bool checkMembers(int msg, const QJsonObject& object, QString* why)
     }
 }
 
+bool checkSetupMembers(const QJsonObject& object, QString* why)
+{
+    Members members(object, why);
+    return members.whole("msg", kIntMin, kIntMax) && members.whole("ack", 0, 5)
+        && members.whole("msgtype", 0, 4) && members.whole("mode", 0, 2) && members.whole("state", 0, 3)
+        && members.whole("iSelectScreenRequest", -1, kMaxScreens - 1)
+        && members.whole("selectScreenIndexReply", -1, kMaxScreens - 1)
+        && members.whole("sdpMLineIndex", 0, 65535);
+}
+
 Parsed read(const QByteArray& bytes)
 {
     Parsed parsed;

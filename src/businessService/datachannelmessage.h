@@ -39,6 +39,10 @@ Parsed read(const QByteArray& bytes);
 // The member checks of one control message; on false *why says which member failed.
 bool checkMembers(int msg, const QJsonObject& object, QString* why);
 
+// The same checks for a session set-up message (request and answer, description or candidate,
+// handshakes) that arrives through a connection manager.
+bool checkSetupMembers(const QJsonObject& object, QString* why);
+
 // A JSON number that is whole and within [min, max]; false for any other value.
 bool isWholeNumber(const QJsonValue& value, double min, double max);
 
