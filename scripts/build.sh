@@ -8,4 +8,7 @@ if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DRA_SANITIZE="$([ "${RA_SANITIZE:-0}" = 1 ] && echo ON || echo OFF)"
 fi
-cmake --build "$build" --parallel "${JOBS:-$(nproc)}"
+# RA_BUILD_TARGETS (space-separated) builds only those targets and what they need.
+targets=()
+for t in ${RA_BUILD_TARGETS:-}; do targets+=(--target "$t"); done
+cmake --build "$build" --parallel "${JOBS:-$(nproc)}" "${targets[@]}"
