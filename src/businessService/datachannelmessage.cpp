@@ -96,11 +96,16 @@ bool checkInput(int msg, const QJsonObject& object, QString* why)
         return false;
     const QJsonObject content = object.value(QLatin1String("content")).toObject();
     Members inner(content, why);
+    // The handler names these values as Qt's event types, keys and orientations: a value beyond
+    // those enumerations' range is not one (and converting it would be undefined).
+    constexpr double kMaxEventType = 65535;    // QEvent::MaxUser
+    constexpr double kMaxKey = 0x01ffffff;     // Qt::Key_unknown
+    constexpr double kMaxOrientation = 3;      // Qt::Horizontal | Qt::Vertical
     if (msg == 5)
-        return inner.whole("event", kIntMin, kIntMax) && inner.whole("key", kIntMin, kIntMax);
-    return inner.whole("event", kIntMin, kIntMax) && inner.whole("button", kIntMin, kIntMax)
+        return inner.whole("event", 0, kMaxEventType) && inner.whole("key", 0, kMaxKey);
+    return inner.whole("event", 0, kMaxEventType) && inner.whole("button", kIntMin, kIntMax)
         && inner.position("pos") && inner.whole("amount", -kMaxWheelAmount, kMaxWheelAmount)
-        && inner.whole("orientation", kIntMin, kIntMax);
+        && inner.whole("orientation", 0, kMaxOrientation);
 }
 
 }  // namespace
