@@ -3,6 +3,7 @@
 // conductor, and runs the event loop.
 
 #include "businessService/conductorobserver.h"
+#include "businessService/filetransfer.h"
 #include "common/appinfo.h"
 #include "common/eventlogutils.h"
 #include "dbusConnect/dbusconnectinfo.h"
@@ -236,7 +237,12 @@ int main(int argc, char *argv[])
 
     qDebug() << "Starting application event loop";
     const int result = app.exec();
+    // The engine ends first, while the window and the process-wide objects it uses are still
+    // there; a pending WebRTC operation may hold the conductor a little longer.
+    conductor->shutdown();
     conductor = nullptr;
+    // The coordinator is a static that outlives main: its progress window goes with the others.
+    FileTransfer::instance()->setProgressView(nullptr);
     delete window;
     return result;
 }
