@@ -45,7 +45,7 @@ expect_records "Rejected|--:--:--|1|$A"
 # the pending request's record alone (its kind stays "by IP address").
 hsay $H connect
 dlg=$(ctl_dialog "Remote Connection Request")
-hsay $H 'envelope {"signal":3,"data":{"msg":0,"ack":0,"msgtype":0,"mode":7,"version":"1.1.0","bySignaling":true}}'
+hsay $H 'envelope {"signal":3,"data":{"msg":0,"ack":0,"msgtype":0,"mode":2,"version":"1.1.0","bySignaling":true}}'
 expect_answer 2 5 2
 _ctl_find_dialog "Remote Connection Request" >/dev/null || fail "the busy answer closed the dialog"
 ctl_dialog_button "$dlg" 3 1

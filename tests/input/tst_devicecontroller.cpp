@@ -102,8 +102,13 @@ private slots:
         engineSide.handlerKeyboardMessage({{"event", 6}, {"key", int(Qt::Key_A)}});
         QVERIFY(!DeviceController::existing());
         QCOMPARE(pointer(), QPoint(700, 500));
+        // Made, the controller still moves nothing for a partner without control; the start-up
+        // move to the corner comes with the first message it injects.
+        grant(BeControlled, 0);
+        DeviceController::instance()->handlerMouseMessage({{"event", 5}, {"pos", QJsonArray{0.5, 0.5}}});
         QCOMPARE(pointer(), QPoint(700, 500));
-        DeviceController::instance(); // the first use moves the pointer to the corner
+        grant(BeControlled, 1);
+        DeviceController::instance()->handlerMouseMessage({{"event", 31}, {"amount", 0}, {"orientation", 2}});
         QCOMPARE(pointer(), QPoint(0, 0));
     }
 
