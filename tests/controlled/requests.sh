@@ -90,6 +90,8 @@ done
 
 # At most one record per second: six blocked requests one right after the other (a few tenths of
 # a second each) fall into fewer seconds than six, and each second keeps one record.
+# A second after the last record, so the first of the six is not dropped with it.
+sleep 1
 before=$(prog_sql ctl "select count(*) from connectrecoed")
 start=$(date +%s)
 for n in 3 4 5 6 7 8; do
