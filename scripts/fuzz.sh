@@ -25,9 +25,10 @@ for t in "${targets[@]}"; do
   mkdir -p "$build/corpus/$t" "$build/artifacts/$t"
   echo "== $t: ${seconds}s"
   # No DISPLAY: the input library opens the display before main and would inject for real.
+  # A 30-second hang bound: on a loaded machine a 10-second one fired on inputs that take 3 ms.
   if ! env -u DISPLAY RA_FUZZ_PASTE_FOLDER="$build/paste-$t" \
       ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-      "$build/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
+      "$build/fuzz/$t" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 \
       -artifact_prefix="$build/artifacts/$t/" "$build/corpus/$t" "$root/fuzz/corpus/$t" > "$build/$t.log" 2>&1; then
     failed=1
     echo "$t FAILED; see $build/$t.log and $build/artifacts/$t/"

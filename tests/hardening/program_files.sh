@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The real program as the controlled computer receiving a paste from a modified partner: an entry
+# whose name holds a NUL is refused before anything is made and the rest of the paste arrives
+# whole; a link that drops in the middle of the next paste leaves the progress window saying the
+# transfer was interrupted; the program then quits cleanly from its tray menu.
+set -u
+. "$RA_SOURCE_DIR/tests/controlled/lib.sh"
+prog_desktop
+prog_set_ini ctl SafeMode/allowAcceptFile true
+ctl_program
+
+src=$PROG_WORK/src-h
+tree=$src/tree
+paste=$(prog_home ctl)/Desktop
+mkdir -p "$tree/emptydir" "$tree/sub"
+head -c 300000 /dev/urandom > "$tree/data.bin"
+echo "first" > "$tree/a.txt"
+: > "$tree/sub/empty"
+head -c 100000000 /dev/zero > "$src/big.bin"
+
+listing() {
+  (cd "$1" && find . -mindepth 1 -printf '%y %p\n' | LC_ALL=C sort &&
+    find . -type f -print0 | LC_ALL=C sort -z | xargs -0r sha256sum)
+}
+_same() { [ -d "$2" ] && [ "$(listing "$1")" = "$(listing "$2")" ]; }
+
+# accept NAME: the harness NAME asks for Control, the user accepts, the session runs and the
+# program has the partner's copied files on its clipboard.
+accept() {
+  hsay "$1" connect
+  local dlg; dlg=$(ctl_dialog "Remote Connection Request")
+  ctl_dialog_mode "$dlg" control
+  ctl_dialog_button "$dlg" 3 2
+  hwait "$1" '^first-frame' 40
+  hwait "$1" '^files-offered' 10
+  prog_wait_log ctl 'hadcpfiles true' 10
+}
+# paste_into FOLDER: what a file manager does on paste: the program's marker with the folder.
+paste_into() {
+  printf '%s' "$1" | xclip -selection clipboard -t velmo/remote-copied-files -i
+}
+
+# --- a paste with a NUL name among its entries ------------------------------------------------
+CTL_HARNESS_ARGS="--copy $tree --nul-name-job" ctl_harness h
+accept h
+paste_into "$paste"
+hwait h '^send-jobs' 20
+_prog_poll 60 _same "$tree" "$paste/tree" || { diff <(listing "$tree") <(listing "$paste/tree") | head; fail "the paste did not arrive whole"; }
+prog_wait_log ctl 'Refusing a name the file system cannot hold:' 10
+[ "$(find "$paste" -name 'bad*' | wc -l)" -eq 0 ] || fail "a file named after the NUL name exists"
+echo "NUL name refused, the rest of the paste whole: ok"
+hsay h close
+hwait h '^session-end' 30
+
+# --- the link drops in the middle of a paste --------------------------------------------------
+CTL_HARNESS_ARGS="--copy $src/big.bin" ctl_harness h2
+accept h2
+paste_into "$paste"
+_started() { [ "$(stat -c %s "$paste/big.bin" 2>/dev/null || echo 0)" -gt 2000000 ]; }
+_prog_poll 60 _started || fail "the paste did not start"
+veth_a=$(ip -n "$RA_NETNS_A" -o link show type veth | awk -F'[ :@]+' '{print $2}')
+trap 'ip -n "$RA_NETNS_A" link set "$veth_a" up; _prog_cleanup' EXIT
+ip -n "$RA_NETNS_A" link set "$veth_a" down
+prog_wait_log ctl 'File transfer interrupted' 40
+ip -n "$RA_NETNS_A" link set "$veth_a" up
+[ "$(stat -c %s "$paste/big.bin")" -lt 100000000 ] || fail "the file arrived whole before the drop"
+read -r progress _ <<< "$(prog_windows ctl | grep -v " 800 560 " | awk '$2 > 300 && $3 > 100' | head -n1)"
+[ -n "$progress" ] || fail "no progress window on screen: $(prog_windows ctl)"
+sleep 0.5
+prog_shot "$progress" hardening-transfer-interrupted
+echo "interruption shown: ok"
+
+# The session ends; the message stays, and the program quits cleanly from its
+# tray menu with the cancelled transfer behind it.
+hsay h2 close
+_ended_twice() { [ "$(grep -c 'Session state .* -> idle' "$PROG_WORK/ctl.log")" -ge 2 ]; }
+_prog_poll 120 _ended_twice || fail "the session after the drop did not end"
+_prog_viewable "$progress" || fail "the interruption message was taken off the screen at the session's end"
+tray=$(prog_tray_icon ctl)
+before=$(prog_windows ctl | awk '{print $1}')
+prog_click "$tray" 8 8 3
+_new_window() { prog_windows ctl | awk '{print $1}' | grep -vxF "$before" | grep -q .; }
+_prog_poll 10 _new_window || fail "no tray menu"
+read -r menu mw mh _ <<< "$(prog_windows ctl | grep -vF "$before" | head -n1)"
+prog_menu_click "$menu" $((mw / 3)) $((mh / 2))
+prog_wait_exit ctl 20
+[ "$PROG_RC" = 0 ] || fail "exit status $PROG_RC after the cancelled transfer"
+grep -q 'AddressSanitizer\|runtime error' "$PROG_WORK/ctl.log" && fail "a sanitizer report"
+echo "clean exit after the cancelled transfer: ok"
+echo "3 passed, 0 failed"
