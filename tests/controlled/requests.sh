@@ -89,8 +89,8 @@ done
 [ "$(blacklist_ctl)" = "$A|101" ] || fail "blacklist count past its cap: $(blacklist_ctl)"
 
 # At most one record per second: six blocked requests one right after the other (a few tenths of
-# a second each) fall into fewer seconds than six, and each second keeps one record.
-# A second after the last record, so the first of the six is not dropped with it.
+# a second each) fall into fewer seconds than six, and each second keeps one record. They start
+# a second after the last record, so the first of them is kept.
 sleep 1
 before=$(prog_sql ctl "select count(*) from connectrecoed")
 start=$(date +%s)

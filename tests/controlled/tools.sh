@@ -55,6 +55,16 @@ shots=$(ls "$desk"/*.png 2>/dev/null)
 [ "$(echo "$shots" | grep -c .)" = 1 ] || fail "screenshots on the Desktop: $shots"
 prog_calls Notify | grep -qF "$shots" || fail "the notice names another file: $(prog_calls Notify)"
 [ "$(identify -format '%wx%h' "$shots")" = 1920x1080 ] || fail "the screenshot is not the primary screen"
+# One that cannot be written (the Desktop is a file now) says so and announces no file; a second
+# after the last, which the one-a-second guard would drop.
+mv "$desk" "$desk.kept"; : > "$desk"
+sleep 1
+prog_clear_calls
+prog_click "$bar" 107 20
+_ctl_save_failed() { prog_calls Notify | grep -q 'could not be saved'; }
+_prog_poll 10 _ctl_save_failed || fail "no notice of the failed screenshot: $(prog_calls Notify)"
+! prog_calls Notify | grep -q 'Screenshot saved' || fail "a screenshot that failed was announced as saved"
+rm "$desk"; mv "$desk.kept" "$desk"
 
 # Voice, the controller calls: silent before, the other side's sine on each side after Accept,
 # silent again after the hang-up.
