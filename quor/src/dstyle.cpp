@@ -1,6 +1,7 @@
 #include "quor/dstyle.h"
 
 #include <QPainter>
+#include <QPixmap>
 #include <QStyleFactory>
 #include <QVariant>
 #include <QWidget>
@@ -114,9 +115,13 @@ void DStyle::drawIconButton(const QStyleOption *option, QPainter *painter, const
                                                                : QIcon::Normal;
     const QIcon::State state = (option->state & State_On) ? QIcon::On : QIcon::Off;
     const QSize size = button->iconSize.isValid() ? button->iconSize : QSize(16, 16);
-    QRect iconRect(QPoint(), size.boundedTo(option->rect.size()));
+    // The icon's picture fits the box keeping its proportions and is drawn at its own size:
+    // painted into a box of another shape, a theme icon is stretched to it.
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const QPixmap pixmap = button->icon.pixmap(size.boundedTo(option->rect.size()), ratio, mode, state);
+    QRect iconRect(QPoint(), pixmap.deviceIndependentSize().toSize());
     iconRect.moveCenter(option->rect.center());
-    button->icon.paint(painter, iconRect, Qt::AlignCenter, mode, state);
+    painter->drawPixmap(iconRect, pixmap);
     if (!button->text.isEmpty()) {
         painter->setPen(option->palette.color(QPalette::ButtonText));
         painter->drawText(option->rect, Qt::AlignCenter, button->text);

@@ -14,6 +14,7 @@
 #include "connectrecord/outingoingwidget.h"
 #include "connectrecord/remoteview.h"
 #include "quor/dapplication.h"
+#include "quor/diconbutton.h"
 #include "quor/dguiapplicationhelper.h"
 #include "recordstestsupport.h"
 #include "screenshot.h"
@@ -514,6 +515,16 @@ void ConnectionRecordsTest::screenshot()
         Page empty;
         const QImage shot = saveScreenshot(&empty.widget, "history-empty");
         QVERIFY2(colourCount(shot) > 4, "the empty page looks blank");
+        // The tip's clock is drawn round in its wider box, not stretched to an oval.
+        QAbstractButton* icon = nullptr;
+        for (auto* button : empty.view->findChildren<Quor::Widget::DIconButton*>())
+            if (button->isVisible())
+                icon = button;
+        QVERIFY(icon);
+        const QRect box(icon->mapTo(&empty.widget, QPoint(0, 0)), icon->size());
+        const QRect clock = inkRect(shot, box, shot.pixelColor(5, box.center().y()));
+        QVERIFY2(!clock.isNull() && std::abs(clock.width() - clock.height()) <= 2,
+                 qPrintable(QString("clock drawn %1 x %2 px").arg(clock.width()).arg(clock.height())));
     }
     const QDateTime now = QDateTime::currentDateTime();
     store({makeRecord("10.20.30.40", "Connected", 0, 1, now.addDays(-50)),

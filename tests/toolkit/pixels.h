@@ -31,20 +31,25 @@ inline double peakContrast(const QImage& image, const QRect& rect, const QColor&
     return peak;
 }
 
+// The smallest box holding every pixel inside `rect` that is far from `background`: where a
+// drawn text or picture lies. A null rectangle when there is none.
+inline QRect inkRect(const QImage& image, const QRect& rect, const QColor& background)
+{
+    QRect ink;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+                    std::abs(c.blue() - background.blue()) > 150)
+                ink |= QRect(x, y, 1, 1);
+        }
+    return ink;
+}
+
 // First and last column inside `rect` holding a pixel far from `background`: where a text drawn
 // there starts and ends. (-1, -1) when there is none.
 inline QPair<int, int> inkColumns(const QImage& image, const QRect& rect, const QColor& background)
 {
-    int first = -1, last = -1;
-    for (int x = rect.left(); x <= rect.right(); ++x)
-        for (int y = rect.top(); y <= rect.bottom(); ++y) {
-            const QColor c = image.pixelColor(x, y);
-            if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
-                    std::abs(c.blue() - background.blue()) > 150) {
-                first = first < 0 ? x : first;
-                last = x;
-                break;
-            }
-        }
-    return {first, last};
+    const QRect ink = inkRect(image, rect, background);
+    return ink.isNull() ? qMakePair(-1, -1) : qMakePair(ink.left(), ink.right());
 }
