@@ -101,6 +101,8 @@ int main(int argc, char* argv[])
                 manager->sendMessageToPeer(line.section(QLatin1Char(' '), 1, 1), line.section(QLatin1Char(' '), 2));
             } else if (cmd == QLatin1String("busy")) {
                 manager->setBusy(line.section(QLatin1Char(' '), 1, 1) == QLatin1String("1"));
+                // Said back so a test's next request cannot overtake the change.
+                emitLine(QStringLiteral("busy %1").arg(line.section(QLatin1Char(' '), 1, 1)));
             } else if (cmd == QLatin1String("closeexit")) {
                 manager->closeExit();
             } else if (cmd == QLatin1String("updateid")) {

@@ -184,11 +184,13 @@ void TestSignalingPeers::busyAndUnknownPartner()
     Peer& b = *m_b;
     const QJsonObject request{{"msg", 0}, {"msgtype", 0}, {"username", b.code}, {"password", ""}};
     b.command(QStringLiteral("busy 1"));
+    QCOMPARE(b.waitFor(QStringLiteral("busy ")), QStringLiteral("busy 1"));
     a.command(QStringLiteral("send %1 %2").arg(b.code, envelope(request)));
     QVERIFY(!a.waitFor(QStringLiteral("peerbusy")).isEmpty());
     QVERIFY(b.quietFor(QStringLiteral("begin "), 500));
     a.command(QStringLiteral("closeexit"));
     b.command(QStringLiteral("busy 0"));
+    QCOMPARE(b.waitFor(QStringLiteral("busy ")), QStringLiteral("busy 0"));
 
     // A refusal by the user ends the session on the refusing side too.
     a.command(QStringLiteral("send %1 %2").arg(b.code, envelope(request)));
