@@ -145,7 +145,10 @@ void MainWindow::closeSessionUI(bool showEnded, int reason)
     resetSessionState();
     if (m_pSystemTrayIcon)
         m_pSystemTrayIcon->setToolTip(tr("Remote Assistance"));
-    if (m_pControlView) {
+    if (m_pControlView && m_pControlView->currentPage() == ControlViewMainWindow::NoDataPage) {
+        // The no-data page ended this session itself and says why; it stays until its Confirm.
+        qInfo() << "Session closed under the no-data page";
+    } else if (m_pControlView) {
         setSessionState(reason == 1 ? SessionState::ControllerBroken : SessionState::EndCountdown,
                         reason == 1 ? "connection failed" : "session closed");
         if (reason == 1) {
@@ -176,7 +179,7 @@ void MainWindow::countdownDialog(bool showEnded)
         qInfo() << "Controlled terminal close";
     } else {
         qInfo() << "Main control terminal close";
-        if (m_pControlView) {
+        if (m_pControlView && m_pControlView->currentPage() != ControlViewMainWindow::NoDataPage) {
             setSessionState(SessionState::EndCountdown, "partner disconnected");
             m_pControlView->showEndCountdown(showEnded);
         }

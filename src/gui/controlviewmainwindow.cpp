@@ -225,6 +225,7 @@ void ControlViewMainWindow::showVideoPage()
 
 void ControlViewMainWindow::showNoDataPage()
 {
+    qInfo() << "Showing the no-data page:" << m_pNoDataPage->findChild<DLabel*>()->text();
     m_pSpinner->stop();
     setCurrentPage(m_pNoDataPage);
 }

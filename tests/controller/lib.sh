@@ -169,12 +169,17 @@ close_session() {
   prog_click "$dlg" $((w * 73 / 100)) $((h - 36))
 }
 
-# click_reconnect WIN: the disconnected page's Reconnect button (right of the page's centre).
-click_reconnect() {
+# click_page WIN DX DY: a click DX, DY pixels away from the centre of the window's page (the part
+# below its 50 px title bar), where the pages centre their icon, text and buttons.
+click_page() {
   local w h
   read -r w h <<< "$(window_size "$1")"
-  prog_click "$1" $((w / 2 + 110)) $((50 + (h - 50) / 2 + 158))
+  prog_click "$1" $((w / 2 + $2)) $((50 + (h - 50) / 2 + $3))
 }
+# click_reconnect WIN: the disconnected page's Reconnect button (right of the page's centre).
+click_reconnect() { click_page "$1" 110 158; }
+# click_nodata_confirm WIN: the no-data page's Confirm button.
+click_nodata_confirm() { click_page "$1" 0 158; }
 
 # pixel PNG X Y: the colour at (X, Y) as "r,g,b".
 pixel() {

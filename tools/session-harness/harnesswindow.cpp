@@ -265,7 +265,12 @@ void HarnessWindow::startControlledSession(bool controlMode)
     CommonData::instance()->setControlStatus(BeControlled);
     // The mode granted with the answer; the controller's mode messages change it later.
     CommonData::instance()->setSwitchMode(controlMode ? 1 : 0);
-    event(QString("session-start role=controlled mode=%1").arg(controlMode ? "control" : "view"));
+    // Without a screen track the partner's peer connection comes up with data and audio but no
+    // video, as when this screen cannot be captured; clearCache restores the default.
+    if (!m_options.sendVideo)
+        m_pProxy->setShareScreen(false);
+    event(QString("session-start role=controlled mode=%1%2")
+              .arg(controlMode ? "control" : "view", m_options.sendVideo ? "" : " video=none"));
     // The controlled side is ready once the partner's first data-channel message shows that the
     // channels are open.
     m_bAwaitingFirstMessage = true;

@@ -20,6 +20,7 @@ struct HarnessOptions {
     bool echoChat = false;        // listen side: send every received chat text back
     QPoint watchPixel{-1, -1};    // controller: report each new colour of this decoded pixel
     bool reportFrames = false;    // controller: report the number of decoded frames every second
+    bool sendVideo = true;        // listen side: add the screen track to accepted sessions
 };
 
 // The window side of a session without widgets: answers requests, starts and ends sessions the

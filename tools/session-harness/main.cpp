@@ -255,11 +255,12 @@ int main(int argc, char *argv[])
         "mode view|control (a mode request), raw TEXT (data-channel bytes), envelope TEXT (bytes through the "
         "connection manager, e.g. a forged request), mouse, key, chat TEXT, "
         "voice ACK (a voice message), close, disconnect, cancel (withdraw the pending request), quit.");
+    const QCommandLineOption noVideo("no-video", "Listen side: accept and run sessions but send no video frames (no screen track, as when the screen cannot be captured).");
     const QCommandLineOption forgeAnswer("forge-answer", "With --connect-ip: sign in to the partner but, instead of a request, send it an unasked answer with this \"ack\".", "ack");
     parser.addOptions({listen, answerOpt, connectIp, viewOpt, chat, mouse, key, sendJson, saveFrame,
                        endOpt, endAfter, sessions, quitAfterEnd, runSeconds, earlySetup, answerDelay, echo,
                        ping, fileBytes, expectFileBytes, sendAfter, signalingOpt, connectCode, timestamps,
-                       copy, pasteInto, commands, inject, forgeAnswer, watchPixelOpt, reportFrames, forgeFile, nulNameJob});
+                       copy, pasteInto, commands, inject, forgeAnswer, watchPixelOpt, reportFrames, forgeFile, nulNameJob, noVideo});
     parser.process(app);
     HarnessWindow::setTimestamps(parser.isSet(timestamps));
 
@@ -270,6 +271,7 @@ int main(int argc, char *argv[])
     options.answerDelayMs = int(parser.value(answerDelay).toDouble() * 1000);
     options.echoChat = parser.isSet(echo);
     options.reportFrames = parser.isSet(reportFrames);
+    options.sendVideo = !parser.isSet(noVideo);
     if (parser.isSet(watchPixelOpt)) {
         const QStringList xy = parser.value(watchPixelOpt).split(',');
         options.watchPixel = QPoint(xy.value(0).toInt(), xy.value(1).toInt());
