@@ -21,6 +21,7 @@ struct StandInServer {
     {
         QObject::connect(&server, &QWebSocketServer::newConnection, [this] {
             peer = server.nextPendingConnection();
+            peer->setParent(&server); // ours to free, with the server
             QObject::connect(peer, &QWebSocket::binaryMessageReceived, [this](const QByteArray& m) { binary.append(m); });
             QObject::connect(peer, &QWebSocket::textMessageReceived, [this] { ++textMessages; });
         });

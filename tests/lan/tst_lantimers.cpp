@@ -57,6 +57,7 @@ void TestLanTimers::clientHeartbeatsAndFailsOnThirdMissedTick()
     QWebSocket* peer = nullptr;
     connect(&server, &QWebSocketServer::newConnection, this, [&] {
         peer = server.nextPendingConnection();
+        peer->setParent(&server); // ours to free, with the server
         connect(peer, &QWebSocket::binaryMessageReceived, this, [&](const QByteArray& message) {
             if (message.contains("\"version\"")) {
                 clock.start();
