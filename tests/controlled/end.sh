@@ -58,7 +58,7 @@ prog_shot "$CTL_MAIN" controlled-session-page
 before=$(records_ctl | grep -c .); idle=$(idle_count)
 prog_click "$CTL_MAIN" 593 436
 _ctl_question() { prog_windows ctl | awk '$2 != 800 && $2 != 196 && !($2 <= 64 && $3 <= 64) {print $1; exit}' | grep .; }
-_prog_poll 10 _ctl_question >/dev/null || fail "no disconnect question"
+prog_wait_window 10 "no disconnect question" _ctl_question >/dev/null
 sleep 0.3
 ctl_dialog_button "$(_ctl_question)" 2 1
 hwait h '^session-end flag=DisconnectExit' 20

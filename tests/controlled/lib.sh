@@ -65,7 +65,7 @@ hwait_count() {
 _ctl_find_dialog() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 | grep .; }
 # ctl_dialog TITLE [SECONDS]: waits for the visible dialog of that title; prints its window id.
 ctl_dialog() {
-  _prog_poll "${2:-20}" _ctl_find_dialog "$1" >/dev/null || fail "no dialog \"$1\" within ${2:-20} s"
+  prog_wait_window "${2:-20}" "no dialog \"$1\" within ${2:-20} s" _ctl_find_dialog "$1" >/dev/null
   sleep 0.3
   _ctl_find_dialog "$1"
 }

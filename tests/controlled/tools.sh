@@ -78,8 +78,8 @@ ctl_dialog_button "$ask" 2 1
 hwait h '^message .*"ack":1.*"msg":10\|^message .*"msg":10.*"ack":1' 10
 _prog_poll 30 _ctl_both_hear || fail "voice call: peak $p on the controlled side, $h on the controller"
 _ctl_call_bar() { prog_windows ctl | awk '$3 == 50 {print $1; exit}' | grep .; }
-_prog_poll 10 _ctl_call_bar >/dev/null || fail "no call bar during the call"
-prog_shot "$(_ctl_call_bar)" controlled-voice-bar
+call_bar=$(prog_wait_window 10 "no call bar during the call" _ctl_call_bar)
+prog_shot "$call_bar" controlled-voice-bar
 prog_clear_calls
 hsay h "voice 3"
 _ctl_ended() { prog_calls Notify | grep -q 'Chat ended'; }

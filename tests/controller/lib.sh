@@ -77,20 +77,10 @@ connect_to() {
 
 _controller_window() { prog_windows "${CONTROLLER:-app}" | awk '$2 >= 1500 && $3 >= 800 { print $1; exit }' | grep .; }
 # controller_window [SECONDS]: the controller window (as large as the screen), once viewable.
-controller_window() {
-  _prog_poll "${1:-20}" _controller_window >/dev/null || fail "no controller window appeared"
-  _controller_window
-}
+controller_window() { prog_wait_window "${1:-20}" "no controller window appeared" _controller_window; }
 
 # no_controller_window SECONDS: no controller window shows during SECONDS.
-no_controller_window() {
-  local i
-  for i in $(seq $(($1 * 10))); do
-    _controller_window >/dev/null && return 1
-    sleep 0.1
-  done
-  return 0
-}
+no_controller_window() { prog_none_for "$1" _controller_window; }
 
 # window_maximised WIN: the window manager has it maximised both ways.
 window_maximised() {
@@ -153,10 +143,7 @@ window_size() { xwininfo -id "$1" | awk '/^  Width/ {w=$NF} /^  Height/ {h=$NF} 
 
 _dialog_window() { prog_windows "${CONTROLLER:-app}" | awk '$2 < 700 && $3 < 400 && $2 > 200 { print $1; exit }' | grep .; }
 # dialog_window: a small dialog of the program, once viewable.
-dialog_window() {
-  _prog_poll 10 _dialog_window >/dev/null || fail "no dialog appeared"
-  _dialog_window
-}
+dialog_window() { prog_wait_window 10 "no dialog appeared" _dialog_window; }
 
 # close_session WIN: the window's close button, then Disconnect in the confirmation.
 close_session() {
@@ -194,10 +181,7 @@ near() {
 
 _chat_window() { prog_windows "${CONTROLLER:-app}" | awk '$2 >= 300 && $2 < 1000 && $3 >= 400 && $3 < 1000 && !($2 == 800 && $3 == 560) { print $1; exit }' | grep .; }
 # chat_window: the chat window, once viewable.
-chat_window() {
-  _prog_poll 10 _chat_window >/dev/null || fail "no chat window appeared"
-  _chat_window
-}
+chat_window() { prog_wait_window 10 "no chat window appeared" _chat_window; }
 
 # choose_screen WIN N: picks screen N (1-based) in the open screen chooser (buttons in one centred
 # row, 170 pixels apart).

@@ -38,7 +38,7 @@ e2e_step "B opened its session page"
 on b prog_click "$WIN_b" 593 436
 # The question: neither the main window, the floating tool bar nor the tray icon.
 _question() { on b prog_windows b | awk '$2 != 800 && $2 != 196 && !($2 <= 64 && $3 <= 64) {print $1; exit}' | grep .; }
-_prog_poll 10 _question >/dev/null || fail "B's Disconnect asked nothing"
+prog_wait_window 10 "B's Disconnect asked nothing" _question >/dev/null
 sleep 0.3
 on b ctl_dialog_button "$(_question)" 2 1
 e2e_idle a

@@ -40,10 +40,7 @@ paste_on_b() {
 }
 
 _progress_window() { on b prog_windows b | awk '$2 == 700 { print $1; exit }' | grep .; }
-progress_window() {
-  _prog_poll 20 _progress_window > /dev/null || fail "B shows no progress window"
-  _progress_window
-}
+progress_window() { prog_wait_window 20 "B shows no progress window" _progress_window; }
 
 # progress_button WIN pause|stop: the task row's buttons show while the pointer is over it.
 progress_button() {

@@ -12,6 +12,8 @@
 #                                     # namespace (the netns fixture gives RA_NETNS_A/B, RA_IP_A/B);
 #                                     # arguments after the name go to the program
 #   win=$(prog_main_window app)       # waits until its 800x560 main window is viewable
+#   dlg=$(prog_wait_window 10 "no dialog" my_finder)  # the same for a window a finder of the
+#                                     # test's own prints; prog_none_for 3 my_finder: none shows
 #   prog_click "$win" 400 300; prog_key ctrl+a; prog_type "10.0.0.2"; prog_menu_click "$menu" 40 57
 #   prog_close "$win"                 # the window manager's close, as Alt+F4 or a close button
 #   prog_shot "$win" app_start_light  # PNG into <build>/test-artifacts/
@@ -68,6 +70,26 @@ _prog_poll() {
     sleep 0.1
   done
   return 1
+}
+
+# prog_wait_window SECONDS MESSAGE FINDER [ARGS...]: waits until FINDER (a command that prints a
+# window, or its prog_windows row, and succeeds once there is one) finds it and prints what it
+# printed then; fails with MESSAGE after SECONDS.
+_prog_found=""
+_prog_capture() { _prog_found=$("$@"); }
+prog_wait_window() {
+  local seconds=$1 message=$2; shift 2
+  _prog_poll "$seconds" _prog_capture "$@" || fail "$message"
+  echo "$_prog_found"
+}
+# prog_none_for SECONDS FINDER [ARGS...]: true when FINDER finds nothing during all of SECONDS.
+prog_none_for() {
+  local seconds=$1 i; shift
+  for i in $(seq $((seconds * 10))); do
+    "$@" >/dev/null && return 1
+    sleep 0.1
+  done
+  return 0
 }
 
 _prog_bus() {
@@ -218,25 +240,17 @@ prog_windows() {
 _prog_find_window() { prog_windows "$1" | awk -v w="$2" -v h="$3" '$2==w && $3==h {print $1; exit}' | grep .; }
 # prog_window NAME WIDTH HEIGHT [SECONDS]: waits for a viewable window of that size; prints its id.
 prog_window() {
-  local id
-  _prog_poll "${4:-20}" _prog_find_window "$1" "$2" "$3" >/dev/null || fail "$1: no viewable ${2}x$3 window"
-  _prog_find_window "$1" "$2" "$3"
+  prog_wait_window "${4:-20}" "$1: no viewable ${2}x$3 window" _prog_find_window "$1" "$2" "$3"
 }
 
 # prog_tray_icon NAME [SECONDS]: the program's icon in the system tray, once viewable.
 _prog_find_tray() { prog_windows "$1" | awk '$2<=64 && $3<=64 {print $1; exit}' | grep .; }
-prog_tray_icon() {
-  _prog_poll "${2:-20}" _prog_find_tray "$1" >/dev/null || fail "$1: no tray icon"
-  _prog_find_tray "$1"
-}
+prog_tray_icon() { prog_wait_window "${2:-20}" "$1: no tray icon" _prog_find_tray "$1"; }
 
-# prog_popup NAME W H [SECONDS]: waits for a viewable window of program NAME that is neither
+# prog_popup NAME [SECONDS]: waits for a viewable window of program NAME that is neither
 # its main window nor its tray icon (a menu, a dialog); prints "id width height x y".
 _prog_find_popup() { prog_windows "$1" | awk '!($2==800 && $3==560) && !($2<=64 && $3<=64) {print; exit}' | grep .; }
-prog_popup() {
-  _prog_poll "${2:-10}" _prog_find_popup "$1" >/dev/null || fail "$1: no menu or dialog appeared"
-  _prog_find_popup "$1"
-}
+prog_popup() { prog_wait_window "${2:-10}" "$1: no menu or dialog appeared" _prog_find_popup "$1"; }
 
 # prog_popup_at NAME X Y [SECONDS]: like prog_popup, for the window whose top-left corner lies
 # within 12 px of X,Y on the screen (a menu under its button, not a tooltip elsewhere).
@@ -246,8 +260,7 @@ _prog_find_popup_at() {
     !($2==800 && $3==560) && abs($4-px) <= 12 && abs($5-py) <= 12 {print; exit}' | grep .
 }
 prog_popup_at() {
-  _prog_poll "${4:-10}" _prog_find_popup_at "$1" "$2" "$3" >/dev/null || fail "$1: nothing opened at $2,$3"
-  _prog_find_popup_at "$1" "$2" "$3"
+  prog_wait_window "${4:-10}" "$1: nothing opened at $2,$3" _prog_find_popup_at "$1" "$2" "$3"
 }
 
 # prog_title_menu NAME WIN ENTRY: opens the main window's title-bar menu and clicks an entry, given
@@ -269,27 +282,13 @@ prog_geometry() {
 }
 
 # prog_no_tray NAME SECONDS: true when program NAME shows no tray icon for SECONDS.
-prog_no_tray() {
-  local i
-  for i in $(seq $(($2 * 10))); do
-    _prog_find_tray "$1" >/dev/null && return 1
-    sleep 0.1
-  done
-  return 0
-}
+prog_no_tray() { prog_none_for "$2" _prog_find_tray "$1"; }
 
 # prog_main_window NAME [SECONDS]: the main window (800x560), once viewable.
 prog_main_window() { prog_window "$1" 800 560 "${2:-20}"; }
 
 # prog_no_window NAME WIDTH HEIGHT SECONDS: true when no such window is viewable for SECONDS.
-prog_no_window() {
-  local i
-  for i in $(seq $(($4 * 10))); do
-    _prog_find_window "$1" "$2" "$3" >/dev/null && return 1
-    sleep 0.1
-  done
-  return 0
-}
+prog_no_window() { prog_none_for "$4" _prog_find_window "$1" "$2" "$3"; }
 
 _prog_viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable'; }
 _prog_unviewable() { ! _prog_viewable "$1"; }

@@ -14,12 +14,12 @@ _popup() {
   prog_windows "$1" | awk -v x="$2" '$1 != x && !($2 == 800 && $3 == 560) && $2 > 64 && $2 != 196 {print; exit}' | grep .
 }
 _question() { _popup "$@" | cut -d' ' -f1; }
-question() { _prog_poll 10 _popup "$1" "${2:-0}" >/dev/null || fail "no question or menu"; sleep 0.3; _question "$1" "${2:-0}"; }
+question() { prog_wait_window 10 "no question or menu" _popup "$1" "${2:-0}" >/dev/null; sleep 0.3; _question "$1" "${2:-0}"; }
 # The tray menu's Exit (a controlled session hides the main window to the tray).
 exit_from_tray() {
   local menu mw mh
   prog_click "$(prog_tray_icon ctl)" 8 8 3
-  _prog_poll 10 _popup ctl 0 >/dev/null || fail "no tray menu"
+  prog_wait_window 10 "no tray menu" _popup ctl 0 >/dev/null
   sleep 0.3
   read -r menu mw mh _ <<< "$(_popup ctl 0)"
   prog_menu_click "$menu" $((mw / 3)) $((mh / 2))
