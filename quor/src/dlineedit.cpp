@@ -23,6 +23,14 @@ DLineEdit::DLineEdit(QWidget *parent) : QWidget(parent), m_lineEdit(new QLineEdi
     connect(m_lineEdit, &QLineEdit::returnPressed, this, &DLineEdit::returnPressed);
 }
 
+// QWidget's destructor takes the focus from the field, and the focus-out would reach this
+// object and its subclasses' slots when they are already half destroyed.
+DLineEdit::~DLineEdit()
+{
+    m_lineEdit->removeEventFilter(this);
+    m_lineEdit->disconnect(this);
+}
+
 void DLineEdit::setAlert(bool alert)
 {
     if (alert == m_alert)

@@ -12,6 +12,7 @@ class DLineEdit : public QWidget
     Q_OBJECT
 public:
     explicit DLineEdit(QWidget *parent = nullptr);
+    ~DLineEdit() override;
 
     QLineEdit *lineEdit() const { return m_lineEdit; }
 
