@@ -5,6 +5,7 @@
 #include "businessService/mainwindowproxy.h"
 #include "common/commondata.h"
 #include "common/tipwidget.h"
+#include "common/utils.h"
 #include "dbusConnect/dbusconnectinfo.h"
 #include "gui/chatwidget.h"
 #include "gui/controlltoolwidget.h"
@@ -381,7 +382,7 @@ void MainWindow::onScreenShot()
     QScreen *screen = QGuiApplication::primaryScreen();
     const QPixmap picture =
         screen ? screen->grabWindow(0, 0, 0, screen->geometry().width(), screen->geometry().height()) : QPixmap();
-    if (!picture.isNull() && picture.save(path, nullptr, 100)) {
+    if (!picture.isNull() && Utils::saveImage(picture.toImage(), path, "PNG", 100)) {
         sendNotification(tr("Screenshot saved: %1").arg(path));
     } else {
         qWarning() << "Screenshot could not be saved to" << path;

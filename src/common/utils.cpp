@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QStorageInfo>
 #include <QUrl>
 #include <QVariantMap>
@@ -164,6 +165,18 @@ bool Utils::makeDir(const QString& path)
     if (!makeDir(parent))
         return false;
     return QDir(parent).mkdir(name) || QFileInfo(clean).isDir();
+}
+
+bool Utils::saveImage(const QImage& image, const QString& path, const char* format, int quality)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (!image.save(&file, format, quality)) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }
 
 QString Utils::rename(QString path)

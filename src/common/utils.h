@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFileInfoList>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -28,6 +29,10 @@ public:
     static bool makeDir(const QString& path);
     // A free name for `path` ("name_1.ext" ... "name_10.ext"); empty when all are taken.
     static QString rename(QString path);
+
+    // Writes the picture under a temporary name beside `path` and renames it into place, so the
+    // user's Desktop never shows a half-written file under the real name.
+    static bool saveImage(const QImage& image, const QString& path, const char* format, int quality);
 
     // Desktop notification, asynchronous; nothing happens without a notification service.
     static void notify(const QString& message);

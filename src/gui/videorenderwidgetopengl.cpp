@@ -1,6 +1,7 @@
 #include "gui/videorenderwidgetopengl.h"
 
 #include "businessService/mainwindowobserver.h"
+#include "common/utils.h"
 
 #include <QDebug>
 #include <QImage>
@@ -106,7 +107,7 @@ void VideoRenderWidgetOpengl::saveScreenShot(webrtc::I420BufferInterface* buffer
                        buffer->DataV(), buffer->StrideV(), image.bits(), int(image.bytesPerLine()),
                        width, height);
     m_bScreenShot = false;
-    const bool ok = image.save(m_strScreenShotPath, "PNG", 100);
+    const bool ok = Utils::saveImage(image, m_strScreenShotPath, "PNG", 100);
     if (!ok)
         qWarning() << "Could not write the screenshot to" << m_strScreenShotPath;
     Q_EMIT screenShotSaved(m_strScreenShotPath, ok);

@@ -55,12 +55,9 @@ ctl_harness() {
 
 hsay() { local fd; eval "fd=\$FD_$1"; echo "$2" >&"$fd"; }
 hwait() { prog_wait_log "$1" "$2" "$3"; }
-hcount() { grep -c -- "$2" "$PROG_WORK/$1.log" 2>/dev/null || true; }
+hcount() { prog_log_count "$1" "$2"; }
 # hwait_count NAME PATTERN N SECONDS
-hwait_count() {
-  _ctl_has_count() { [ "$(hcount "$1" "$2")" -ge "$3" ]; }
-  _prog_poll "$4" _ctl_has_count "$1" "$2" "$3" || fail "$1: fewer than $3 lines matching '$2' within $4 s"
-}
+hwait_count() { prog_wait_log_count "$@"; }
 
 _ctl_find_dialog() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 | grep .; }
 # ctl_dialog TITLE [SECONDS]: waits for the visible dialog of that title; prints its window id.

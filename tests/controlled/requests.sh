@@ -42,7 +42,9 @@ grep '^answer-json' "$PROG_WORK/$H.log" | sed -n 1p | grep -q '"NickName"' || fa
 expect_records "Rejected|--:--:--|1|$A"
 
 # A second request on the same connection while the dialog is open is answered busy and leaves
-# the pending request's record alone (its kind stays "by IP address").
+# the pending request's record alone (its kind stays "by IP address"). It starts a second after
+# the last record, as the program writes one record a second.
+sleep 1
 hsay $H connect
 dlg=$(ctl_dialog "Remote Connection Request")
 hsay $H 'envelope {"signal":3,"data":{"msg":0,"ack":0,"msgtype":0,"mode":2,"version":"1.1.0","bySignaling":true}}'

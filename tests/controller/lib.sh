@@ -45,12 +45,9 @@ partner() {
   eval "PID_$name=$!"
 }
 
-partner_count() { grep -c -- "$2" "$PROG_WORK/$1.log" 2>/dev/null || true; }
-_partner_count_at_least() { [ "$(partner_count "$1" "$2")" -ge "$3" ]; }
+partner_count() { prog_log_count "$1" "$2"; }
 # partner_wait NAME PATTERN SECONDS [N]: NAME.log has at least N (1) lines matching PATTERN.
-partner_wait() {
-  _prog_poll "$3" _partner_count_at_least "$1" "$2" "${4:-1}" || fail "$1: no line matching '$2' within $3 s"
-}
+partner_wait() { prog_wait_log_count "$1" "$2" "${4:-1}" "$3"; }
 
 # start_program: the program as "app" in namespace A on the test's display, its agreement
 # accepted, with its main window on the Give Help page.

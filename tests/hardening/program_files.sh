@@ -60,11 +60,13 @@ _started() { [ "$(stat -c %s "$paste/big.bin" 2>/dev/null || echo 0)" -gt 200000
 _prog_poll 60 _started || fail "the paste did not start"
 veth_a=$(ip -n "$RA_NETNS_A" -o link show type veth | awk -F'[ :@]+' '{print $2}')
 trap 'ip -n "$RA_NETNS_A" link set "$veth_a" up; _prog_cleanup' EXIT
+# The first session's end may have logged an interruption of its own.
+interruptions=$(prog_log_count ctl 'File transfer interrupted')
 ip -n "$RA_NETNS_A" link set "$veth_a" down
-prog_wait_log ctl 'File transfer interrupted' 40
+prog_wait_log_count ctl 'File transfer interrupted' $((interruptions + 1)) 40
 ip -n "$RA_NETNS_A" link set "$veth_a" up
 [ "$(stat -c %s "$paste/big.bin")" -lt 100000000 ] || fail "the file arrived whole before the drop"
-read -r progress _ <<< "$(prog_windows ctl | grep -v " 800 560 " | awk '$2 > 300 && $3 > 100' | head -n1)"
+read -r progress _ <<< "$(prog_windows ctl | awk '$2 == 700' | head -n1)"
 [ -n "$progress" ] || fail "no progress window on screen: $(prog_windows ctl)"
 sleep 0.5
 prog_shot "$progress" hardening-transfer-interrupted
@@ -73,9 +75,11 @@ echo "interruption shown: ok"
 # The session ends; the message stays, and the program quits cleanly from its
 # tray menu with the cancelled transfer behind it.
 hsay h2 close
-_ended_twice() { [ "$(grep -c 'Session state .* -> idle' "$PROG_WORK/ctl.log")" -ge 2 ]; }
-_prog_poll 120 _ended_twice || fail "the session after the drop did not end"
-_prog_viewable "$progress" || fail "the interruption message was taken off the screen at the session's end"
+prog_wait_log_count ctl 'Session state .* -> idle' 2 120
+_prog_viewable "$progress" || {
+  grep -E 'progress dialog|File transfer|file received|Paste complete|Session state' "$PROG_WORK/ctl.log" | tail -n 20
+  fail "the interruption message was taken off the screen at the session's end: $(prog_windows ctl)"
+}
 tray=$(prog_tray_icon ctl)
 before=$(prog_windows ctl | awk '{print $1}')
 prog_click "$tray" 8 8 3

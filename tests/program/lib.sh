@@ -225,6 +225,15 @@ _prog_log_has() { grep -q -- "$2" "$PROG_WORK/$1.log" 2>/dev/null; }
 prog_wait_log() {
   _prog_poll "$3" _prog_log_has "$1" "$2" || fail "$1: no line matching '$2' within $3 s"
 }
+# prog_log_count NAME PATTERN: how many lines of NAME's output match PATTERN so far.
+prog_log_count() { grep -c -- "$2" "$PROG_WORK/$1.log" 2>/dev/null || true; }
+_prog_log_count_at_least() { [ "$(prog_log_count "$1" "$2")" -ge "$3" ]; }
+# prog_wait_log_count NAME PATTERN COUNT SECONDS: waits until COUNT lines match, so a line an
+# earlier step wrote is not taken for the one awaited.
+prog_wait_log_count() {
+  _prog_poll "$4" _prog_log_count_at_least "$1" "$2" "$3" ||
+    fail "$1: fewer than $3 lines matching '$2' within $4 s"
+}
 
 # prog_windows NAME: "id width height x y" of each viewable top-level window of program NAME.
 prog_windows() {
