@@ -25,6 +25,11 @@ _prog_poll 90 _ctl_idle_past "$idle" || fail "the program did not notice the cut
 hwait h '^session-end flag=CrashExit' 60
 ip -n "$RA_NETNS_A" link set "$veth_a" up
 ip netns exec "$RA_NETNS_A" ping -c1 -W5 "$RA_IP_B" >/dev/null || fail "the link did not come back"
+# The broken session's record comes a little after the idle state; the program writes one
+# record a second, so the next request starts a second after it.
+_connected_record() { records_ctl | tail -n1 | grep -q '^Connected|'; }
+_prog_poll 10 _connected_record || fail "the broken session left no record: $(records_ctl)"
+sleep 1
 
 # Another address with the reconnect mark: asked like anyone (the route makes A's requests
 # come from a second address of its own).
