@@ -10,7 +10,12 @@ ctl_program
 ctl_watch_input
 veth_a=$(ip -n "$RA_NETNS_A" -o link show type veth | awk -F'[ :@]+' '{print $2}')
 other=${RA_IP_A%.*}.3
-trap 'ip -n "$RA_NETNS_A" link set "$veth_a" up 2>/dev/null; _prog_cleanup' EXIT
+# The second address and its route must not outlive the test: the next test in the namespace
+# would ask from that address.
+trap 'ip -n "$RA_NETNS_A" link set "$veth_a" up 2>/dev/null
+      ip -n "$RA_NETNS_A" route del "$RA_IP_B/32" 2>/dev/null
+      ip -n "$RA_NETNS_A" addr del "$other/24" dev "$veth_a" 2>/dev/null
+      _prog_cleanup' EXIT
 ctl_harness h
 
 hsay h "connect control"
@@ -44,6 +49,7 @@ records_ctl | tail -n1 | grep -qx "Rejected|--:--:--|1|$other" || fail "record: 
 hsay o quit
 prog_wait_log o '^exit' 10
 ip -n "$RA_NETNS_A" route del "$RA_IP_B/32"
+ip -n "$RA_NETNS_A" addr del "$other/24" dev "$veth_a"
 
 # The broken-off partner itself: no dialog, and the mode of the broken session, not the asked one.
 sleep 1
