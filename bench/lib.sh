@@ -2,6 +2,7 @@
 # a veth pair. Sourced after `root` is set; takes the build dir as $1. Needs root (ip netns).
 set -euo pipefail
 export RA_BUILD_DIR=$(cd "${1:-$root/build}" && pwd)
+export RA_SOURCE_DIR=$root
 [ "$(id -u)" -eq 0 ] || { echo "bench: needs root for its network namespaces"; exit 1; }
 state=$(mktemp -d /tmp/ra-bench.XXXXXX)
 export HOME=$state

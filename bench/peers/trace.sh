@@ -7,7 +7,8 @@
 #            encoder out -> decoder in on A -> decoder out -> sink -> the harness's pixel
 #   connect: from the connect call to the answer, the caller's set-up (factory, peer connection,
 #            tracks), its offer, the callee's set-up and answer, its first candidate, ICE and DTLS
-#            connected, the first capture, encoded frame, decoded frame and frame in the harness
+#            connected, the first capture, the encoder's set-up, the first encoded frame, decoded
+#            frame and frame in the harness
 # TRACE_ENV adds settings for both peers (e.g. RA_WEBRTC_LOG=info for the library's own lines).
 # Needs root. Usage: bench/peers/trace.sh [build dir]
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -62,7 +63,7 @@ wait_for a '^exit' 200
 { trace_lines b B; trace_lines a A; } | sort -n > "$work/connect.txt"
 # From each connect call, when each stage first happened (before the next connect).
 awk '
-  BEGIN { n = split("A:ev-answer A:caller-setup-end A:local-description B:callee-setup-end B:local-description B:local-candidate A:ice-state:2 A:connection-state:2 B:capture-end B:encode-out A:decode-out A:ev-first-frame", st, " ") }
+  BEGIN { n = split("A:ev-answer A:caller-setup-end A:local-description B:callee-setup-end B:local-description B:local-candidate A:ice-state:2 A:connection-state:2 B:capture-end B:encoder-init-end B:encode-out A:decode-out A:ev-first-frame", st, " ") }
   function matches(i, side, stage, detail,   want) { split(st[i], want, ":"); return side == want[1] && stage == want[2] && (want[3] == "" || detail == want[3]) }
   $2 == "A" && $3 == "ev-connect" { s++; at = $1; for (i = 1; i <= n; i++) seen[i] = 0; next }
   s { for (i = 1; i <= n; i++) if (!seen[i] && matches(i, $2, $3, $4)) { seen[i] = 1; d[i, ++c[i]] = $1 - at } }

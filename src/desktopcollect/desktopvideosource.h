@@ -1,9 +1,17 @@
 #pragma once
 // A video source that fans frames out to the sinks WebRTC attaches, through the library's
 // broadcaster, after passing them through a video adapter. The adapter receives no requests, so
-// the sinks' wants never change what the source produces.
+// the sinks' wants never change what the source produces. A sink added after the first frame gets
+// the last one at once, whole, before any later frame.
+//
+// Threading: frames are delivered on the capturing thread; sinks are added and removed on any
+// thread (WebRTC's worker thread).
 
 #include "desktopcollect/webrtcadapter.h"
+
+#include <mutex>
+#include <optional>
+#include <set>
 
 class DesktopVideoSource : public rtc::VideoSourceInterface<webrtc::VideoFrame>
 {
@@ -21,6 +29,13 @@ protected:
 private:
     void updateVideoAdapter();
 
+    void broadcast(const webrtc::VideoFrame &frame);
+
     rtc::VideoBroadcaster m_broadcaster;
     cricket::VideoAdapter m_videoAdapter;
+    // Held while a frame goes out and while a sink is added, so a new sink's first frame is never
+    // older than one it already got.
+    std::mutex m_mutex;
+    std::optional<webrtc::VideoFrame> m_lastFrame;
+    std::set<rtc::VideoSinkInterface<webrtc::VideoFrame> *> m_sinks;
 };

@@ -105,7 +105,14 @@ public:
         const Settings limited(settings.capabilities, usableCores(settings.number_of_cores),
                                settings.max_payload_size);
         m_changePending = true;
-        return m_encoder->InitEncode(codec, limited);
+        trace("encoder-init-start");
+        const int result = m_encoder->InitEncode(codec, limited);
+        if (traceEnabled()) {
+            const std::string detail = std::to_string(codec->width) + "x" + std::to_string(codec->height)
+                + " start=" + std::to_string(codec->startBitrate) + " cores=" + std::to_string(limited.number_of_cores);
+            trace("encoder-init-end", detail.c_str());
+        }
+        return result;
     }
     int32_t RegisterEncodeCompleteCallback(webrtc::EncodedImageCallback *callback) override
     {

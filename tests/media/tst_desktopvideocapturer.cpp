@@ -93,6 +93,7 @@ private Q_SLOTS:
     void selectedScreen();
     void bufferKeptForSameSizeOnly();
     void stillScreenRepeatsTheLastPicture();
+    void newSinkGetsTheLastPictureAtOnce();
     void stoppedPumpAndDestroy();
 
 private:
@@ -274,6 +275,39 @@ void TestDesktopVideoCapturer::stillScreenRepeatsTheLastPicture()
     m_left->setColour(3, kWhite);
     QVERIFY(QTest::qWaitFor([&] { return sink.last->DataY()[810 * sink.last->StrideY() + 1440] > 200; }, 20000));
     capturer->RemoveSink(&sink);
+}
+
+// A session's encoder starts with its first frame: a sink added between captures gets the last
+// picture at once and whole, also when the captures since were unchanged; a sink that only
+// changes its wants gets nothing extra.
+void TestDesktopVideoCapturer::newSinkGetsTheLastPictureAtOnce()
+{
+    LoginAccountStatus::instance().setScreenIndex(0);
+    std::unique_ptr<DesktopVideoCapturer> capturer(DesktopVideoCapturer::create());
+    QVERIFY(capturer);
+    RecordingSink first;
+    capturer->AddOrUpdateSink(&first, rtc::VideoSinkWants());
+    QCOMPARE(first.count, 1);
+    expectYuv(*first.last, 480, 270, kRed, "top left");
+    expectYuv(*first.last, 1440, 810, kWhite, "bottom right");
+    QVERIFY(waitFrames(first, 2));
+    QVERIFY(first.updates.back().IsEmpty());
+
+    RecordingSink second;
+    capturer->AddOrUpdateSink(&second, rtc::VideoSinkWants());
+    QCOMPARE(second.count, 1);
+    QCOMPARE(second.buffers.front(), first.buffers.back());
+    QCOMPARE(second.updates.front().width, 1920);
+    QCOMPARE(second.updates.front().height, 1080);
+    expectYuv(*second.last, 1440, 270, kGreen, "top right");
+
+    const int before = first.count;
+    rtc::VideoSinkWants wants;
+    wants.max_pixel_count = 1920 * 1080;
+    capturer->AddOrUpdateSink(&first, wants);
+    QCOMPARE(first.count, before);
+    capturer->RemoveSink(&first);
+    capturer->RemoveSink(&second);
 }
 
 void TestDesktopVideoCapturer::stoppedPumpAndDestroy()
