@@ -10,9 +10,12 @@ MessageProcessManager::MessageProcessManager(QObject *parent) : QObject(parent)
     rtc::InitializeSSL();
     webrtcadapter::attachGuiThread();
     m_pThread = rtc::Thread::Current();
+    // Armed for the queue's next delayed task, which the capture cadence needs to the millisecond.
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &MessageProcessManager::startThread);
     // A post to the queue wakes the event loop, so a data-channel message or a proxied call is
-    // handled at once instead of at the next tick; the timer still serves delayed tasks.
+    // handled at once.
     webrtcadapter::setGuiWakeUpHandler([this] { onWakeUp(); });
 }
 
@@ -30,7 +33,7 @@ MessageProcessManager &MessageProcessManager::instance()
 void MessageProcessManager::start(int interval)
 {
     qDebug() << "MessageProcessManager::start called with interval:" << interval << "seconds";
-    if (m_timer.isActive()) {
+    if (m_running) {
         qDebug() << "Process timer already active, skipping";
         return;
     }
@@ -38,7 +41,7 @@ void MessageProcessManager::start(int interval)
         qDebug() << "Restarting process thread";
         m_pThread->Restart();
     }
-    m_timer.start(interval);
+    m_running = true;
     qDebug() << "Started process timer with interval:" << interval << "seconds";
     // Work queued while stopped is due now; run it from the event loop, not inside the caller.
     QMetaObject::invokeMethod(this, &MessageProcessManager::onWakeUp, Qt::QueuedConnection);
@@ -47,6 +50,7 @@ void MessageProcessManager::start(int interval)
 void MessageProcessManager::stop()
 {
     qDebug() << "MessageProcessManager::stop called";
+    m_running = false;
     m_timer.stop();
     if (m_pThread)
         m_pThread->Quit();
@@ -55,16 +59,29 @@ void MessageProcessManager::stop()
 
 void MessageProcessManager::startThread()
 {
-    if (m_pThread)
-        m_pThread->ProcessMessages(0);
+    pump();
 }
 
 void MessageProcessManager::onWakeUp()
 {
-    if (!m_timer.isActive() || !m_pThread)
+    pump();
+}
+
+void MessageProcessManager::pump()
+{
+    if (!m_running || !m_pThread)
         return;
+    // One call handles about a millisecond of work.
     m_pThread->ProcessMessages(0);
-    // One call handles about a millisecond of work; ask again while tasks are ready.
-    if (m_timer.isActive() && m_pThread->GetDelay() == 0)
+    if (!m_running)
+        return;
+    const int delayMs = m_pThread->GetDelay();
+    if (delayMs == 0) {
+        m_timer.stop();
         QMetaObject::invokeMethod(this, &MessageProcessManager::onWakeUp, Qt::QueuedConnection);
+    } else if (delayMs > 0) {
+        m_timer.start(delayMs);
+    } else {
+        m_timer.stop(); // nothing delayed: the next post wakes the pump
+    }
 }

@@ -385,8 +385,10 @@ bool voiceCaptureEnabled()
 
 rtc::scoped_refptr<webrtc::AudioDeviceModule> createAudioDeviceModule()
 {
-    return rtc::make_ref_counted<VoiceGatedAudioDevice>(webrtc::TestAudioDeviceModule::Create(
-        globalTaskQueueFactory(), std::make_unique<PulseAudioCapturer>(), std::make_unique<PulseAudioRenderer>()));
+    return rtc::make_ref_counted<VoiceGatedAudioDevice>([] {
+        return rtc::scoped_refptr<webrtc::AudioDeviceModule>(webrtc::TestAudioDeviceModule::Create(
+            globalTaskQueueFactory(), std::make_unique<PulseAudioCapturer>(), std::make_unique<PulseAudioRenderer>()));
+    });
 }
 
 namespace {

@@ -123,13 +123,14 @@ rtc::scoped_refptr<webrtc::AudioDecoderFactory> createAudioDecoderFactory();
 // still use it).
 webrtc::TaskQueueFactory *globalTaskQueueFactory();
 
-// Whether the microphone may be open: only while a voice call is up. Until then the audio device's
-// capturer gives silence without opening the source. Any thread.
+// Whether a voice call is up: only then does the audio device run and may the microphone be open.
+// Until then the device is not even initialised. Any thread.
 void setVoiceCaptureEnabled(bool enabled);
 bool voiceCaptureEnabled();
 
 // The platform's default audio device: a module over PulseAudio (default source and sink, 10 ms
-// blocks), or a silent one with a warning when no PulseAudio server answers. Release it on the
+// blocks), or a silent one with a warning when no PulseAudio server answers, running only during
+// a voice call. Release it on the
 // thread that created it: the library's checks abort otherwise.
 rtc::scoped_refptr<webrtc::AudioDeviceModule> createAudioDeviceModule();
 
@@ -147,7 +148,10 @@ void setDtlsSrtp(webrtc::PeerConnectionInterface::RTCConfiguration &config, bool
 
 // Settings for a session that carries a screen: the library's adaptation to CPU load and
 // bandwidth scales the resolution through the source, which keeps the screen's size (text must
-// stay readable), so the adaptation only dropped frames and delayed the first one.
+// stay readable), so the adaptation only dropped frames and delayed the first one. A screen is
+// not padded up to a minimum rate either: on a still screen the padding (about 75 packets a
+// second) was nearly all the traffic and kept both peers' network, pacing and receive threads
+// busy; the estimate the padding kept up stays where it was while the screen is still.
 void configureForScreenSession(webrtc::PeerConnectionInterface::RTCConfiguration &config);
 
 // Bit rates for a screen on a new peer connection: the library starts at 300 kbit/s, at which the

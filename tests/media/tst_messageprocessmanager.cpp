@@ -16,6 +16,7 @@ class TestMessageProcessManager : public QObject
 private Q_SLOTS:
     void startTwiceKeepsRunningAndLogs();
     void postFromOtherThreadRunsPromptly();
+    void delayedTasksRunWhenDueWithoutATick();
     void stoppedPumpRunsNothing();
 
 private:
@@ -74,6 +75,25 @@ void TestMessageProcessManager::postFromOtherThreadRunsPromptly()
     std::sort(latenciesMs.begin(), latenciesMs.end());
     qInfo("post-to-run latency: median %.3f ms, max %.3f ms", latenciesMs[latenciesMs.size() / 2],
           latenciesMs.back());
+}
+
+// The pump has no tick of its own: a delayed task runs because the pump arms itself for the
+// queue's next one, also when a sooner task is posted after a later one. Neither runs early.
+void TestMessageProcessManager::delayedTasksRunWhenDueWithoutATick()
+{
+    auto &pump = MessageProcessManager::instance();
+    pump.start(3600 * 1000);
+    rtc::Thread *thread = gui();
+    QElapsedTimer clock;
+    clock.start();
+    qint64 laterAtMs = -1, soonerAtMs = -1;
+    thread->PostDelayedTask([&] { laterAtMs = clock.elapsed(); }, webrtc::TimeDelta::Millis(300));
+    thread->PostDelayedTask([&] { soonerAtMs = clock.elapsed(); }, webrtc::TimeDelta::Millis(40));
+    QTRY_VERIFY_WITH_TIMEOUT(laterAtMs >= 0, 10000);
+    pump.stop();
+    QVERIFY(soonerAtMs >= 0);
+    QVERIFY2(soonerAtMs >= 39 && soonerAtMs < laterAtMs, qPrintable(QString::number(soonerAtMs)));
+    QVERIFY2(laterAtMs >= 299, qPrintable(QString::number(laterAtMs)));
 }
 
 void TestMessageProcessManager::stoppedPumpRunsNothing()
