@@ -179,7 +179,7 @@ private slots:
         QFETCH(Events, events);
         Events out{dn(1)}; // must be cleared
         QCOMPARE(compileKeySequence(text.constData(), out), ok);
-        QVERIFY2(out == events, QTest::toString(out.size()));
+        QVERIFY2(out == events, qPrintable(QString::number(out.size())));
     }
 
     void nullSequenceAndTable()

@@ -20,7 +20,7 @@ class Receiver : public QObject
 public:
     void take(I420BufferRef buffer)
     {
-        QCOMPARE(QThread::currentThread(), qApp->thread());
+        QCOMPARE(QThread::currentThread(), QCoreApplication::instance()->thread());
         lumas.push_back(buffer->DataY()[0]);
         buffers.push_back(buffer);
     }
