@@ -2,7 +2,6 @@
 
 #include <QDebug>
 #include <QJsonDocument>
-#include <QLibrary>
 
 #include <string>
 
@@ -17,13 +16,12 @@ EventLogUtils* EventLogUtils::get()
 }
 
 EventLogUtils::EventLogUtils()
+    : m_library(QStringLiteral("libnimbra-event-log.so"))
 {
     qDebug() << "Initializing EventLogUtils";
-    // Never unloaded: the entry points are used for the rest of the process.
-    auto* library = new QLibrary(QStringLiteral("libnimbra-event-log.so"));
-    if (library->load()) {
-        m_initialize = reinterpret_cast<InitializeFn>(library->resolve("Initialize"));
-        m_writeEventLog = reinterpret_cast<WriteEventLogFn>(library->resolve("WriteEventLog"));
+    if (m_library.load()) {
+        m_initialize = reinterpret_cast<InitializeFn>(m_library.resolve("Initialize"));
+        m_writeEventLog = reinterpret_cast<WriteEventLogFn>(m_library.resolve("WriteEventLog"));
     }
     if (m_initialize) {
         qDebug() << "Initializing event log with appName: velmo-remote-assistance";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QLibrary>
 
 #include <string>
 
@@ -24,6 +25,8 @@ private:
     using InitializeFn = void (*)(const std::string& appName, bool enable);
     using WriteEventLogFn = void (*)(const std::string& record);
 
+    // Never unloaded: the entry points are used for the rest of the process.
+    QLibrary m_library;
     InitializeFn m_initialize = nullptr;
     WriteEventLogFn m_writeEventLog = nullptr;
 };
