@@ -1,8 +1,10 @@
 #include "dbusConnect/nimbraaccount.h"
 
+#include <QDBusAbstractInterface>
 #include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusInterface>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusReply>
 #include <QDBusVariant>
@@ -14,6 +16,18 @@ const QString kService = QStringLiteral("com.nimbra.nimbraid");
 const QString kPath = QStringLiteral("/com/nimbra/nimbraid");
 const QString kInterface = QStringLiteral("com.nimbra.nimbraid");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+
+// The account service's interface without introspection: a QDBusInterface at the service's path
+// would block on it and, for the "a{sv}" property it lists, register a type Qt never frees. Only
+// plain calls are made, which need no meta-object.
+class AccountServiceInterface : public QDBusAbstractInterface
+{
+public:
+    explicit AccountServiceInterface(const QDBusConnection& bus)
+        : QDBusAbstractInterface(kService, kPath, "com.nimbra.nimbraid", bus, nullptr)
+    {
+    }
+};
 }  // namespace
 
 NimbraAccount::NimbraAccount(QObject* parent)
@@ -42,7 +56,7 @@ NimbraAccount& NimbraAccount::instance()
 void NimbraAccount::init()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    m_netInterface = new QDBusInterface(kService, kPath, kInterface, bus);
+    m_netInterface = new AccountServiceInterface(bus);
     bus.connect(kService, kPath, kProperties, QStringLiteral("PropertiesChanged"), this,
                 SLOT(userInfoChanged(QString, QVariantMap, QStringList)));
 }
@@ -73,10 +87,13 @@ void NimbraAccount::userInfoChanged(const QString&, const QVariantMap& changed, 
 
 void NimbraAccount::initStatus()
 {
-    QDBusInterface properties(kService, kPath, kProperties, QDBusConnection::sessionBus());
-    if (!properties.isValid())
+    // A plain call for the same reason as the account interface: no introspection.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.interface() || !bus.interface()->isServiceRegistered(kService))
         return;
-    const QDBusMessage reply = properties.call(QStringLiteral("Get"), kInterface, QStringLiteral("UserInfo"));
+    QDBusMessage get = QDBusMessage::createMethodCall(kService, kPath, kProperties, QStringLiteral("Get"));
+    get << kInterface << QStringLiteral("UserInfo");
+    const QDBusMessage reply = bus.call(get);
     if (reply.type() != QDBusMessage::ReplyMessage) {
         qDebug() << "D-Bus Error:" << reply.errorMessage();
         return;

@@ -5,8 +5,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+class QDBusAbstractInterface;
 class QDBusArgument;
-class QDBusInterface;
 
 // The signed-in account's user record, copied by its readers.
 struct AccountUserInfo
@@ -53,5 +53,5 @@ private:
     void addUserInfo(const QDBusArgument& argument);
     void applyUserInfo(const QVariantMap& info);
 
-    QDBusInterface* m_netInterface = nullptr;
+    QDBusAbstractInterface* m_netInterface = nullptr;
 };
