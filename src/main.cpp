@@ -229,6 +229,11 @@ int main(int argc, char *argv[])
         // The help, then an orderly end: showHelp() would exit() under the engine's running threads.
         std::fputs(qPrintable(parser.helpText()), stdout);
         delete window;
+        // The event loop never runs here: what the window's objects and the D-Bus connections
+        // queued for it (the buses' start of delivery holds an object until it runs) is done
+        // and freed now.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return 1;
     }
 

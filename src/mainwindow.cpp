@@ -107,6 +107,9 @@ MainWindow::~MainWindow()
     // The engine keeps calling the registered services until the conductor is gone, which main
     // releases before this window; nothing reaches them afterwards.
     SessionServices::setDeviceControl(nullptr);
+    // It has no parent: the window owns it, and the conductor that used it is gone by now.
+    delete m_pMainWindowProxy;
+    m_pMainWindowProxy = nullptr;
 }
 
 void MainWindow::registerSessionServices()
