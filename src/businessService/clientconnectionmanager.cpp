@@ -94,7 +94,9 @@ void ClientConnectionManager::initConnecton()
     qDebug() << "Initializing connection";
     if (!m_webSocket) {
         qDebug() << "Creating new QWebSocket instance";
-        m_webSocket = new QWebSocket(QString(), QWebSocketProtocol::Version13, nullptr);
+        // A child, so a socket closeSocket() left to deleteLater goes with this manager too: at
+        // exit no event loop runs to delete it.
+        m_webSocket = new QWebSocket(QString(), QWebSocketProtocol::Version13, this);
         m_webSocket->setMaxAllowedIncomingFrameSize(LanEnvelope::kMaxIncomingSize);
         m_webSocket->setMaxAllowedIncomingMessageSize(LanEnvelope::kMaxIncomingSize);
         connect(m_webSocket, &QWebSocket::connected, this, &ClientConnectionManager::onConnection);
