@@ -49,6 +49,9 @@ _prog_poll 60 _same "$tree" "$paste/tree" || { diff <(listing "$tree") <(listing
 prog_wait_log ctl 'Refusing a name the file system cannot hold:' 10
 [ "$(find "$paste" -name 'bad*' | wc -l)" -eq 0 ] || fail "a file named after the NUL name exists"
 echo "NUL name refused, the rest of the paste whole: ok"
+# The files can be whole on disk before the program has taken the paste's end; a close before
+# that interrupts the paste.
+prog_wait_log ctl 'file received success' 30
 hsay h close
 hwait h '^session-end' 30
 
