@@ -51,8 +51,14 @@ void TestPulseAudioDevice::capturesTheDefaultSourceInTenMsBlocks()
     webrtcadapter::setVoiceCaptureEnabled(false);
     QCOMPARE(capturePeak(capturer, 300), 0);
     webrtcadapter::setVoiceCaptureEnabled(true);
+    // The source opens asynchronously, later on a busy machine: the sine must come within a
+    // generous bound, not within a fixed second.
     size_t blockSize = 0;
-    const int peak = capturePeak(capturer, 1000, &blockSize);
+    int peak = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (peak <= 10000 && clock.elapsed() < 10000)
+        peak = std::max(peak, capturePeak(capturer, 100, &blockSize));
     QCOMPARE(blockSize, size_t(480));
     QVERIFY2(peak > 10000, qPrintable(QString("peak %1").arg(peak))); // the sine, not silence
 }
