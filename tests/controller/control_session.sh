@@ -70,6 +70,8 @@ _prog_poll 10 _xev_more KeyPress $((before + 1)) || fail "after Tab the keyboard
 # --- View mode: nothing is sent ------------------------------------------------------------------
 click_tool "$view" view
 partner_wait b '^mode 0' 10
+# The controller takes View once the partner's answer is back; until then it still sends.
+prog_wait_log app 'onNotifySwitchMode 0' 10
 inputs=$(partner_count b '^input ')
 prog_click "$view" $((rx + rw / 3)) $((ry + rh / 3))
 xdotool key --window "$view" b Tab
