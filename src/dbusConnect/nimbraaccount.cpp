@@ -24,7 +24,7 @@ class AccountServiceInterface : public QDBusAbstractInterface
 {
 public:
     explicit AccountServiceInterface(const QDBusConnection& bus)
-        : QDBusAbstractInterface(kService, kPath, "com.nimbra.nimbraid", bus, nullptr)
+        : QDBusAbstractInterface(kService, kPath, kInterface.toUtf8().constData(), bus, nullptr)
     {
     }
 };
