@@ -10,6 +10,8 @@
 #            connected, the first capture, the encoder's set-up, the first encoded frame, decoded
 #            frame and frame in the harness
 # TRACE_ENV adds settings for both peers (e.g. RA_WEBRTC_LOG=info for the library's own lines).
+# STILL_SECONDS (3) is how long the screen stays still before the switches: run.sh's switches come
+# after its 30 s of still-screen CPU.
 # Needs root. Usage: bench/peers/trace.sh [build dir]
 root=$(cd "$(dirname "$0")/../.." && pwd)
 . "$root/bench/lib.sh"
@@ -34,12 +36,14 @@ peer b "$RA_NETNS_B" "$DISPLAY_B" --listen --answer control --run-seconds 300
 wait_for b '^ready' 10
 peer a "$RA_NETNS_A" "" --connect-ip "$RA_IP_B" --timestamps --watch-pixel 960,540 --run-seconds 120
 wait_for a '^first-frame 1920x1080' 60
-sleep 3
+sleep "${STILL_SECONDS:-3}"
 DISPLAY=$DISPLAY_B "$XPIXEL" flip "$switches" "${flips[@]}" > "$work/flips.txt"
 sleep 1
 kill "$PID_a"; wait "$PID_a" 2>/dev/null || true
+# The harness's event times are whole milliseconds: a pixel goes at the end of its millisecond, so
+# it sorts after the sink line it came from (which was missing most switches from the total).
 { trace_lines b B; trace_lines a A; sed -n 's/^flip .* t=\([0-9.]*\)$/\1 B flip/p' "$work/flips.txt";
-  sed -n 's/^pixel rgb=.* t=\([0-9]*\)$/\1 A pixel/p' "$work/a.log"; } | sort -n > "$work/change.txt"
+  sed -n 's/^pixel rgb=.* t=\([0-9]*\)$/\1.999 A pixel/p' "$work/a.log"; } | sort -n > "$work/change.txt"
 # From each switch, the first of each stage after the one before it.
 awk '
   BEGIN { n = split("B:capture-start B:capture-end:changed B:encode-in B:encode-out A:decode-in A:decode-out A:sink A:pixel", st, " ") }
