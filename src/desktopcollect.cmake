@@ -8,6 +8,8 @@ ra_add_library(desktopcollect
     ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/desktopvideosource.cpp
     ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/desktopvideocapturer.h
     ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/desktopvideocapturer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/screendamagewatcher.h
+    ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/screendamagewatcher.cpp
     ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/desktopvideosink.h
     ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/desktopvideosink.cpp
   PUBLIC_LIBS webrtcadapter Qt6::Core Qt6::Gui

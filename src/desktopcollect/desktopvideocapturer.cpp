@@ -1,6 +1,7 @@
 #include "desktopcollect/desktopvideocapturer.h"
 
 #include "dbusConnect/loginaccountstatus.h"
+#include "desktopcollect/screendamagewatcher.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -12,6 +13,9 @@
 
 namespace {
 constexpr int kCaptureDelayMs = 100;
+// With the server's damage reports a tick that saw no drawing is not captured; one in this long
+// is anyway, in case a change ever goes unreported.
+constexpr int64_t kUnreportedCheckMs = 1000;
 // Buffers the encoder may still hold at once; beyond that a fresh one is allocated.
 constexpr size_t kPooledBuffers = 4;
 
@@ -29,7 +33,7 @@ constexpr int kSpareCapturerMs = 60000;
 // shared memory and frame buffers (tens of megabytes for a large screen), which took a few hundred
 // milliseconds of every session's set-up. A capturer can be started only once, so it calls back
 // through the slot's forwarder, which hands each result to the session capturer that holds the
-// slot. GUI thread only.
+// slot. Its damage watcher (null without the extension) goes with it. GUI thread only.
 struct ScreenCapturerSlot final : webrtc::DesktopCapturer::Callback {
     void OnCaptureResult(webrtc::DesktopCapturer::Result result,
                          std::unique_ptr<webrtc::DesktopFrame> frame) override
@@ -40,6 +44,7 @@ struct ScreenCapturerSlot final : webrtc::DesktopCapturer::Callback {
 
     webrtc::DesktopCapturer::Callback *target = nullptr;
     std::unique_ptr<webrtc::DesktopCapturer> capturer;
+    std::unique_ptr<ScreenDamageWatcher> damage;
 };
 
 namespace {
@@ -60,6 +65,9 @@ std::unique_ptr<ScreenCapturerSlot> takeScreenCapturer()
     if (!slot->capturer)
         return nullptr;
     slot->capturer->Start(slot.get());
+    slot->damage = ScreenDamageWatcher::create();
+    if (!slot->damage)
+        qWarning() << "No damage reports from the X server: every tick captures the screen";
     return slot;
 }
 
@@ -114,6 +122,10 @@ bool DesktopVideoCapturer::init()
     qDebug() << "Screen capturer created successfully";
     m_capturer = m_slot->capturer.get();
     m_slot->target = this;
+    if (m_slot->damage) {
+        m_damageConnection = QObject::connect(m_slot->damage.get(), &ScreenDamageWatcher::damaged,
+                                              [this] { onScreenDamaged(); });
+    }
 
     webrtc::DesktopCapturer::SourceList sources;
     if (!m_capturer->GetSourceList(&sources) || sources.empty()) {
@@ -127,6 +139,7 @@ bool DesktopVideoCapturer::init()
     const webrtc::DesktopCapturer::SourceId source = webrtc::kFullDesktopScreenId;
     m_capturer->SelectSource(source);
     qDebug() << "Selected source with ID:" << source;
+    m_thread = rtc::Thread::Current();
     captureFrame();
     qDebug() << "DesktopVideoCapturer::init end";
     return true;
@@ -136,13 +149,40 @@ void DesktopVideoCapturer::captureFrame()
 {
     qDebug() << "DesktopVideoCapturer::captureFrame";
     if (m_capturer) {
-        qDebug() << "Initiating frame capture";
-        webrtcadapter::trace("capture-start");
-        m_capturer->CaptureFrame();
+        m_capturing = true;
+        // Clears the damage before the capture reads the screen: what is drawn meanwhile is
+        // reported again and captured at the next tick.
+        const bool damaged = !m_slot->damage || m_slot->damage->takeDamage();
+        const int64_t now = rtc::TimeMillis();
+        if (damaged || !m_i420Buffer || now - m_lastCaptureMs >= kUnreportedCheckMs
+            || currentCrop(m_lastFrameSize) != m_lastCrop) {
+            qDebug() << "Initiating frame capture";
+            webrtcadapter::trace("capture-start");
+            m_lastCaptureMs = now;
+            m_capturer->CaptureFrame();
+        } else {
+            deliver(std::nullopt);
+        }
+        m_capturing = false;
     }
-    webrtcadapter::postDelayedTask(rtc::Thread::Current(), m_safety, [this] { captureFrame(); },
-                                   kCaptureDelayMs);
+    webrtcadapter::postDelayedTask(m_thread, m_safety, [this] { captureFrame(); }, kCaptureDelayMs);
     qDebug() << "Scheduled next frame capture with 100ms delay";
+}
+
+void DesktopVideoCapturer::onScreenDamaged()
+{
+    // After a still spell the next tick may be up to a period away. The first drawing is captured
+    // at once and the ticks go on from there, as long as neither this capturer's last change nor
+    // any frame an encoder took is less than a period old: the partner's frames stay a period
+    // apart, and a moving screen keeps the ticks' cadence.
+    // Like every capture it runs from the WebRTC queue, only while the pump runs.
+    if (!m_capturer || m_capturing || !m_i420Buffer)
+        return;
+    const int64_t now = rtc::TimeMillis();
+    if (now - m_lastChangeMs < kCaptureDelayMs || webrtcadapter::msSinceScreenEncode() < kCaptureDelayMs)
+        return;
+    m_safety.cancel();
+    webrtcadapter::postDelayedTask(m_thread, m_safety, [this] { captureFrame(); }, 0);
 }
 
 void DesktopVideoCapturer::destroy()
@@ -150,8 +190,26 @@ void DesktopVideoCapturer::destroy()
     qDebug() << "DesktopVideoCapturer::destroy start";
     m_safety.cancel();
     m_capturer = nullptr;
+    QObject::disconnect(m_damageConnection);
     if (m_slot)
         keepScreenCapturer(std::move(m_slot));
+}
+
+QRect DesktopVideoCapturer::currentCrop(const QSize &frameSize) const
+{
+    LoginAccountStatus &status = LoginAccountStatus::instance();
+    const QRect screenRect = status.getScreenRect(status.getScreenIndex());
+    const QPoint origin = screenRect.isNull() ? QPoint(0, 0) : screenRect.topLeft();
+
+    const int index = status.getScreenIndex();
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    QScreen *screen = nullptr;
+    if (index >= 0 && index <= 3 && index < screens.size())
+        screen = screens.at(index);
+    else if (!screens.isEmpty())
+        screen = screens.first();
+    return cropRect(frameSize, origin, screen ? screen->geometry().size() : QSize(),
+                    screen ? screen->devicePixelRatio() : 1.0);
 }
 
 QRect DesktopVideoCapturer::cropRect(const QSize &frameSize, const QPoint &origin,
@@ -211,27 +269,16 @@ void DesktopVideoCapturer::OnCaptureResult(webrtc::DesktopCapturer::Result resul
         return;
     qDebug() << "Frame capture successful";
 
-    LoginAccountStatus &status = LoginAccountStatus::instance();
-    const QRect screenRect = status.getScreenRect(status.getScreenIndex());
-    const QPoint origin = screenRect.isNull() ? QPoint(0, 0) : screenRect.topLeft();
-
-    const int index = status.getScreenIndex();
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    QScreen *screen = nullptr;
-    if (index >= 0 && index <= 3 && index < screens.size())
-        screen = screens.at(index);
-    else if (!screens.isEmpty())
-        screen = screens.first();
-
     const QSize frameSize(frame->size().width(), frame->size().height());
-    const QRect crop = cropRect(frameSize, origin, screen ? screen->geometry().size() : QSize(),
-                                screen ? screen->devicePixelRatio() : 1.0);
+    const QRect crop = currentCrop(frameSize);
+    m_lastFrameSize = frameSize;
 
-    // Every capture is handed on, so the cadence stays the same; when nothing in the crop
+    // Every tick is handed on, so the cadence stays the same; when nothing in the crop
     // changed, the last picture goes again, unconverted and marked as unchanged, and the encoder
     // decides whether it needs it.
     const std::optional<QRect> changed = changedArea(frame->updated_region(), crop);
     if (changed) {
+        m_lastChangeMs = rtc::TimeMillis();
         m_i420Buffer = bufferFor(crop.width(), crop.height());
         m_lastCrop = crop;
 
@@ -244,12 +291,17 @@ void DesktopVideoCapturer::OnCaptureResult(webrtc::DesktopCapturer::Result resul
                               libyuv::kRotate0, libyuv::FOURCC_ARGB);
     }
     webrtcadapter::trace("capture-end", changed ? "changed" : "unchanged");
+    deliver(changed);
+}
+
+void DesktopVideoCapturer::deliver(const std::optional<QRect> &changed)
+{
     // Chroma is subsampled in 2x2 blocks: widen the area to whole blocks.
     QRect area;
     if (changed) {
         area = QRect(QPoint(changed->left() & ~1, changed->top() & ~1),
                      QPoint(changed->right() | 1, changed->bottom() | 1))
-                   .intersected(QRect(QPoint(0, 0), crop.size()));
+                   .intersected(QRect(QPoint(0, 0), m_lastCrop.size()));
     }
     deliverFrame(webrtc::VideoFrame::Builder()
                      .set_video_frame_buffer(m_i420Buffer)

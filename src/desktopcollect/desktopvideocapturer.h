@@ -3,7 +3,9 @@
 // converts it to I420 in one libyuv pass and hands it to the sinks; the next capture starts 100 ms
 // after the previous one ended, on the WebRTC queue of the thread that called create(). Each frame
 // carries what changed since the previous one as its update rectangle: a still screen is handed
-// on as the same buffer with an empty one.
+// on as the same buffer with an empty one, without being captured when the X server reports no
+// drawing. The first drawing after a still spell is captured at once, when that keeps the frames
+// a period apart (see onScreenDamaged()).
 //
 // Threading: create(), every capture, the conversion and the hand-over run on the GUI thread (the
 // signaling thread), only while the GUI thread's message pump runs. The encoder may read a
@@ -11,6 +13,7 @@
 
 #include "desktopcollect/desktopvideosource.h"
 
+#include <QObject>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -46,6 +49,11 @@ protected:
     DesktopVideoCapturer();
 
 private:
+    void onScreenDamaged();
+    // The part of a frame of this size that the selected screen shows.
+    QRect currentCrop(const QSize &frameSize) const;
+    // Hands the last converted picture to the sinks, with `changed` as its update rectangle.
+    void deliver(const std::optional<QRect> &changed);
     // The conversion target for a crop of this size: the kept buffer while nothing else holds it,
     // else a fresh one.
     rtc::scoped_refptr<webrtc::I420Buffer> bufferFor(int width, int height);
@@ -57,6 +65,12 @@ private:
     // The last converted picture; delivered again while the screen stays still.
     rtc::scoped_refptr<webrtc::I420Buffer> m_i420Buffer;
     QRect m_lastCrop;
+    QSize m_lastFrameSize;
+    int64_t m_lastCaptureMs = 0;
+    int64_t m_lastChangeMs = 0;
+    bool m_capturing = false;
+    rtc::Thread *m_thread = nullptr;
+    QMetaObject::Connection m_damageConnection;
     // The screen capturer with what it calls back through; handed on to the next session's
     // capturer when this one is destroyed (see desktopvideocapturer.cpp).
     std::unique_ptr<ScreenCapturerSlot> m_slot;

@@ -83,6 +83,9 @@ int usableCores(int machineCores)
     return std::max(1, std::min(machineCores, CPU_COUNT(&set)));
 }
 
+// A capture that starts early must not bring the partner two frames within a capture period.
+std::atomic<int64_t> g_lastScreenEncodeMs{std::numeric_limits<int64_t>::min() / 2};
+
 // A built-in encoder made for screen content: sized to the usable processors, and spared a still
 // screen. A frame whose update rectangle is empty shows the picture the encoder last saw; once the
 // encoder has refined that picture (its QP stopped falling) such frames are skipped, except one
@@ -135,6 +138,7 @@ public:
                    && rtc::TimeMillis() - m_lastOutputMs < kStillRepeatMs) {
             return WEBRTC_VIDEO_CODEC_OK;
         }
+        g_lastScreenEncodeMs.store(rtc::TimeMillis());
         if (traceEnabled())
             trace("encode-in", keyRequested ? "key" : unchanged ? "unchanged" : "changed");
         return m_encoder->Encode(frame, types);
@@ -333,6 +337,11 @@ void trace(const char *stage, const char *detail)
     clock_gettime(CLOCK_REALTIME, &now);
     const double ms = double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
     std::fprintf(stderr, "trace %s%s%s t=%.2f\n", stage, detail ? " " : "", detail ? detail : "", ms);
+}
+
+int64_t msSinceScreenEncode()
+{
+    return rtc::TimeMillis() - g_lastScreenEncodeMs.load();
 }
 
 void setGuiWakeUpHandler(std::function<void()> handler)

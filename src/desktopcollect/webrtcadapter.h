@@ -146,6 +146,10 @@ createPeerConnectionFactory(rtc::scoped_refptr<webrtc::AudioDeviceModule> adm);
 // `dtls` false (the conductor's loopback mode) only logs a warning.
 void setDtlsSrtp(webrtc::PeerConnectionInterface::RTCConfiguration &config, bool dtls);
 
+// Milliseconds since a screen encoder (of any session) last took a frame to encode; very many
+// when none did yet. Any thread.
+int64_t msSinceScreenEncode();
+
 // Settings for a session that carries a screen: the library's adaptation to CPU load and
 // bandwidth scales the resolution through the source, which keeps the screen's size (text must
 // stay readable), so the adaptation only dropped frames and delayed the first one. A screen is

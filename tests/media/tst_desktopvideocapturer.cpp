@@ -39,12 +39,14 @@ public:
         ++count;
         auto i420 = frame.video_frame_buffer()->ToI420();
         buffers.push_back(frame.video_frame_buffer().get());
+        timesMs.push_back(frame.timestamp_us() / 1000);
         updates.push_back(frame.has_update_rect() ? frame.update_rect()
                                                   : webrtc::VideoFrame::UpdateRect{0, 0, frame.width(), frame.height()});
         last = webrtc::I420Buffer::Copy(*i420); // no reference to the capturer's buffer is kept
     }
     int count = 0;
     std::vector<const void *> buffers;
+    std::vector<int64_t> timesMs; // when each was handed on, on rtc::TimeMillis()'s clock
     std::vector<webrtc::VideoFrame::UpdateRect> updates;
     rtc::scoped_refptr<webrtc::I420Buffer> last;
 };
@@ -94,6 +96,9 @@ private Q_SLOTS:
     void bufferKeptForSameSizeOnly();
     void stillScreenRepeatsTheLastPicture();
     void newSinkGetsTheLastPictureAtOnce();
+    void stillTicksAreNotCaptured();
+    void drawingAfterStillSpellIsCapturedAtOnce();
+    void movingScreenKeepsTheCadence();
     void stoppedPumpAndDestroy();
 
 private:
@@ -308,6 +313,86 @@ void TestDesktopVideoCapturer::newSinkGetsTheLastPictureAtOnce()
     QCOMPARE(first.count, before);
     capturer->RemoveSink(&first);
     capturer->RemoveSink(&second);
+}
+
+// The X server reports no drawing on a still screen, so its ticks hand on the last picture without
+// capturing the screen (apart from a rare check).
+void TestDesktopVideoCapturer::stillTicksAreNotCaptured()
+{
+    LogCapture log;
+    LoginAccountStatus::instance().setScreenIndex(0);
+    std::unique_ptr<DesktopVideoCapturer> capturer(DesktopVideoCapturer::create());
+    QVERIFY(capturer);
+    RecordingSink sink;
+    capturer->AddOrUpdateSink(&sink, rtc::VideoSinkWants());
+    QVERIFY(waitFrames(sink, 2));
+    log.clear();
+    const int before = sink.count;
+    QVERIFY(waitFrames(sink, 8));
+    const int ticks = sink.count - before;
+    const int captures = log.count("Initiating frame capture");
+    QVERIFY2(captures * 3 <= ticks, qPrintable(QString("%1 captures in %2 ticks").arg(captures).arg(ticks)));
+    for (size_t i = before; i < sink.updates.size(); ++i)
+        QVERIFY(sink.updates[i].IsEmpty());
+    capturer->RemoveSink(&sink);
+}
+
+// After a still spell the next tick may be a whole period away: a drawing right after a tick is
+// captured before that tick would have come, and the ticks go on a period after that capture.
+void TestDesktopVideoCapturer::drawingAfterStillSpellIsCapturedAtOnce()
+{
+    LoginAccountStatus::instance().setScreenIndex(0);
+    std::unique_ptr<DesktopVideoCapturer> capturer(DesktopVideoCapturer::create());
+    QVERIFY(capturer);
+    RecordingSink sink;
+    capturer->AddOrUpdateSink(&sink, rtc::VideoSinkWants());
+    const Rgb colours[] = {kBlue, kGreen, kWhite};
+    for (const Rgb &colour : colours) {
+        QVERIFY(waitFrames(sink, 3)); // the last change is well over a period old
+        const size_t tick = sink.timesMs.size() - 1;
+        QVERIFY(sink.updates[tick].IsEmpty());
+        m_left->setColour(3, colour);
+        QVERIFY(QTest::qWaitFor([&] { return sink.updates.size() > tick + 1 && !sink.updates.back().IsEmpty(); }, 20000));
+        QCOMPARE(sink.updates.size(), tick + 2); // no tick came in between
+        const int64_t early = sink.timesMs[tick + 1] - sink.timesMs[tick];
+        QVERIFY2(early < 95, qPrintable(QString("the change came %1 ms after the tick").arg(early)));
+        expectYuv(*sink.last, 1440, 810, colour, "drawn quadrant");
+        QVERIFY(waitFrames(sink, 1));
+        QVERIFY2(sink.timesMs[tick + 2] - sink.timesMs[tick + 1] >= 100,
+                 qPrintable(QString::number(sink.timesMs[tick + 2] - sink.timesMs[tick + 1])));
+    }
+    m_left->setColour(3, kWhite);
+    capturer->RemoveSink(&sink);
+}
+
+// A screen drawn on all the time is captured at the ticks, never faster, although every capture
+// is followed by another drawing at once.
+void TestDesktopVideoCapturer::movingScreenKeepsTheCadence()
+{
+    LoginAccountStatus::instance().setScreenIndex(0);
+    std::unique_ptr<DesktopVideoCapturer> capturer(DesktopVideoCapturer::create());
+    QVERIFY(capturer);
+    RecordingSink sink;
+    capturer->AddOrUpdateSink(&sink, rtc::VideoSinkWants());
+    QVERIFY(waitFrames(sink, 2));
+    int step = 0;
+    QTimer painter;
+    QObject::connect(&painter, &QTimer::timeout, [&] { m_left->setColour(3, ++step % 2 ? kRed : kBlue); });
+    painter.start(5);
+    QVERIFY(QTest::qWaitFor([&] { return !sink.updates.back().IsEmpty(); }, 20000));
+    const size_t first = sink.updates.size() - 1;
+    QVERIFY(waitFrames(sink, 8));
+    painter.stop();
+    int changed = 0;
+    for (size_t i = first + 1; i < sink.timesMs.size(); ++i) {
+        changed += !sink.updates[i].IsEmpty();
+        QVERIFY2(sink.timesMs[i] - sink.timesMs[i - 1] >= 100,
+                 qPrintable(QString("frames %1 ms apart").arg(sink.timesMs[i] - sink.timesMs[i - 1])));
+    }
+    QVERIFY2(changed >= 6, qPrintable(QString("%1 of %2 frames changed").arg(changed).arg(sink.timesMs.size() - first - 1)));
+    m_left->setColour(3, kWhite);
+    QTest::qWait(150);
+    capturer->RemoveSink(&sink);
 }
 
 void TestDesktopVideoCapturer::stoppedPumpAndDestroy()

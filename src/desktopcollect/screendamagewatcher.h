@@ -1,0 +1,43 @@
+#pragma once
+// Tells as soon as anything on the X screen was drawn: the X server's damage reports on the root
+// window, read on a connection of our own whenever the server sends one. The screen capturer reads
+// the same reports only when it captures, which is too late to start a capture early, and without
+// them it cannot know whether a capture would see anything new.
+//
+// Threading: create it, and call takeDamage(), on a thread that runs a Qt event loop; damaged() is
+// emitted there.
+
+#include <QObject>
+
+#include <memory>
+
+class QSocketNotifier;
+
+class ScreenDamageWatcher : public QObject
+{
+    Q_OBJECT
+public:
+    // A watcher on $DISPLAY, or null when there is no display or it lacks the damage extension.
+    static std::unique_ptr<ScreenDamageWatcher> create();
+    ~ScreenDamageWatcher() override;
+
+    // Whether something was drawn since the last call (or since creation: a new watcher counts as
+    // damaged). Afterwards only what is drawn from now on counts: once the call returns, whatever
+    // the server shows to another client is at least as new as what this call cleared.
+    bool takeDamage();
+
+Q_SIGNALS:
+    // The first drawing after a takeDamage() (or creation); not again until the next one.
+    void damaged();
+
+private:
+    struct Connection;
+    explicit ScreenDamageWatcher(std::unique_ptr<Connection> connection);
+    // Reads what the server sent; reports older than `fromSerial` were cleared already.
+    void readEvents(unsigned long fromSerial);
+
+    std::unique_ptr<Connection> m_connection;
+    QSocketNotifier *m_notifier = nullptr;
+    bool m_damaged = true;
+    unsigned long m_clearedBefore = 0;
+};
