@@ -445,6 +445,8 @@ void setDtlsSrtp(webrtc::PeerConnectionInterface::RTCConfiguration &config, bool
 void configureForScreenSession(webrtc::PeerConnectionInterface::RTCConfiguration &config)
 {
     config.set_cpu_adaptation(false);
+    // Left unset, the library pads a screen up to 100 kbit/s.
+    config.screencast_min_bitrate = 0;
 }
 
 void setScreenBitrates(webrtc::PeerConnectionInterface *pc)
