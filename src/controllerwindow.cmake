@@ -58,3 +58,17 @@ ra_add_library(controllerwindow
     webrtcadapter engine Qt6::OpenGL Qt6::OpenGLWidgets
   PRIVATE_LIBS shellui signaling filetransfer)
 ra_webrtc_precompiled_header(controllerwindow)
+
+# Sanitizer builds keep Mesa's GL driver loaded until exit (see the source); every executable that
+# links the renderer, the program and its tests alike, gets it.
+if(RA_SANITIZE)
+  find_file(RA_GL_DRIVER swrast_dri.so
+    PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri /usr/lib64/dri /usr/lib/dri NO_DEFAULT_PATH)
+  if(NOT RA_GL_DRIVER)
+    message(FATAL_ERROR "Mesa's swrast_dri.so not found; the sanitizer build needs it")
+  endif()
+  add_library(keepgldriver OBJECT sanitizer/keepgldriver.cpp)
+  set_target_properties(keepgldriver PROPERTIES AUTOMOC OFF)
+  target_compile_definitions(keepgldriver PRIVATE RA_GL_DRIVER="${RA_GL_DRIVER}")
+  target_link_libraries(controllerwindow INTERFACE keepgldriver $<TARGET_OBJECTS:keepgldriver>)
+endif()
