@@ -8,7 +8,7 @@ set -u
 prog_desktop
 ctl_program
 veth_a=$(ip -n "$RA_NETNS_A" -o link show type veth | awk -F'[ :@]+' '{print $2}')
-trap 'ip -n "$RA_NETNS_A" link set "$veth_a" up 2>/dev/null; _prog_cleanup' EXIT
+trap 'ip -n "$RA_NETNS_A" link set "$veth_a" up 2>/dev/null; _prog_cleanup || exit 1' EXIT
 
 seconds_of() { IFS=: read -r h m s <<< "$1"; echo $((10#$h * 3600 + 10#$m * 60 + 10#$s)); }
 

@@ -15,7 +15,7 @@ other=${RA_IP_A%.*}.3
 trap 'ip -n "$RA_NETNS_A" link set "$veth_a" up 2>/dev/null
       ip -n "$RA_NETNS_A" route del "$RA_IP_B/32" 2>/dev/null
       ip -n "$RA_NETNS_A" addr del "$other/24" dev "$veth_a" 2>/dev/null
-      _prog_cleanup' EXIT
+      _prog_cleanup || exit 1' EXIT
 ctl_harness h
 
 hsay h "connect control"

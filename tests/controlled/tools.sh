@@ -11,7 +11,7 @@ prog_desktop
 for side in p h; do
   bash "$RA_SOURCE_DIR/tests/harness/fixture-pulse.sh" start "$PROG_WORK/pulse-$side" > /dev/null || fail "no PulseAudio for $side"
 done
-trap 'for s in p h; do bash "$RA_SOURCE_DIR/tests/harness/fixture-pulse.sh" stop "$PROG_WORK/pulse-$s"; done; _prog_cleanup' EXIT
+trap 'for s in p h; do bash "$RA_SOURCE_DIR/tests/harness/fixture-pulse.sh" stop "$PROG_WORK/pulse-$s"; done; _prog_cleanup || exit 1' EXIT
 pulse() { sed -n 's/^PULSE_SERVER=//p' "$PROG_WORK/pulse-$1/pulse.env"; }
 # heard SIDE: the loudest sample on SIDE's speakers over one second.
 heard() {

@@ -10,7 +10,7 @@ colour='#3070c0'
 h=${RA_NETNS_A#ra}; h=${h%a}
 link() { ip -n "$RA_NETNS_A" link set "v${h}a" "$1"; }
 _prog_exit_hooks() { link up 2>/dev/null || true; }
-trap '_prog_exit_hooks; _prog_cleanup' EXIT
+trap '_prog_exit_hooks; _prog_cleanup || exit 1' EXIT
 
 prog_desktop
 partner_display "$colour"

@@ -6,7 +6,7 @@
 # ffprobe can read, on the Desktop.
 . "$RA_SOURCE_DIR/tests/home/home-lib.sh"
 . "$RA_SOURCE_DIR/tests/controller/lib.sh"
-trap '_sound_cleanup; _prog_cleanup' EXIT
+trap '_sound_cleanup; _prog_cleanup || exit 1' EXIT
 
 colour='#c04080'
 prog_desktop

@@ -279,12 +279,13 @@ extra_ns=()
 # Commands run first when the test ends, to undo what it did to the fixture (a link it cut).
 e2e_exit_hooks=()
 _e2e_cleanup() {
-  local ns hook
+  local ns hook rc=0
   for hook in "${e2e_exit_hooks[@]}"; do eval "$hook" || true; done
-  _prog_cleanup
+  _prog_cleanup || rc=1
   for ns in "${extra_ns[@]}"; do ip netns del "$ns" 2>/dev/null || true; done
+  return $rc
 }
-trap _e2e_cleanup EXIT
+trap '_e2e_cleanup || exit 1' EXIT
 e2e_third_computer() {
   add_third_netns
   e2e_computer "$1" "$RA_NETNS_C" "$RA_IP_C" "$2"

@@ -62,7 +62,7 @@ paste_into "$paste"
 _started() { [ "$(stat -c %s "$paste/big.bin" 2>/dev/null || echo 0)" -gt 2000000 ]; }
 _prog_poll 60 _started || fail "the paste did not start"
 veth_a=$(ip -n "$RA_NETNS_A" -o link show type veth | awk -F'[ :@]+' '{print $2}')
-trap 'ip -n "$RA_NETNS_A" link set "$veth_a" up; _prog_cleanup' EXIT
+trap 'ip -n "$RA_NETNS_A" link set "$veth_a" up; _prog_cleanup || exit 1' EXIT
 # The first session's end may have logged an interruption of its own.
 interruptions=$(prog_log_count ctl 'File transfer interrupted')
 ip -n "$RA_NETNS_A" link set "$veth_a" down

@@ -44,8 +44,17 @@ _prog_cleanup() {
   [ -f "$PROG_WORK/bus.pids" ] && _prog_pids+=($(cat "$PROG_WORK/bus.pids"))
   for p in "${_prog_pids[@]}"; do kill "$p" 2>/dev/null || true; done
   for p in "${_prog_pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  # Under the sanitizers (scripts/test.sh --sanitize) a report in any program's log fails the
+  # test: the scripts look at the programs' windows and lines, not at how each one ended.
+  if [ "${RA_SANITIZE:-0}" = 1 ] &&
+     grep -l -E 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$PROG_WORK"/*.log >&2 2>/dev/null; then
+    grep -h -A30 -E 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$PROG_WORK"/*.log | head -n 80 >&2
+    echo "FAIL: a sanitizer report in the logs above" >&2
+    return 1
+  fi
+  return 0
 }
-trap _prog_cleanup EXIT
+trap '_prog_cleanup || exit 1' EXIT
 
 # A failure inside $(...) ends the whole script too: the subshell signals the script.
 trap 'exit 1' USR1
