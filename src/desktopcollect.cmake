@@ -1,5 +1,6 @@
 # Screen capture and the video source, the remote video sink and the GUI thread's WebRTC pump.
 include(${CMAKE_CURRENT_LIST_DIR}/webrtcadapter.cmake)
+find_package(X11 REQUIRED)
 ra_add_library(desktopcollect
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/messageprocessmanager.h
@@ -13,5 +14,5 @@ ra_add_library(desktopcollect
     ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/desktopvideosink.h
     ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/desktopvideosink.cpp
   PUBLIC_LIBS webrtcadapter Qt6::Core Qt6::Gui
-  PRIVATE_LIBS desktopservices)
+  PRIVATE_LIBS desktopservices X11::X11 X11::Xdamage)
 ra_webrtc_precompiled_header(desktopcollect)
