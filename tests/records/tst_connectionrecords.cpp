@@ -156,7 +156,8 @@ void ConnectionRecordsTest::emptyTableShowsTip()
 
 void ConnectionRecordsTest::loadsNewestFirstWithDisplayTexts()
 {
-    const QDateTime base = QDateTime::currentDateTime().addDays(-30);
+    // Noon, so that the six records a few minutes apart share one date whenever the test runs.
+    const QDateTime base(QDate::currentDate().addDays(-30), QTime(12, 0));
     const QString odd = QStringLiteral("<b>O'Brien</b>\"; DROP TABLE connectrecoed;--");
     store({makeRecord("10.0.0.5", "Connected", 0, 0, base),
            makeRecord("connected", "connected", 0, 1, base.addSecs(60)),
