@@ -89,9 +89,9 @@ std::atomic<int64_t> g_lastScreenEncodeMs{std::numeric_limits<int64_t>::min() / 
 // A built-in encoder made for screen content: sized to the usable processors, and spared a still
 // screen. A frame whose update rectangle is empty shows the picture the encoder last saw; once the
 // encoder has refined that picture (its QP stopped falling) such frames are skipped, except one
-// every two seconds, which keeps the receiver from asking for key frames. A key frame request,
-// and a change the encoder has not put out yet, are always encoded. Its frames ask the receiver
-// to show them at once. Everything runs on the encoder queue (the built-in encoders deliver their
+// every two and a half seconds, which keeps the receiver from asking for key frames. A key frame
+// request, and a change the encoder has not put out yet, are always encoded. Its frames ask the
+// receiver to show them at once. Everything runs on the encoder queue (the built-in encoders deliver their
 // output inside Encode()).
 class ScreenEncoder final : public webrtc::VideoEncoder, private webrtc::EncodedImageCallback
 {
@@ -153,10 +153,12 @@ public:
     EncoderInfo GetEncoderInfo() const override { return m_encoder->GetEncoderInfo(); }
 
 private:
-    // Under the receiver's key-frame timeout (3 s), which a lost repeat lets pass once (the
-    // receiver then asks for a key frame). A repeat of a full screen costs its encoder and the
-    // partner's decoder about 20 ms of a core each, nearly all a still screen costs.
-    static constexpr int64_t kStillRepeatMs = 2000;
+    // The receiver asks for a key frame 3 s after its last frame, and a lost repeat lets that
+    // pass once. A repeat goes with the first frame handed on after this, so at most a capture
+    // period later, which leaves the network about 400 ms. A repeat of a full screen costs its
+    // encoder and the partner's decoder about 20 ms of a core each, most of what a still screen
+    // costs.
+    static constexpr int64_t kStillRepeatMs = 2500;
     // Encodes of a still picture without a better QP after which it counts as refined.
     static constexpr int kEncodesWithoutGain = 2;
 
