@@ -36,8 +36,13 @@ for _ in $(seq 600); do
 done
 [ -n "$settled" ] || fail "the still picture never settled to a frame a second"
 read -r n1 t1 <<< "$(frames_at a)"
+asked=$(grep -c 'No decodable frame' "$work/a.err" || true)
 wait_count a '^frames n=' $(($(count a '^frames n=') + 5)) 30
 read -r n2 t2 <<< "$(frames_at a)"
+# The repeats came often enough: the controller never waited so long for a frame that it asked
+# for a key frame.
+[ "$(grep -c 'No decodable frame' "$work/a.err" || true)" -eq "$asked" ] \
+  || fail "the controller asked for a key frame on a still screen"
 # The encoder repeats a still picture less than once a second: one more for a repeat at each end.
 awk -v n=$((n2 - n1)) -v ms=$((t2 - t1)) 'BEGIN { exit !(n <= ms / 1000 + 2) }' \
   || fail "$((n2 - n1)) frames in $((t2 - t1)) ms of a still screen"
@@ -48,9 +53,6 @@ wait_pixel a 204 51 51 20
 # No voice call was started: the controlled side never opened its microphone (without a sound
 # server that would show as its warning).
 grep -q 'audio capture stays silent' "$work/b.err" && fail "the microphone was opened without a voice call"
-# The repeats came often enough: the controller never waited so long for a frame that it asked
-# for a key frame.
-grep -q 'No decodable frame' "$work/a.err" && fail "the controller asked for a key frame on a still screen"
 wait_for a 'session-end flag=NormalExit' 120
 wait_for b 'session-end flag=NormalExit' 20
 echo "PASS: still screen: $((n2 - n1)) frames in $((t2 - t1)) ms"
