@@ -1,6 +1,7 @@
 // Capture benchmark, run on an X display (run.sh starts a private Xvfb 1920x1080):
 //  1. capture + crop + convert of one 1920x1080 frame through DesktopVideoCapturer, median and
-//     p99 over 200 frames, beside the same work done directly with XShm and libyuv;
+//     p99 over 200 frames, beside the same work done directly with XShm and libyuv; before each
+//     frame the whole screen changes colour (not timed), since a still screen is not captured;
 //  2. CPU time per second of the capture loop (pump at 10 ms, capture every 100 ms) on a still
 //     screen, beside the pump alone.
 #include "dbusConnect/loginaccountstatus.h"
@@ -37,8 +38,39 @@ Figures figures(std::vector<double> ms)
 class NullSink : public rtc::VideoSinkInterface<webrtc::VideoFrame>
 {
 public:
-    void OnFrame(const webrtc::VideoFrame &f) override { frames++; width = f.width(); height = f.height(); }
-    int frames = 0, width = 0, height = 0;
+    void OnFrame(const webrtc::VideoFrame &f) override
+    {
+        frames++;
+        width = f.width();
+        height = f.height();
+        if (!f.has_update_rect() || !f.update_rect().IsEmpty())
+            changed++;
+    }
+    int frames = 0, changed = 0, width = 0, height = 0;
+};
+
+// Paints the whole root window a new colour on a connection of its own and lets the event loop
+// read the server's damage report.
+class ScreenChanger
+{
+public:
+    ScreenChanger() : m_display(XOpenDisplay(nullptr)) {}
+    ~ScreenChanger() { XCloseDisplay(m_display); }
+
+    void change()
+    {
+        const Window root = DefaultRootWindow(m_display);
+        XSetWindowBackground(m_display, root, (m_next++ & 1) ? 0x3366cc : 0xcc3333);
+        XClearWindow(m_display, root);
+        XSync(m_display, False);
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+private:
+    Display *m_display;
+    unsigned m_next = 0;
 };
 
 std::vector<double> timeCapturer()
@@ -48,14 +80,16 @@ std::vector<double> timeCapturer()
         return {};
     NullSink sink;
     capturer->AddOrUpdateSink(&sink, rtc::VideoSinkWants());
+    ScreenChanger screen;
     std::vector<double> ms;
     for (int i = 0; i < kFrames; ++i) {
+        screen.change();
         QElapsedTimer t;
         t.start();
         capturer->captureFrame(); // the pump is stopped: the scheduled next capture never runs
         ms.push_back(t.nsecsElapsed() / 1e6);
     }
-    std::printf("capturer frames: %dx%d\n", sink.width, sink.height);
+    std::printf("capturer frames: %dx%d, %d of %d changed\n", sink.width, sink.height, sink.changed, sink.frames);
     capturer->RemoveSink(&sink);
     return ms;
 }
@@ -74,8 +108,10 @@ std::vector<double> timeDirect()
     shm.readOnly = False;
     XShmAttach(display, &shm);
     rtc::scoped_refptr<webrtc::I420Buffer> buffer = webrtc::I420Buffer::Create(width, height);
+    ScreenChanger changer;
     std::vector<double> ms;
     for (int i = 0; i < kFrames; ++i) {
+        changer.change();
         QElapsedTimer t;
         t.start();
         XShmGetImage(display, RootWindow(display, screen), image, 0, 0, AllPlanes);
