@@ -80,10 +80,10 @@ std::vector<double> timeCapturer()
         return {};
     NullSink sink;
     capturer->AddOrUpdateSink(&sink, rtc::VideoSinkWants());
-    ScreenChanger screen;
+    ScreenChanger changer;
     std::vector<double> ms;
     for (int i = 0; i < kFrames; ++i) {
-        screen.change();
+        changer.change();
         QElapsedTimer t;
         t.start();
         capturer->captureFrame(); // the pump is stopped: the scheduled next capture never runs
