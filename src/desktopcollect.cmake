@@ -10,9 +10,11 @@ ra_add_library(desktopcollect
     ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/desktopvideocapturer.h
     ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/desktopvideocapturer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/screendamagewatcher.h
+    ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/shmscreencapturer.h
+    ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/shmscreencapturer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/screendamagewatcher.cpp
     ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/desktopvideosink.h
     ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/desktopvideosink.cpp
   PUBLIC_LIBS webrtcadapter Qt6::Core Qt6::Gui
-  PRIVATE_LIBS desktopservices X11::X11 X11::Xdamage)
+  PRIVATE_LIBS desktopservices X11::X11 X11::Xdamage X11::Xfixes X11::Xext)
 ra_webrtc_precompiled_header(desktopcollect)

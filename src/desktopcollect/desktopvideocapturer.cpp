@@ -2,6 +2,7 @@
 
 #include "dbusConnect/loginaccountstatus.h"
 #include "desktopcollect/screendamagewatcher.h"
+#include "desktopcollect/shmscreencapturer.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -14,7 +15,7 @@
 namespace {
 constexpr int kCaptureDelayMs = 100;
 // With the server's damage reports a tick that saw no drawing is not captured; one in this long
-// is anyway, in case a change ever goes unreported.
+// asks the server for its damage anyway, in case a report ever goes astray.
 constexpr int64_t kUnreportedCheckMs = 1000;
 // Buffers the encoder may still hold at once; beyond that a fresh one is allocated.
 constexpr size_t kPooledBuffers = 4;
@@ -56,12 +57,16 @@ std::unique_ptr<ScreenCapturerSlot> takeScreenCapturer()
 {
     if (g_spareSlot)
         return std::move(g_spareSlot);
-    webrtc::DesktopCaptureOptions options = webrtc::DesktopCaptureOptions::CreateDefault();
-    // The X server's damage reports say what changed, so a still screen costs neither copies nor
-    // conversions (without the extension every capture reports the whole screen).
-    options.set_use_update_notifications(true);
     auto slot = std::make_unique<ScreenCapturerSlot>();
-    slot->capturer = webrtc::DesktopCapturer::CreateScreenCapturer(options);
+    slot->capturer = ShmScreenCapturer::create();
+    if (!slot->capturer) {
+        // The library's capturer converts other pixel formats. Our damage watcher says when and
+        // where the screen changed: its own damage handling would only add round trips and copies.
+        qDebug() << "Screen read by the library's capturer";
+        webrtc::DesktopCaptureOptions options = webrtc::DesktopCaptureOptions::CreateDefault();
+        options.set_use_update_notifications(false);
+        slot->capturer = webrtc::DesktopCapturer::CreateScreenCapturer(options);
+    }
     if (!slot->capturer)
         return nullptr;
     slot->capturer->Start(slot.get());
@@ -150,15 +155,18 @@ void DesktopVideoCapturer::captureFrame()
     qDebug() << "DesktopVideoCapturer::captureFrame";
     if (m_capturer) {
         m_capturing = true;
-        // Clears the damage before the capture reads the screen: what is drawn meanwhile is
-        // reported again and captured at the next tick.
-        const bool damaged = !m_slot->damage || m_slot->damage->takeDamage();
         const int64_t now = rtc::TimeMillis();
-        if (damaged || !m_i420Buffer || now - m_lastCaptureMs >= kUnreportedCheckMs
-            || currentCrop(m_lastFrameSize) != m_lastCrop) {
+        const bool check = now - m_lastCheckMs >= kUnreportedCheckMs;
+        // Clears the damage before the capture reads the screen: what is drawn meanwhile is
+        // reported again and captured at the next tick. What a failed capture missed stays.
+        ScreenDamageWatcher *damage = m_slot->damage.get();
+        if (damage)
+            m_drawn |= damage->takeDamage(check);
+        if (check || !m_drawn.isEmpty())
+            m_lastCheckMs = now;
+        if (!damage || !m_drawn.isEmpty() || !m_i420Buffer || currentCrop(m_lastFrameSize) != m_lastCrop) {
             qDebug() << "Initiating frame capture";
             webrtcadapter::trace("capture-start");
-            m_lastCaptureMs = now;
             m_capturer->CaptureFrame();
         } else {
             deliver(std::nullopt);
@@ -246,16 +254,11 @@ rtc::scoped_refptr<webrtc::I420Buffer> DesktopVideoCapturer::bufferFor(int width
     return buffer ? buffer : webrtc::I420Buffer::Create(width, height);
 }
 
-std::optional<QRect> DesktopVideoCapturer::changedArea(const webrtc::DesktopRegion &updated,
-                                                       const QRect &crop) const
+std::optional<QRect> DesktopVideoCapturer::changedArea(const QRect &drawn, const QRect &crop) const
 {
     if (!m_i420Buffer || crop != m_lastCrop)
         return QRect(QPoint(0, 0), crop.size());
-    QRect changed;
-    for (webrtc::DesktopRegion::Iterator it(updated); !it.IsAtEnd(); it.Advance()) {
-        const webrtc::DesktopRect &r = it.rect();
-        changed |= QRect(r.left(), r.top(), r.width(), r.height()).intersected(crop);
-    }
+    const QRect changed = drawn.intersected(crop);
     if (changed.isEmpty())
         return std::nullopt;
     return changed.translated(-crop.topLeft());
@@ -276,7 +279,10 @@ void DesktopVideoCapturer::OnCaptureResult(webrtc::DesktopCapturer::Result resul
     // Every tick is handed on, so the cadence stays the same; when nothing in the crop
     // changed, the last picture goes again, unconverted and marked as unchanged, and the encoder
     // decides whether it needs it.
-    const std::optional<QRect> changed = changedArea(frame->updated_region(), crop);
+    // Without damage reports all of it may have changed.
+    const QRect drawn = m_slot->damage ? m_drawn : QRect(QPoint(0, 0), frameSize);
+    m_drawn = QRect();
+    const std::optional<QRect> changed = changedArea(drawn, crop);
     if (changed) {
         m_lastChangeMs = rtc::TimeMillis();
         m_i420Buffer = bufferFor(crop.width(), crop.height());

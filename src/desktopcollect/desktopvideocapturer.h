@@ -1,10 +1,10 @@
 #pragma once
-// Captures the X screen with WebRTC's desktop capturer, cuts out the selected local screen,
-// converts it to I420 in one libyuv pass and hands it to the sinks; the next capture starts 100 ms
-// after the previous one ended, on the WebRTC queue of the thread that called create(). Each frame
-// carries what changed since the previous one as its update rectangle: a still screen is handed
-// on as the same buffer with an empty one, without being captured when the X server reports no
-// drawing. The first drawing after a still spell is captured at once, when that keeps the frames
+// Captures the X screen (through shared memory, see ShmScreenCapturer; other pixel formats with
+// WebRTC's desktop capturer), cuts out the selected local screen, converts it to I420 in one
+// libyuv pass and hands it to the sinks; the next capture starts 100 ms after the previous one
+// ended, on the WebRTC queue of the thread that called create(). Each frame carries what changed
+// since the previous one as its update rectangle, from the X server's damage reports: a still
+// screen is handed on as the same buffer with an empty one, without being captured. The first drawing after a still spell is captured at once, when that keeps the frames
 // a period apart (see onScreenDamaged()).
 //
 // Threading: create(), every capture, the conversion and the hand-over run on the GUI thread (the
@@ -58,15 +58,18 @@ private:
     // else a fresh one.
     rtc::scoped_refptr<webrtc::I420Buffer> bufferFor(int width, int height);
     // What changed in `crop` since the last conversion, in the crop's own coordinates: all of it
-    // when nothing was converted yet or the crop moved, nothing (no value) when the screen's
-    // updated region misses it.
-    std::optional<QRect> changedArea(const webrtc::DesktopRegion &updated, const QRect &crop) const;
+    // when nothing was converted yet or the crop moved, nothing (no value) when what was drawn on
+    // the screen misses it.
+    std::optional<QRect> changedArea(const QRect &drawn, const QRect &crop) const;
 
     // The last converted picture; delivered again while the screen stays still.
     rtc::scoped_refptr<webrtc::I420Buffer> m_i420Buffer;
     QRect m_lastCrop;
     QSize m_lastFrameSize;
-    int64_t m_lastCaptureMs = 0;
+    // What the damage watcher said was drawn and no capture has read yet.
+    QRect m_drawn;
+    // When the server's damage was last asked for.
+    int64_t m_lastCheckMs = 0;
     int64_t m_lastChangeMs = 0;
     bool m_capturing = false;
     rtc::Thread *m_thread = nullptr;

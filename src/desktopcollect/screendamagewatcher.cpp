@@ -5,17 +5,22 @@
 // Xlib's macros (None, Bool, Status...) clash with Qt's and WebRTC's names: its headers come last.
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
+#include <X11/extensions/Xfixes.h>
 
 struct ScreenDamageWatcher::Connection {
     ~Connection()
     {
         if (damage)
             XDamageDestroy(display, damage);
+        if (parts)
+            XFixesDestroyRegion(display, parts);
         XCloseDisplay(display);
     }
 
     Display *display = nullptr;
     Damage damage = 0;
+    // Receives what a clear took out of the damage.
+    XserverRegion parts = 0;
     int eventBase = 0;
 };
 
@@ -33,6 +38,12 @@ std::unique_ptr<ScreenDamageWatcher> ScreenDamageWatcher::create()
     int minor = 0;
     if (!XDamageQueryVersion(display, &major, &minor) || major < 1)
         return nullptr;
+    int fixesEvents = 0;
+    int fixesErrors = 0;
+    if (!XFixesQueryExtension(display, &fixesEvents, &fixesErrors) || !XFixesQueryVersion(display, &major, &minor)
+        || major < 2)
+        return nullptr;
+    connection->parts = XFixesCreateRegion(display, nullptr, 0);
     // One report when the damage goes from nothing to something, none after it until cleared: a
     // moving screen costs one report per capture, not one per drawing.
     connection->damage = XDamageCreate(display, DefaultRootWindow(display), XDamageReportNonEmpty);
@@ -51,19 +62,22 @@ ScreenDamageWatcher::ScreenDamageWatcher(std::unique_ptr<Connection> connection)
 
 ScreenDamageWatcher::~ScreenDamageWatcher() = default;
 
-bool ScreenDamageWatcher::takeDamage()
+QRect ScreenDamageWatcher::takeDamage(bool askServer)
 {
-    if (!m_damaged)
-        return false;
+    if (!m_damaged && !askServer)
+        return {};
     Display *display = m_connection->display;
     m_clearedBefore = NextRequest(display);
-    XDamageSubtract(display, m_connection->damage, 0, 0);
-    // The round trip makes the server clear before another client's capture reads the screen,
-    // so nothing drawn after the clear goes unreported.
-    XSync(display, False);
+    XDamageSubtract(display, m_connection->damage, 0, m_connection->parts);
+    // Fetching the parts is a round trip: the server has cleared before another client's capture
+    // reads the screen, so nothing drawn after the clear goes unreported.
+    int count = 0;
+    XRectangle bounds{};
+    if (XRectangle *rects = XFixesFetchRegionAndBounds(display, m_connection->parts, &count, &bounds))
+        XFree(rects);
     m_damaged = false;
     readEvents(m_clearedBefore);
-    return true;
+    return count > 0 ? QRect(bounds.x, bounds.y, bounds.width, bounds.height) : QRect();
 }
 
 void ScreenDamageWatcher::readEvents(unsigned long fromSerial)

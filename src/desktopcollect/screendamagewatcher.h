@@ -1,13 +1,15 @@
 #pragma once
-// Tells as soon as anything on the X screen was drawn: the X server's damage reports on the root
-// window, read on a connection of our own whenever the server sends one. The screen capturer reads
-// the same reports only when it captures, which is too late to start a capture early, and without
-// them it cannot know whether a capture would see anything new.
+// Tells as soon as anything on the X screen was drawn, and where: the X server's damage reports on
+// the root window, read on a connection of our own whenever the server sends one. The screen
+// capturer could keep its own damage, but reads it only when it captures, which is too late to
+// start a capture early, and it pays for it in every capture (its own round trips, and a copy of
+// the previous frame's unchanged part).
 //
 // Threading: create it, and call takeDamage(), on a thread that runs a Qt event loop; damaged() is
 // emitted there.
 
 #include <QObject>
+#include <QRect>
 
 #include <memory>
 
@@ -17,14 +19,16 @@ class ScreenDamageWatcher : public QObject
 {
     Q_OBJECT
 public:
-    // A watcher on $DISPLAY, or null when there is no display or it lacks the damage extension.
+    // A watcher on $DISPLAY, or null when there is no display or it lacks the damage or the
+    // fixes extension.
     static std::unique_ptr<ScreenDamageWatcher> create();
     ~ScreenDamageWatcher() override;
 
-    // Whether something was drawn since the last call (or since creation: a new watcher counts as
-    // damaged). Afterwards only what is drawn from now on counts: once the call returns, whatever
-    // the server shows to another client is at least as new as what this call cleared.
-    bool takeDamage();
+    // The bounds of what was drawn since the last call, in root window coordinates; empty when
+    // nothing was. Without a report since then the server is asked only with `askServer`, in case
+    // a report went astray. Afterwards only what is drawn from now on counts: once the call
+    // returns, whatever the server shows to another client is at least as new as what it cleared.
+    QRect takeDamage(bool askServer = false);
 
 Q_SIGNALS:
     // The first drawing after a takeDamage() (or creation); not again until the next one.

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Runs a command on an Xvfb of its own:
-#   private-xvfb.sh WIDTHxHEIGHT [--monitor NAME W/MMWxH/MMH+X+Y]... COMMAND...
+#   private-xvfb.sh WIDTHxHEIGHT [--no-shm] [--monitor NAME W/MMWxH/MMH+X+Y]... COMMAND...
+# --no-shm leaves out the shared memory extension, as a server on another host lacks it.
 # Each --monitor adds a RandR monitor (the first takes the screen's output), e.g. two side by side
 # on one wide X screen.
 set -u
 size=$1; shift
+extensions=()
+[ "${1:-}" = --no-shm ] && { extensions=(-extension MIT-SHM); shift; }
 fdfile=$(mktemp)
 exec 3> "$fdfile"
-Xvfb -displayfd 3 -screen 0 "${size}x24" -noreset -nolisten tcp -ac >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${size}x24" "${extensions[@]}" -noreset -nolisten tcp -ac >/dev/null 2>&1 &
 xvfb=$!
 exec 3>&-
 trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -f "$fdfile"' EXIT
