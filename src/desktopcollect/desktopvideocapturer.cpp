@@ -34,7 +34,8 @@ constexpr int kSpareCapturerMs = 60000;
 // shared memory and frame buffers (tens of megabytes for a large screen), which took a few hundred
 // milliseconds of every session's set-up. A capturer can be started only once, so it calls back
 // through the slot's forwarder, which hands each result to the session capturer that holds the
-// slot. Its damage watcher (null without the extension) goes with it. GUI thread only.
+// slot. Its damage watcher (null without the damage or fixes extension) goes with it. GUI thread
+// only.
 struct ScreenCapturerSlot final : webrtc::DesktopCapturer::Callback {
     void OnCaptureResult(webrtc::DesktopCapturer::Result result,
                          std::unique_ptr<webrtc::DesktopFrame> frame) override
@@ -164,11 +165,14 @@ void DesktopVideoCapturer::captureFrame()
             m_drawn |= damage->takeDamage(check);
         if (check || !m_drawn.isEmpty())
             m_lastCheckMs = now;
-        if (!damage || !m_drawn.isEmpty() || !m_i420Buffer || currentCrop(m_lastFrameSize) != m_lastCrop) {
+        // Drawing on another monitor only is not worth a capture: the selected screen is unchanged.
+        if (!damage || m_drawn.intersects(m_lastCrop) || !m_i420Buffer
+            || currentCrop(m_lastFrameSize) != m_lastCrop) {
             qDebug() << "Initiating frame capture";
             webrtcadapter::trace("capture-start");
             m_capturer->CaptureFrame();
         } else {
+            m_drawn = QRect();
             deliver(std::nullopt);
         }
         m_capturing = false;

@@ -97,6 +97,7 @@ private Q_SLOTS:
     void stillScreenRepeatsTheLastPicture();
     void newSinkGetsTheLastPictureAtOnce();
     void stillTicksAreNotCaptured();
+    void drawingOnAnotherMonitorIsNotCaptured();
     void drawingAfterStillSpellIsCapturedAtOnce();
     void movingScreenKeepsTheCadence();
     void stoppedPumpAndDestroy();
@@ -334,6 +335,35 @@ void TestDesktopVideoCapturer::stillTicksAreNotCaptured()
     QVERIFY2(captures * 3 <= ticks, qPrintable(QString("%1 captures in %2 ticks").arg(captures).arg(ticks)));
     for (size_t i = before; i < sink.updates.size(); ++i)
         QVERIFY(sink.updates[i].IsEmpty());
+    capturer->RemoveSink(&sink);
+}
+
+// Drawing on the monitor that is not sent changes nothing the partner sees, so it costs no capture.
+void TestDesktopVideoCapturer::drawingOnAnotherMonitorIsNotCaptured()
+{
+    LogCapture log;
+    LoginAccountStatus::instance().setScreenIndex(0);
+    std::unique_ptr<DesktopVideoCapturer> capturer(DesktopVideoCapturer::create());
+    QVERIFY(capturer);
+    RecordingSink sink;
+    capturer->AddOrUpdateSink(&sink, rtc::VideoSinkWants());
+    QVERIFY(waitFrames(sink, 2));
+    int step = 0;
+    QTimer painter;
+    QObject::connect(&painter, &QTimer::timeout, [&] { m_right->setColour(0, ++step % 2 ? kRed : kViolet); });
+    painter.start(20);
+    QTest::qWait(150);
+    log.clear();
+    const int before = sink.count;
+    QVERIFY(waitFrames(sink, 8));
+    painter.stop();
+    const int ticks = sink.count - before;
+    const int captures = log.count("Initiating frame capture");
+    QVERIFY2(captures * 3 <= ticks, qPrintable(QString("%1 captures in %2 ticks").arg(captures).arg(ticks)));
+    for (size_t i = before; i < sink.updates.size(); ++i)
+        QVERIFY(sink.updates[i].IsEmpty());
+    m_right->setColour(0, kViolet);
+    QTest::qWait(150);
     capturer->RemoveSink(&sink);
 }
 
