@@ -382,7 +382,8 @@ void MainWindow::onScreenShot()
     QScreen *screen = QGuiApplication::primaryScreen();
     const QPixmap picture =
         screen ? screen->grabWindow(0, 0, 0, screen->geometry().width(), screen->geometry().height()) : QPixmap();
-    if (!picture.isNull() && Utils::saveImage(picture.toImage(), path, "PNG", 100)) {
+    // Quality 100 is "no compression" to Qt's PNG writer; its default level keeps the same pixels.
+    if (!picture.isNull() && Utils::saveImage(picture.toImage(), path, "PNG", -1)) {
         sendNotification(tr("Screenshot saved: %1").arg(path));
     } else {
         qWarning() << "Screenshot could not be saved to" << path;

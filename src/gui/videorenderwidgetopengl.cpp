@@ -107,7 +107,9 @@ void VideoRenderWidgetOpengl::saveScreenShot(webrtc::I420BufferInterface* buffer
                        buffer->DataV(), buffer->StrideV(), image.bits(), int(image.bytesPerLine()),
                        width, height);
     m_bScreenShot = false;
-    const bool ok = Utils::saveImage(image, m_strScreenShotPath, "PNG", 100);
+    // Qt's PNG writer takes quality 100 as "no compression" (8 MB for a flat full-HD screen); its
+    // default level writes the same pixels in a small fraction of that.
+    const bool ok = Utils::saveImage(image, m_strScreenShotPath, "PNG", -1);
     if (!ok)
         qWarning() << "Could not write the screenshot to" << m_strScreenShotPath;
     Q_EMIT screenShotSaved(m_strScreenShotPath, ok);
