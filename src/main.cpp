@@ -172,6 +172,8 @@ int main(int argc, char *argv[])
     Quor::Widget::DApplication app(argc, argv);
     Quor::Gui::DGuiApplicationHelper::instance()->setPaletteType(Quor::Gui::DGuiApplicationHelper::UnknownType);
     app.setAttribute(Qt::AA_UseHighDpiPixmaps, true);
+    // A widget that needs a native window (one shown over the remote picture) gets it alone.
+    app.setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, true);
     app.loadTranslator({QLocale::system()});
     AppInfo::apply();
     app.setProductIcon(QIcon::fromTheme(QString::fromLatin1(AppInfo::kApplicationName)));

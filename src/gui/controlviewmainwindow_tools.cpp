@@ -177,6 +177,8 @@ void ControlViewMainWindow::screenButtonClicked()
     qInfo() << "ControlViewMainWindow::screenButtonClicked!!!!";
     if (!m_pScreenSelectWidget) {
         m_pScreenSelectWidget = new screenSelectWidget(this);
+        // The picture is a native window of its own: the chooser needs one too to show above it.
+        m_pScreenSelectWidget->setAttribute(Qt::WA_NativeWindow);
         connect(m_pScreenSelectWidget, &screenSelectWidget::selectScreen, this, &ControlViewMainWindow::onSelectScreen);
     }
     m_pScreenSelectWidget->InitScreenIndex(m_iScreenNum);

@@ -4,6 +4,7 @@
 #include "common/utils.h"
 
 #include <QDebug>
+#include <QExposeEvent>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,12 +12,18 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
 #include <QOpenGLShader>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLTexture>
+#include <QPainter>
+#include <QPlatformSurfaceEvent>
 #include <QWheelEvent>
+#include <QWindow>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -30,8 +37,11 @@ const float kQuad[16] = {
 // Legacy GLSL without a version line: runs on any compatibility context.
 const char kVertexShader[] =
     "attribute vec4 vertexIn;     attribute vec2 textureIn;     varying vec2 textureOut;      void main(void)               {                                 gl_Position = vertexIn;         textureOut = textureIn; }";
+// The frames are BT.601 limited range (Y 16-235, U and V 16-240), as libyuv makes them from the
+// screen and converts them back for a screenshot: the offsets are taken off, then one matrix
+// expands and converts.
 const char kFragmentShader[] =
-    "varying vec2 textureOut;    uniform sampler2D tex_y;    uniform sampler2D tex_u;    uniform sampler2D tex_v;    void main(void)    {        vec3 yuv;        vec3 rgb;        yuv.x = texture2D(tex_y, textureOut).r;        yuv.y = texture2D(tex_u, textureOut).r - 0.5;        yuv.z = texture2D(tex_v, textureOut).r - 0.5;        rgb = mat3( 1,       1,         1,                    0,       -0.39465,  2.03211,                    1.13983, -0.58060,  0) * yuv;        gl_FragColor = vec4(rgb, 1); }";
+    "varying vec2 textureOut;    uniform sampler2D tex_y;    uniform sampler2D tex_u;    uniform sampler2D tex_v;    void main(void)    {        vec3 yuv;        vec3 rgb;        yuv.x = texture2D(tex_y, textureOut).r - 16.0 / 255.0;        yuv.y = texture2D(tex_u, textureOut).r - 128.0 / 255.0;        yuv.z = texture2D(tex_v, textureOut).r - 128.0 / 255.0;        rgb = mat3( 1.16438, 1.16438,   1.16438,                    0,       -0.39176,  2.01723,                    1.59603, -0.81297,  0) * yuv;        gl_FragColor = vec4(rgb, 1); }";
 
 // Halves away from zero, also for the negative positions of a drag that left the widget.
 QPoint roundedPos(const QPointF& pos)
@@ -39,41 +49,139 @@ QPoint roundedPos(const QPointF& pos)
     return QPoint(int(std::lround(pos.x())), int(std::lround(pos.y())));
 }
 
+// The frame's proportions, centred in `area`, as large as fits.
+QRect fitted(const QSize& frame, const QSize& area)
+{
+    if (frame.isEmpty() || area.isEmpty())
+        return QRect(QPoint(0, 0), area);
+    const QSize size = frame.scaled(area, Qt::KeepAspectRatio);
+    return QRect(QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2), size);
+}
+
 } // namespace
 
+// The native window the picture is drawn in. It lets every input event through to the widget
+// below it, and draws when the X server shows it again.
+class VideoRenderWidgetOpengl::Surface : public QWindow
+{
+public:
+    explicit Surface(VideoRenderWidgetOpengl* owner)
+        : m_owner(owner)
+    {
+        setSurfaceType(QSurface::OpenGLSurface);
+        setFlag(Qt::WindowTransparentForInput);
+        // No depth, stencil or alpha: the picture is one opaque quad, and an alpha channel would
+        // give the window a visual the X server cannot show as part of its parent.
+        QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+        format.setDepthBufferSize(0);
+        format.setStencilBufferSize(0);
+        format.setAlphaBufferSize(0);
+        format.setSwapInterval(0);
+        setFormat(format);
+    }
+
+    // The widget is going: nothing reaches it any more.
+    void detach() { m_owner = nullptr; }
+
+protected:
+    void exposeEvent(QExposeEvent*) override
+    {
+        if (m_owner && isExposed())
+            m_owner->renderNow();
+    }
+    void resizeEvent(QResizeEvent*) override
+    {
+        if (m_owner)
+            m_owner->scheduleRender();
+    }
+    bool event(QEvent* event) override
+    {
+        // The GL objects go with the native window, while their context can still be made current
+        // on it (a parent's window may go before this widget).
+        if (m_owner && event->type() == QEvent::PlatformSurface
+            && static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType()
+                == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
+            m_owner->releaseGL();
+        return QWindow::event(event);
+    }
+
+private:
+    VideoRenderWidgetOpengl* m_owner;
+};
+
 VideoRenderWidgetOpengl::VideoRenderWidgetOpengl(QWidget* parent)
-    : QOpenGLWidget(parent)
+    : QWidget(parent)
 {
     qDebug() << "VideoRenderWidgetOpengl initializing";
     setFocusPolicy(Qt::ClickFocus);
+    m_pSurface = new Surface(this);
+    m_pContainer = QWidget::createWindowContainer(m_pSurface, this);
+    m_pContainer->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_pContainer->setFocusPolicy(Qt::NoFocus);
+    m_pContainer->setGeometry(rect());
 }
 
 VideoRenderWidgetOpengl::~VideoRenderWidgetOpengl()
 {
     qDebug() << "VideoRenderWidgetOpengl destroying";
     releaseGL();
+    m_pSurface->detach();
     m_frame = nullptr;
+}
+
+bool VideoRenderWidgetOpengl::makeCurrent()
+{
+    if (!m_pSurface->handle())
+        return false;
+    if (!m_pContext) {
+        m_pContext = new QOpenGLContext(this);
+        m_pContext->setFormat(m_pSurface->requestedFormat());
+        if (!m_pContext->create()) {
+            qWarning() << "No OpenGL context for the remote screen";
+            delete m_pContext;
+            m_pContext = nullptr;
+            return false;
+        }
+    }
+    if (!m_pContext->makeCurrent(m_pSurface))
+        return false;
+    if (!m_bGLReady) {
+        m_bGLReady = true;
+        initializeGL();
+    }
+    return true;
+}
+
+void VideoRenderWidgetOpengl::doneCurrent()
+{
+    if (m_pContext)
+        m_pContext->doneCurrent();
 }
 
 void VideoRenderWidgetOpengl::releaseGL()
 {
     if (!m_pProgram)
         return;
-    makeCurrent();
+    const bool current = makeCurrent();
     // The program owns its shaders.
     delete m_pProgram;
     m_pProgram = nullptr;
-    m_vbo.destroy();
+    if (current) {
+        m_vbo.destroy();
+        for (QOpenGLTexture* texture : {m_pTextureY, m_pTextureU, m_pTextureV})
+            if (texture)
+                texture->destroy();
+    }
     for (QOpenGLTexture** texture : {&m_pTextureY, &m_pTextureU, &m_pTextureV}) {
-        if (*texture)
-            (*texture)->destroy();
         delete *texture;
         *texture = nullptr;
     }
     m_idY = m_idU = m_idV = 0;
     doneCurrent();
-    // The destructor's own call must not run again when the base class drops the context.
-    disconnect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &VideoRenderWidgetOpengl::releaseGL);
+    // Whatever was not freed goes with the context.
+    delete m_pContext;
+    m_pContext = nullptr;
+    m_bGLReady = false;
 }
 
 void VideoRenderWidgetOpengl::startScreenShot(const QString& path)
@@ -115,12 +223,35 @@ void VideoRenderWidgetOpengl::saveScreenShot(webrtc::I420BufferInterface* buffer
     Q_EMIT screenShotSaved(m_strScreenShotPath, ok);
 }
 
+bool VideoRenderWidgetOpengl::sameAsHeld(const webrtc::I420BufferInterface* buffer) const
+{
+    const webrtc::I420BufferInterface* held = m_frame.get();
+    if (!held || held->width() != buffer->width() || held->height() != buffer->height())
+        return false;
+    if (held == buffer)
+        return true;
+    const auto samePlane = [](const uint8_t* a, int strideA, const uint8_t* b, int strideB, int width, int height) {
+        for (int row = 0; row < height; ++row)
+            if (std::memcmp(a + std::ptrdiff_t(row) * strideA, b + std::ptrdiff_t(row) * strideB, size_t(width)) != 0)
+                return false;
+        return true;
+    };
+    const int chromaWidth = (buffer->width() + 1) / 2, chromaHeight = (buffer->height() + 1) / 2;
+    return samePlane(held->DataY(), held->StrideY(), buffer->DataY(), buffer->StrideY(), buffer->width(),
+                     buffer->height())
+        && samePlane(held->DataU(), held->StrideU(), buffer->DataU(), buffer->StrideU(), chromaWidth, chromaHeight)
+        && samePlane(held->DataV(), held->StrideV(), buffer->DataV(), buffer->StrideV(), chromaWidth, chromaHeight);
+}
+
 void VideoRenderWidgetOpengl::slotShowYuv(webrtc::I420BufferInterface* buffer)
 {
     if (!buffer || !buffer->DataY() || !buffer->DataU() || !buffer->DataV()) {
         qWarning() << "Null pointer in YUV data";
         return;
     }
+    // A still screen's repeats (the partner's encoder sends one every few seconds) change no
+    // pixel: comparing costs a fraction of drawing.
+    const bool unchanged = sameAsHeld(buffer);
     m_frame = rtc::scoped_refptr<webrtc::I420BufferInterface>(buffer);
     m_iFrameWidth = buffer->width();
     m_iFrameHeight = buffer->height();
@@ -133,16 +264,81 @@ void VideoRenderWidgetOpengl::slotShowYuv(webrtc::I420BufferInterface* buffer)
             move(x, 0);
         }
     }
-    update();
+    if (unchanged)
+        return;
+    m_bUploaded = false;
+    scheduleRender();
+}
+
+QRect VideoRenderWidgetOpengl::pictureRect() const
+{
+    return fitted(QSize(m_iFrameWidth, m_iFrameHeight), size());
+}
+
+void VideoRenderWidgetOpengl::scheduleRender()
+{
+    if (m_bRenderPending)
+        return;
+    m_bRenderPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_bRenderPending = false;
+            renderNow();
+        },
+        Qt::QueuedConnection);
+}
+
+void VideoRenderWidgetOpengl::renderNow()
+{
+    if (!m_pSurface->isExposed() || !makeCurrent())
+        return;
+    webrtcadapter::trace("draw-start");
+    paintGL();
+    m_pContext->swapBuffers(m_pSurface);
+    webrtcadapter::trace("draw-end");
+}
+
+QImage VideoRenderWidgetOpengl::grabFramebuffer()
+{
+    if (!makeCurrent())
+        return QImage();
+    const QSize size = m_pSurface->size() * m_pSurface->devicePixelRatio();
+    QOpenGLFramebufferObject target(size);
+    target.bind();
+    paintGL();
+    const QImage image = target.toImage();
+    target.release();
+    doneCurrent();
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+void VideoRenderWidgetOpengl::resizeEvent(QResizeEvent* event)
+{
+    m_pContainer->setGeometry(rect());
+    QWidget::resizeEvent(event);
+}
+
+void VideoRenderWidgetOpengl::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    const webrtc::I420BufferInterface* frame = m_frame.get();
+    if (!frame)
+        return;
+    QImage image(frame->width(), frame->height(), QImage::Format_RGB32);
+    if (image.isNull())
+        return;
+    libyuv::I420ToARGB(frame->DataY(), frame->StrideY(), frame->DataU(), frame->StrideU(), frame->DataV(),
+                       frame->StrideV(), image.bits(), int(image.bytesPerLine()), frame->width(),
+                       frame->height());
+    painter.drawImage(pictureRect(), image);
 }
 
 void VideoRenderWidgetOpengl::initializeGL()
 {
     qDebug() << "Initializing OpenGL context";
     initializeOpenGLFunctions();
-    // A widget moved to another window gets a new context: free what belonged to the old one
-    // while it is still current.
-    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &VideoRenderWidgetOpengl::releaseGL);
 
     qDebug() << "Creating and binding VBO";
     m_vbo.create();
@@ -178,6 +374,9 @@ void VideoRenderWidgetOpengl::initializeGL()
     m_idY = m_pTextureY->textureId();
     m_idU = m_pTextureU->textureId();
     m_idV = m_pTextureV->textureId();
+    for (QSize& size : m_textureSize)
+        size = QSize();
+    m_bUploaded = false;
 
     glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
 }
@@ -194,22 +393,28 @@ void VideoRenderWidgetOpengl::bindQuad()
 
 void VideoRenderWidgetOpengl::resizeGL(int, int) {}
 
-void VideoRenderWidgetOpengl::uploadPlane(int unit, unsigned int texture, const uint8_t* data,
+void VideoRenderWidgetOpengl::uploadPlane(int unit, unsigned int texture, QSize* allocated, const uint8_t* data,
                                           int stride, int width, int height)
 {
     glActiveTexture(GL_TEXTURE0 + unit);
     glBindTexture(GL_TEXTURE_2D, texture);
+    if (m_bUploaded)
+        return;
     // Rows are read at the plane's own stride and byte-aligned: padded rows and odd widths
     // upload without shear.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, stride);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RED, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, data);
+    // A texture of the same size is refilled in place rather than made anew.
+    if (*allocated == QSize(width, height) && width > 0 && height > 0) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RED, GL_UNSIGNED_BYTE, data);
+    } else {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RED, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, data);
+        *allocated = QSize(width, height);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
 void VideoRenderWidgetOpengl::paintGL()
@@ -217,22 +422,45 @@ void VideoRenderWidgetOpengl::paintGL()
     if (!m_pProgram)
         return;
     m_pProgram->bind();
+    const qreal ratio = m_pSurface->devicePixelRatio();
+    const QSize device = m_pSurface->size() * ratio;
+    glViewport(0, 0, device.width(), device.height());
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    // The picture keeps the frame's proportions; the clear colour fills the bars.
+    const QRect picture = fitted(QSize(m_iFrameWidth, m_iFrameHeight), device);
 
     const webrtc::I420BufferInterface* frame = m_frame.get();
     const int chromaWidth = frame ? (m_iFrameWidth + 1) / 2 : 0;
     const int chromaHeight = frame ? (m_iFrameHeight + 1) / 2 : 0;
-    uploadPlane(0, m_idY, frame ? frame->DataY() : nullptr, frame ? frame->StrideY() : 0,
+    uploadPlane(0, m_idY, &m_textureSize[0], frame ? frame->DataY() : nullptr, frame ? frame->StrideY() : 0,
                 frame ? m_iFrameWidth : 0, frame ? m_iFrameHeight : 0);
-    uploadPlane(1, m_idU, frame ? frame->DataU() : nullptr, frame ? frame->StrideU() : 0,
+    uploadPlane(1, m_idU, &m_textureSize[1], frame ? frame->DataU() : nullptr, frame ? frame->StrideU() : 0,
                 chromaWidth, chromaHeight);
-    uploadPlane(2, m_idV, frame ? frame->DataV() : nullptr, frame ? frame->StrideV() : 0,
+    uploadPlane(2, m_idV, &m_textureSize[2], frame ? frame->DataV() : nullptr, frame ? frame->StrideV() : 0,
                 chromaWidth, chromaHeight);
+    m_bUploaded = true;
+    // Filtering is most of what a frame costs the software rasteriser. Each chroma sample covers
+    // its 2 x 2 pixels, as in libyuv's conversion (the screenshot); luma drawn one to one needs
+    // none, and only a scaled picture is smoothed.
+    const GLint luma = picture.size() == QSize(m_iFrameWidth, m_iFrameHeight) ? GL_NEAREST : GL_LINEAR;
+    const struct {
+        unsigned int id;
+        GLint filter;
+    } filters[] = {{m_idY, luma}, {m_idU, GL_NEAREST}, {m_idV, GL_NEAREST}};
+    for (int unit = 0; unit < 3; ++unit) {
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glBindTexture(GL_TEXTURE_2D, filters[unit].id);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filters[unit].filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filters[unit].filter);
+    }
 
     m_pProgram->setUniformValue(m_iSamplerY, 0);
     m_pProgram->setUniformValue(m_iSamplerU, 1);
     m_pProgram->setUniformValue(m_iSamplerV, 2);
 
+    // GL counts rows from the bottom.
+    glViewport(picture.x(), device.height() - picture.y() - picture.height(), picture.width(), picture.height());
     bindQuad();
     glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
 }
@@ -242,13 +470,13 @@ void VideoRenderWidgetOpengl::focusInEvent(QFocusEvent* event)
     // In Control mode every key, also those the desktop would take (Alt+Tab), goes to the peer.
     if (m_currentMode == 1)
         grabKeyboard();
-    QOpenGLWidget::focusInEvent(event);
+    QWidget::focusInEvent(event);
 }
 
 void VideoRenderWidgetOpengl::focusOutEvent(QFocusEvent* event)
 {
     releaseKeyboard();
-    QOpenGLWidget::focusOutEvent(event);
+    QWidget::focusOutEvent(event);
 }
 
 // --- Local input to control messages -------------------------------------------------------------
@@ -319,7 +547,16 @@ void VideoRenderWidgetOpengl::sendMouseEvent(QEvent::Type type, int button, cons
 {
     if (m_currentMode == 0)
         return;
-    const QJsonArray fraction{double(pos.x()) / width(), double(pos.y()) / height()};
+    // Taken in the picture. A point on a bar beside it stays on the partner's screen, at its edge;
+    // a drag that left the widget goes on past the edge as before.
+    const QRect picture = pictureRect();
+    double x = double(pos.x() - picture.x()) / picture.width();
+    double y = double(pos.y() - picture.y()) / picture.height();
+    if (rect().contains(pos)) {
+        x = std::clamp(x, 0.0, 1.0);
+        y = std::clamp(y, 0.0, 1.0);
+    }
+    const QJsonArray fraction{x, y};
     sendToPeer(QJsonObject{{"msg", 4},
                            {"content", QJsonObject{{"event", int(type)}, {"button", button}, {"pos", fraction}}}});
 }

@@ -1,7 +1,13 @@
 #pragma once
 // The controller's view of the remote desktop: draws the partner's I420 frames through a small
-// YUV-to-RGB shader, writes the next frame to a PNG on request, and in Control mode turns local
-// mouse, wheel and keyboard input into control messages for the partner.
+// YUV-to-RGB shader, in the partner's proportions, writes the next frame to a PNG on request, and
+// in Control mode turns local mouse, wheel and keyboard input into control messages for the
+// partner.
+//
+// The picture is drawn into a native OpenGL window of its own inside the widget, shown by the X
+// server as it is swapped: a GL widget would be drawn into a texture and the whole window composed
+// again with it for every frame, which on a desktop without a GPU (software OpenGL) cost most of a
+// core. The native window takes no input: the widget below it gets every mouse and key event.
 //
 // GUI thread only. The widget keeps its own reference to the frame it shows, so the caller's
 // reference may go as soon as slotShowYuv returns.
@@ -9,18 +15,21 @@
 #include "desktopcollect/webrtcadapter.h"
 
 #include <QEvent>
+#include <QImage>
 #include <QOpenGLBuffer>
 #include <QOpenGLFunctions>
-#include <QOpenGLWidget>
 #include <QPoint>
+#include <QRect>
 #include <QString>
+#include <QWidget>
 
 class MainWindowObserver;
 class QJsonObject;
+class QOpenGLContext;
 class QOpenGLShaderProgram;
 class QOpenGLTexture;
 
-class VideoRenderWidgetOpengl : public QOpenGLWidget, protected QOpenGLFunctions
+class VideoRenderWidgetOpengl : public QWidget, protected QOpenGLFunctions
 {
     Q_OBJECT
 public:
@@ -42,6 +51,14 @@ public:
     void sendWheelEvent(QEvent::Type type, int delta, int orientation);
     void sendKeyboardEvent(QEvent::Type type, int key);
 
+    // Where the partner's screen is drawn, in widget pixels: the held frame's proportions,
+    // centred, as large as fits (bars beside or above it where the shapes differ); the whole
+    // widget before the first frame. Pointer positions are taken relative to it.
+    QRect pictureRect() const;
+    // The picture as it is drawn now (the widget's size in device pixels); null before the GL
+    // window exists.
+    QImage grabFramebuffer();
+
 Q_SIGNALS:
     // The armed screenshot was written to `path` (ok) or could not be.
     void screenShotSaved(const QString& path, bool ok);
@@ -59,16 +76,29 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
-    void initializeGL() override;
-    void resizeGL(int w, int h) override;
-    void paintGL() override;
+    // Draws the picture without OpenGL, for what is shown through a widget over the GL window
+    // (the screen chooser).
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    // The GL window's context, made on first use; false while the window does not exist.
+    bool makeCurrent();
+    void doneCurrent();
+    // Called in the GL window's context.
+    void initializeGL();
+    void resizeGL(int w, int h);
+    void paintGL();
 
 private:
+    class Surface;
+    // Coalesces the requests of one turn of the event loop into one drawing.
+    void scheduleRender();
+    void renderNow();
+    bool sameAsHeld(const webrtc::I420BufferInterface* buffer) const;
     void mouseButtonEvent(QMouseEvent* event);
     void sendToPeer(const QJsonObject& message);
     void bindQuad();
-    void uploadPlane(int unit, unsigned int texture, const uint8_t* data, int stride, int width,
-                     int height);
+    void uploadPlane(int unit, unsigned int texture, QSize* allocated, const uint8_t* data, int stride,
+                     int width, int height);
     // Frees what initializeGL made, in its context.
     void releaseGL();
 
@@ -90,4 +120,13 @@ private:
     MainWindowObserver* m_pObserver = nullptr;
     bool m_bScreenShot = false;
     QString m_strScreenShotPath;
+
+    Surface* m_pSurface = nullptr;     // owned by its container
+    QWidget* m_pContainer = nullptr;   // child of this widget
+    QOpenGLContext* m_pContext = nullptr;
+    bool m_bGLReady = false;
+    bool m_bRenderPending = false;
+    // The held frame's planes are in the textures (an exposure redraws without uploading).
+    bool m_bUploaded = false;
+    QSize m_textureSize[3];
 };

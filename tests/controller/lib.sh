@@ -5,11 +5,11 @@ set -u
 HARNESS=${RA_BUILD_DIR:?}/tools/session-harness/session-harness
 # The controller windows looked for below are those of program CONTROLLER ("app" unless set).
 
-# partner_display COLOUR [--monitors]: the controlled side's Xvfb, 1920x1080 showing COLOUR; with
-# --monitors it is 3840x1080 cut into two RandR monitors, the left COLOUR, the right COLOUR2.
-# Sets PARTNER_DISPLAY.
+# partner_display COLOUR [--monitors]: the controlled side's Xvfb, 1920x1080 (PARTNER_SIZE when
+# set) showing COLOUR; with --monitors it is 3840x1080 cut into two RandR monitors, the left
+# COLOUR, the right COLOUR2. Sets PARTNER_DISPLAY.
 partner_display() {
-  local colour=$1 fd_file=$PROG_WORK/xvfb-partner.num n="" size=1920x1080
+  local colour=$1 fd_file=$PROG_WORK/xvfb-partner.num n="" size=${PARTNER_SIZE:-1920x1080}
   [ "${2:-}" = --monitors ] && size=3840x1080
   exec 6> "$fd_file"
   Xvfb -displayfd 6 -screen 0 "${size}x24" -noreset -nolisten tcp -ac > "$PROG_WORK/xvfb-partner.log" 2>&1 &

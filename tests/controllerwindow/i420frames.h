@@ -56,19 +56,17 @@ inline int toByte(double v)
     return int(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
 }
 
-// The renderer's conversion: full-range Y, the shader's coefficients.
-inline QColor shaderColour(Yuv c)
-{
-    const double y = c.y / 255.0, u = c.u / 255.0 - 0.5, v = c.v / 255.0 - 0.5;
-    return QColor(toByte(y + 1.13983 * v), toByte(y - 0.39465 * u - 0.58060 * v), toByte(y + 2.03211 * u));
-}
-
-// BT.601 limited range, as a screenshot is converted.
+// BT.601 limited range, as the renderer's shader and a screenshot convert.
 inline QColor screenshotColour(Yuv c)
 {
     const double y = 1.164 * (c.y - 16), u = c.u - 128.0, v = c.v - 128.0;
     return QColor(toByte((y + 1.596 * v) / 255), toByte((y - 0.391 * u - 0.813 * v) / 255),
                   toByte((y + 2.018 * u) / 255));
+}
+
+inline QColor shaderColour(Yuv c)
+{
+    return screenshotColour(c);
 }
 
 inline bool near(QColor a, QColor b, int tolerance = 3)

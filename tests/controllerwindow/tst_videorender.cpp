@@ -1,16 +1,20 @@
-// The remote-screen renderer on a real display: frames of known colours are drawn and read back
-// from the widget's framebuffer, placed for portrait frames, refused when incomplete, and written
-// to a PNG on request.
+// The remote-screen renderer on a real display: frames of known colours are drawn in their own
+// proportions and read back from the widget's framebuffer, pointer positions are taken in the
+// picture, placed for portrait frames, refused when incomplete, and written to a PNG on request.
 
 #include "gui/videorenderwidgetopengl.h"
 
 #include "controllerwindow/i420frames.h"
+#include "controllerwindow/recordingobserver.h"
 #include "controllerwindow/shots.h"
 #include "media/logcapture.h"
 #include "toolkit/toolkitmain.h"
 
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -84,8 +88,11 @@ class TestVideoRender : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void drawsFrameStretchedWithoutShear_data();
-    void drawsFrameStretchedWithoutShear();
+    void drawsFrameInProportionWithoutShear_data();
+    void drawsFrameInProportionWithoutShear();
+    void drawsScreenColoursAsTheScreenshot_data();
+    void drawsScreenColoursAsTheScreenshot();
+    void pointerPositionsAreTakenInThePicture();
     void drawsLastChromaColumnAndRow();
     void keepsPictureOnIncompleteFrame();
     void centresPortraitFrames();
@@ -93,7 +100,7 @@ private Q_SLOTS:
     void grabsKeyboardOnFocusInControlMode();
 };
 
-void TestVideoRender::drawsFrameStretchedWithoutShear_data()
+void TestVideoRender::drawsFrameInProportionWithoutShear_data()
 {
     QTest::addColumn<int>("frameWidth");
     QTest::addColumn<int>("frameHeight");
@@ -102,12 +109,13 @@ void TestVideoRender::drawsFrameStretchedWithoutShear_data()
     QTest::newRow("640x360 one to one") << 640 << 360 << 0 << QSize(640, 360);
     QTest::newRow("1366x768 rows not a multiple of 4, chroma 683 wide") << 1366 << 768 << 0 << QSize(683, 384);
     QTest::newRow("1366x768 strides beyond the width") << 1366 << 768 << 42 << QSize(1366, 768);
-    QTest::newRow("1365x767 odd size stretched") << 1365 << 767 << 3 << QSize(700, 500);
+    QTest::newRow("1365x767 odd size, bars above and below") << 1365 << 767 << 3 << QSize(700, 500);
     QTest::newRow("1920x1080 into a square") << 1920 << 1080 << 0 << QSize(400, 400);
+    QTest::newRow("1280x1024 into a wide window, bars left and right") << 1280 << 1024 << 0 << QSize(1600, 800);
     QTest::newRow("320x180 enlarged") << 320 << 180 << 0 << QSize(1280, 720);
 }
 
-void TestVideoRender::drawsFrameStretchedWithoutShear()
+void TestVideoRender::drawsFrameInProportionWithoutShear()
 {
     QFETCH(int, frameWidth);
     QFETCH(int, frameHeight);
@@ -123,30 +131,115 @@ void TestVideoRender::drawsFrameStretchedWithoutShear()
     auto frame = makeFrame(frameWidth, frameHeight, pad, [&q](int x, int y) { return q.at(x, y); });
     widget.slotShowYuv(frame.get());
     frame = nullptr; // the widget keeps its own reference
-    const QImage image = widget.grabFramebuffer();
+    QImage image;
+    QTRY_VERIFY(!(image = widget.grabFramebuffer()).isNull());
     QCOMPARE(image.size(), widgetSize);
     saveShot(image, QString("render %1").arg(QTest::currentDataTag()));
 
-    const double W = widgetSize.width(), H = widgetSize.height();
-    const double sx = W / frameWidth, sy = H / frameHeight;
-    const double bx = q.cx * sx, by = q.cy * sy;
+    // The picture has the frame's proportions, centred; the rest is the white clear colour.
+    const double scale = std::min(double(widgetSize.width()) / frameWidth, double(widgetSize.height()) / frameHeight);
+    const double W = frameWidth * scale, H = frameHeight * scale;
+    const double X = (widgetSize.width() - W) / 2, Y = (widgetSize.height() - H) / 2;
+    QVERIFY2(std::abs(widget.pictureRect().width() - W) <= 1 && std::abs(widget.pictureRect().height() - H) <= 1,
+             qPrintable(QString("picture %1x%2").arg(widget.pictureRect().width()).arg(widget.pictureRect().height())));
+    if (X >= 4) {
+        COMPARE_COLOUR(pixel(image, X / 2, widgetSize.height() / 2), QColor(Qt::white));
+        COMPARE_COLOUR(pixel(image, X + W + X / 2, widgetSize.height() / 2), QColor(Qt::white));
+    }
+    if (Y >= 4) {
+        COMPARE_COLOUR(pixel(image, widgetSize.width() / 2, Y / 2), QColor(Qt::white));
+        COMPARE_COLOUR(pixel(image, widgetSize.width() / 2, Y + H + Y / 2), QColor(Qt::white));
+    }
+
+    const double bx = X + q.cx * scale, by = Y + q.cy * scale;
     // Far enough from a border for the linear filter of the chroma planes to have settled.
-    const double mx = 3 + std::ceil(2 * sx), my = 3 + std::ceil(2 * sy);
+    const double m = 3 + std::ceil(2 * scale);
 
     // The first row of the frame is at the top and its first column at the left.
-    COMPARE_COLOUR(pixel(image, bx / 2, by / 2), shaderColour(kRed));
-    COMPARE_COLOUR(pixel(image, (bx + W) / 2, by / 2), shaderColour(kGreen));
-    COMPARE_COLOUR(pixel(image, bx / 2, (by + H) / 2), shaderColour(kBlue));
-    COMPARE_COLOUR(pixel(image, (bx + W) / 2, (by + H) / 2), shaderColour(kYellow));
+    COMPARE_COLOUR(pixel(image, (X + bx) / 2, (Y + by) / 2), shaderColour(kRed));
+    COMPARE_COLOUR(pixel(image, (bx + X + W) / 2, (Y + by) / 2), shaderColour(kGreen));
+    COMPARE_COLOUR(pixel(image, (X + bx) / 2, (by + Y + H) / 2), shaderColour(kBlue));
+    COMPARE_COLOUR(pixel(image, (bx + X + W) / 2, (by + Y + H) / 2), shaderColour(kYellow));
     // The borders run straight from the first row to the last and from the first column to the
     // last: a row read at the wrong stride would shift them.
-    for (double y : {1.0, H - 2}) {
-        COMPARE_COLOUR(pixel(image, bx - mx, y), shaderColour(y < by ? kRed : kBlue));
-        COMPARE_COLOUR(pixel(image, bx + mx, y), shaderColour(y < by ? kGreen : kYellow));
+    for (double y : {Y + 1, Y + H - 2}) {
+        COMPARE_COLOUR(pixel(image, bx - m, y), shaderColour(y < by ? kRed : kBlue));
+        COMPARE_COLOUR(pixel(image, bx + m, y), shaderColour(y < by ? kGreen : kYellow));
     }
-    for (double x : {1.0, W - 2}) {
-        COMPARE_COLOUR(pixel(image, x, by - my), shaderColour(x < bx ? kRed : kGreen));
-        COMPARE_COLOUR(pixel(image, x, by + my), shaderColour(x < bx ? kBlue : kYellow));
+    for (double x : {X + 1, X + W - 2}) {
+        COMPARE_COLOUR(pixel(image, x, by - m), shaderColour(x < bx ? kRed : kGreen));
+        COMPARE_COLOUR(pixel(image, x, by + m), shaderColour(x < bx ? kBlue : kYellow));
+    }
+}
+
+void TestVideoRender::drawsScreenColoursAsTheScreenshot_data()
+{
+    QTest::addColumn<QColor>("colour");
+    for (const char* name : {"#000000", "#ffffff", "#808080", "#3366cc", "#b86838", "#cc6633", "#ff0000", "#00ff00",
+                             "#0000ff"})
+        QTest::newRow(name) << QColor(name);
+}
+
+void TestVideoRender::drawsScreenColoursAsTheScreenshot()
+{
+    // The partner's screen goes to I420 as the capture converts it (libyuv, BT.601 limited range).
+    QFETCH(QColor, colour);
+    QImage screen(64, 64, QImage::Format_RGB32);
+    screen.fill(colour);
+    auto frame = webrtc::I420Buffer::Create(64, 64);
+    libyuv::ARGBToI420(screen.constBits(), int(screen.bytesPerLine()), frame->MutableDataY(), frame->StrideY(),
+                       frame->MutableDataU(), frame->StrideU(), frame->MutableDataV(), frame->StrideV(), 64, 64);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("shot.png");
+    VideoRenderWidgetOpengl widget;
+    widget.resize(128, 128);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    widget.startScreenShot(path);
+    widget.slotShowYuv(frame.get());
+    widget.saveScreenShot(frame.get());
+    QImage image;
+    QTRY_VERIFY(!(image = widget.grabFramebuffer()).isNull());
+    const QColor drawn = image.pixelColor(64, 64);
+    const QColor shot = QImage(path).pixelColor(32, 32);
+    QVERIFY2(near(drawn, colour, 4), qPrintable(QString("drawn %1 for %2").arg(drawn.name(), colour.name())));
+    QVERIFY2(near(shot, colour, 4), qPrintable(QString("screenshot %1 for %2").arg(shot.name(), colour.name())));
+}
+
+void TestVideoRender::pointerPositionsAreTakenInThePicture()
+{
+    // A 16:9 frame in a square widget: the picture is 400 x 225 from y 87; a position travels as
+    // a fraction of the picture, one on a bar as the picture's edge, one past the widget (a drag)
+    // as it is.
+    RecordingObserver observer;
+    VideoRenderWidgetOpengl widget;
+    widget.resize(400, 400);
+    widget.setObserver(&observer);
+    widget.currentMode() = 1;
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    widget.slotShowYuv(solidFrame(1920, 1080, kGreen).get());
+    QCOMPARE(widget.pictureRect(), QRect(0, 87, 400, 225));
+
+    const struct {
+        QPoint at;
+        double x, y;
+    } cases[] = {{{200, 132}, 0.5, 0.2},
+                   {{0, 87}, 0.0, 0.0},
+                   {{399, 311}, 399 / 400.0, 224 / 225.0},
+                   {{100, 10}, 0.25, 0.0},
+                   {{300, 390}, 0.75, 1.0},
+                   {{-40, 100}, -0.1, 13 / 225.0}};
+    for (const auto& c : cases) {
+        observer.sent.clear();
+        QTest::mousePress(&widget, Qt::LeftButton, Qt::NoModifier, c.at);
+        QVERIFY(!observer.sent.isEmpty());
+        const QJsonArray pos =
+            QJsonDocument::fromJson(observer.sent.first().first).object().value("content").toObject().value("pos").toArray();
+        QVERIFY2(std::abs(pos.at(0).toDouble() - c.x) < 1e-6 && std::abs(pos.at(1).toDouble() - c.y) < 1e-6,
+                 qPrintable(QString("(%1, %2) sent as (%3, %4)")
+                                .arg(c.at.x()).arg(c.at.y()).arg(pos.at(0).toDouble()).arg(pos.at(1).toDouble())));
     }
 }
 
@@ -160,7 +253,8 @@ void TestVideoRender::drawsLastChromaColumnAndRow()
     QVERIFY(QTest::qWaitForWindowExposed(&widget));
     auto frame = makeFrame(1365, 767, 0, [](int x, int y) { return x == 1364 || y == 766 ? kRed : kWhite; });
     widget.slotShowYuv(frame.get());
-    const QImage image = widget.grabFramebuffer();
+    QImage image;
+    QTRY_VERIFY(!(image = widget.grabFramebuffer()).isNull());
 
     COMPARE_COLOUR(image.pixelColor(600, 300), shaderColour(kWhite));
     COMPARE_COLOUR(image.pixelColor(1364, 383), shaderColour(kRed));
@@ -174,6 +268,7 @@ void TestVideoRender::keepsPictureOnIncompleteFrame()
     widget.show();
     QVERIFY(QTest::qWaitForWindowExposed(&widget));
     widget.slotShowYuv(solidFrame(64, 48, kRed).get());
+    QTRY_VERIFY(!widget.grabFramebuffer().isNull());
     COMPARE_COLOUR(widget.grabFramebuffer().pixelColor(160, 120), shaderColour(kRed));
 
     LogCapture log;
@@ -187,7 +282,7 @@ void TestVideoRender::keepsPictureOnIncompleteFrame()
     widget.slotShowYuv(makeFrame(1366, 768, 10, [](int x, int) { return x < 1366 - 16 ? kBlue : kRed; }).get());
     const QImage image = widget.grabFramebuffer();
     COMPARE_COLOUR(image.pixelColor(160, 120), shaderColour(kBlue));
-    COMPARE_COLOUR(image.pixelColor(319, 120), shaderColour(kRed));
+    COMPARE_COLOUR(image.pixelColor(318, 120), shaderColour(kRed));
 }
 
 void TestVideoRender::centresPortraitFrames()

@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# The partner's picture in the maximised controller window, read through the controller's X
+# server: colour patches (black, white, grey, two mixed colours, saturated red, green and blue)
+# show within 4 per channel of the partner's screen, in the window and in its screenshot; a
+# circle stays a circle (within 2 %) for a 16:9 and a 5:4 partner screen, and a click on its
+# centre lands there on the partner's screen; a screenshot of a flat screen is small and shows the
+# window's colour alone.
+. "$RA_SOURCE_DIR/tests/home/home-lib.sh"
+. "$RA_SOURCE_DIR/tests/controller/lib.sh"
+
+flat='#c04080' circle='#20e0e0'
+patches=(000000 ffffff 808080 3366cc b86838 ff0000 00ff00 0000ff)
+prog_desktop
+start_program
+desktop=$(prog_home app)/Desktop
+
+# screen_image W H PNG: the patches side by side over the top third, on a dark ground with the
+# circle (radius H/6) centred at (W/2, 2H/3).
+screen_image() {
+  local w=$1 h=$2 draw=() i
+  for i in "${!patches[@]}"; do
+    draw+=(-fill "#${patches[$i]}" -draw "rectangle $((i * w / 8)),0 $(((i + 1) * w / 8 - 1)),$((h / 3 - 1))")
+  done
+  convert -size "${w}x$h" xc:'#202020' "${draw[@]}" -fill "$circle" \
+    -draw "circle $((w / 2)),$((h * 2 / 3)) $((w / 2 + h / 6)),$((h * 2 / 3))" "$3"
+}
+
+# The picture's place in the window: below the 50 px title bar, the partner's proportions
+# centred, as large as fits. Sets PX PY PW PH.
+picture_rect() { # WINDOW PARTNER_W PARTNER_H
+  local ww wh
+  read -r ww wh <<< "$(window_size "$1")"
+  read -r PX PY PW PH <<< "$(awk -v aw="$ww" -v ah="$((wh - 50))" -v w="$2" -v h="$3" 'BEGIN {
+    s = (aw / w < ah / h) ? aw / w : ah / h; pw = w * s; ph = h * s
+    printf "%d %d %d %d", (aw - pw) / 2, 50 + (ah - ph) / 2, pw, ph }')"
+}
+
+# within4 "r,g,b" "r,g,b": each channel within 4.
+within4() {
+  awk -v a="$1" -v b="$2" 'BEGIN { split(a, x, ","); split(b, y, ",");
+    for (i = 1; i <= 3; i++) { d = x[i] - y[i]; if (d < -4 || d > 4) exit 1 } }'
+}
+
+# check_patches PNG W H OX OY SW SH WHAT: each patch's centre, at (OX, OY) + the partner's
+# position scaled by SW/W and SH/H, within 4 of the patch's colour.
+check_patches() {
+  local i x y got want
+  for i in "${!patches[@]}"; do
+    x=$(awk -v o="$4" -v s="$6" -v w="$2" -v i="$i" 'BEGIN { printf "%d", o + (i + 0.5) * w / 8 * s / w }')
+    y=$(awk -v o="$5" -v s="$7" -v h="$3" 'BEGIN { printf "%d", o + h / 6 * s / h }')
+    got=$(pixel "$1" "$x" "$y")
+    want=$(hex_rgb "#${patches[$i]}")
+    within4 "$got" "$want" || fail "$8: patch #${patches[$i]} shows as $got at $x,$y"
+  done
+}
+
+_new_png() { [ "$(ls "$desktop"/*.png 2>/dev/null | wc -l)" -gt "$1" ]; }
+# screenshot WINDOW: presses the screenshot tool and prints the new PNG's path.
+screenshot() {
+  local before; before=$(ls "$desktop"/*.png 2>/dev/null | wc -l)
+  # One screenshot a second at most.
+  sleep 1.2
+  click_tool "$1" screenshot
+  _prog_poll 10 _new_png "$before" || fail "no screenshot on the Desktop"
+  ls -t "$desktop"/*.png | head -1
+}
+
+_partner_pointer_moved() { [ "$(DISPLAY=$PARTNER_DISPLAY xdotool getmouselocation)" != "$1" ]; }
+# check_shape WINDOW W H NAME: the circle is round in the window's picture and where the picture
+# puts it; a click on its centre moves the partner's pointer there.
+check_shape() {
+  local view=$1 w=$2 h=$3 shot=$PROG_ART/$4.png bx by bw bh
+  picture_rect "$view" "$w" "$h"
+  prog_shot "$view" "$4"
+  read -r bx by bw bh <<< "$(colour_box "$shot" "$circle")"
+  awk -v a="$bw" -v b="$bh" 'BEGIN { r = a / b; exit !(r > 0.98 && r < 1.02) }' \
+    || fail "$4: the circle is ${bw}x$bh in the window"
+  # Where the picture's rectangle puts it: centre and diameter within 3 px.
+  awk -v bx="$bx" -v by="$by" -v bw="$bw" -v px="$PX" -v py="$PY" -v pw="$PW" -v ph="$PH" -v w="$w" -v h="$h" 'BEGIN {
+    cx = px + pw / 2; cy = py + ph * 2 / 3; d = ph / 3
+    exit !((bx + bw / 2 - cx) ^ 2 < 9 && (by + bw / 2 - cy) ^ 2 < 9 && (bw - d) ^ 2 < 9) }' \
+    || fail "$4: the circle is at $bx,$by (${bw}px) in a picture at $PX,$PY ${PW}x$PH"
+  check_patches "$shot" "$w" "$h" "$PX" "$PY" "$PW" "$PH" "$4"
+
+  local before; before=$(DISPLAY=$PARTNER_DISPLAY xdotool getmouselocation)
+  prog_click "$view" $((bx + bw / 2)) $((by + bh / 2))
+  _prog_poll 10 _partner_pointer_moved "$before" || fail "$4: the click did not reach the partner"
+  read -r x y <<< "$(DISPLAY=$PARTNER_DISPLAY xdotool getmouselocation --shell | sed -n 's/^[XY]=//p' | tr '\n' ' ')"
+  awk -v x="$x" -v y="$y" -v cx=$((w / 2)) -v cy=$((h * 2 / 3)) 'BEGIN { exit !((x - cx) ^ 2 <= 16 && (y - cy) ^ 2 <= 16) }' \
+    || fail "$4: the click on the circle's centre landed at $x,$y, not $((w / 2)),$((h * 2 / 3))"
+}
+
+# session_with NAME COLOUR PICTURE: a harness NAME on the partner's display accepts with Control;
+# the program connects; the window ($view) shows COLOUR at its centre.
+session_with() {
+  partner "$1" --listen --answer control --inject --run-seconds 300
+  partner_wait "$1" '^ready' 20
+  connect_to "$RA_IP_B"
+  partner_wait "$1" '^session-start role=controlled mode=control' 20
+  view=$(controller_window)
+  wait_for_colour "$view" "$2" 15 "$PROG_ART/$3.png"
+}
+
+# --- a 16:9 screen: flat first, then the patches and the circle --------------------------------------
+partner_display "$flat"
+session_with b "$flat" controller-picture-flat
+poll_for 10 window_maximised "$view" || fail "the controller window is not maximised"
+# The encoder refines a still picture over its next frames.
+sleep 3
+prog_shot "$view" controller-picture-flat
+read -r ww wh <<< "$(window_size "$view")"
+drawn=$(pixel "$PROG_ART/controller-picture-flat.png" $((ww / 2)) $((50 + (wh - 50) / 2)))
+within4 "$drawn" "$(hex_rgb "$flat")" || fail "the flat screen shows as $drawn"
+shotfile=$(screenshot "$view")
+size=$(stat -c %s "$shotfile")
+[ "$size" -lt 1000000 ] || fail "the screenshot of a flat screen takes $size bytes"
+[ "$(identify -format '%k' "$shotfile")" = 1 ] || fail "the screenshot of a flat screen has $(identify -format '%k' "$shotfile") colours"
+shot=$(pixel "$shotfile" 960 540)
+within4 "$shot" "$drawn" || fail "the screenshot shows $shot where the window shows $drawn"
+cp "$shotfile" "$PROG_ART/controller-picture-flat-screenshot.png"
+
+screen_image 1920 1080 "$PROG_WORK/screen-16x9.png"
+DISPLAY=$PARTNER_DISPLAY display -window root "$PROG_WORK/screen-16x9.png" &
+_prog_pids+=($!)
+wait_for_colour "$view" "#202020" 15 "$PROG_ART/controller-picture-16x9-first.png"
+sleep 3
+check_shape "$view" 1920 1080 controller-picture-16x9
+shotfile=$(screenshot "$view")
+[ "$(identify -format '%wx%h' "$shotfile")" = 1920x1080 ] || fail "the screenshot is not the partner's size"
+check_patches "$shotfile" 1920 1080 0 0 1920 1080 "the screenshot"
+cp "$shotfile" "$PROG_ART/controller-picture-16x9-screenshot.png"
+close_session "$view"
+partner_wait b '^session-end' 20
+prog_stop b
+
+# --- a 5:4 screen ------------------------------------------------------------------------------------
+PARTNER_SIZE=1280x1024 partner_display '#202020'
+screen_image 1280 1024 "$PROG_WORK/screen-5x4.png"
+DISPLAY=$PARTNER_DISPLAY display -window root "$PROG_WORK/screen-5x4.png" &
+_prog_pids+=($!)
+sleep 1
+session_with b2 "#202020" controller-picture-5x4-first
+sleep 3
+check_shape "$view" 1280 1024 controller-picture-5x4
+echo PASS
