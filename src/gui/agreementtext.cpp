@@ -24,11 +24,12 @@ Variant variantFor(const QLocale& locale)
         if (locale.territory() == QLocale::Taiwan)
             return {QStringLiteral(":/agreement/resource/agreement_TW.txt"),
                     QStringLiteral("Using Taiwan Chinese agreement")};
-        break;
+        return {QString::fromLatin1(kDigestSource), QString()};
     default:
         break;
     }
-    return {QString::fromLatin1(kDigestSource), QString()};
+    // The C locale of servers and containers, and every language without a text of its own.
+    return {QStringLiteral(":/agreement/resource/agreement_US.txt"), QStringLiteral("Using English agreement")};
 }
 
 bool read(const QString& path, QString* text)

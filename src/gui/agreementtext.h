@@ -21,8 +21,8 @@ struct Variant {
     QString logLine;  // what the first-run page logs for the choice; empty for the fallback
 };
 
-// English, Uyghur and Tibetan in any territory, Chinese of Hong Kong and of Taiwan, and the
-// Simplified Chinese text for everything else.
+// Uyghur and Tibetan in any territory, Chinese of Hong Kong and of Taiwan, the Simplified
+// Chinese text for Chinese elsewhere, and the English text for everything else (the C locale too).
 Variant variantFor(const QLocale& locale);
 
 // Reads the whole resource as UTF-8 text. false, with a warning naming the path, when it cannot

@@ -86,8 +86,8 @@ void AgreementTest::variantByLocale_data()
     QTest::newRow("zh_TW") << QLocale(QLocale::Chinese, QLocale::Taiwan) << "TW" << "Using Taiwan Chinese agreement";
     QTest::newRow("zh_CN") << QLocale(QLocale::Chinese, QLocale::China) << "CN" << "";
     QTest::newRow("zh_SG") << QLocale(QLocale::Chinese, QLocale::Singapore) << "CN" << "";
-    QTest::newRow("fr_FR") << QLocale(QLocale::French, QLocale::France) << "CN" << "";
-    QTest::newRow("C") << QLocale::c() << "CN" << "";
+    QTest::newRow("fr_FR") << QLocale(QLocale::French, QLocale::France) << "US" << "Using English agreement";
+    QTest::newRow("C") << QLocale::c() << "US" << "Using English agreement";
 }
 
 void AgreementTest::variantByLocale()
@@ -370,7 +370,8 @@ void AgreementTest::textsElidedAfterFontChange()
 void AgreementTest::screenshots()
 {
     using Helper = Quor::Gui::DGuiApplicationHelper;
-    const QString tag = qEnvironmentVariable("RA_EXPECT_AGREEMENT", "CN");
+    // Named after the run's locale: two locales may show the same text.
+    const QString tag = qEnvironmentVariable("RA_AGREEMENT_RUN", qEnvironmentVariable("RA_EXPECT_AGREEMENT", "CN"));
     const auto pagePicture = [](const QString& name) {
         QWidget home;
         home.setAutoFillBackground(true);
