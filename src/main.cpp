@@ -6,8 +6,10 @@
 #include "businessService/filetransfer.h"
 #include "common/appinfo.h"
 #include "common/eventlogutils.h"
+#include "common/utils.h"
 #include "dbusConnect/dbusconnectinfo.h"
 #include "dbusConnect/loginaccountstatus.h"
+#include "desktopcollect/webrtcadapter.h"
 #include "mainwindow.h"
 
 #include "quor/dapplication.h"
@@ -19,6 +21,7 @@
 #include <QCommandLineParser>
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
 #include <QMimeData>
@@ -144,6 +147,28 @@ void setUpLogging()
                                     | QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::WriteGroup);
 }
 
+// With RA_TRACE, how late the GUI thread runs a 1 ms timer, for the benchmarks: whatever blocks
+// the event loop (a wait for a process, say) shows as a late tick. Only ticks 2 ms late or more
+// are written.
+void traceGuiLateness(QObject *parent)
+{
+    if (!webrtcadapter::traceEnabled())
+        return;
+    auto *tick = new QTimer(parent);
+    tick->setTimerType(Qt::PreciseTimer);
+    tick->setInterval(1);
+    auto *clock = new QElapsedTimer;
+    clock->start();
+    QObject::connect(tick, &QTimer::timeout, tick, [clock] {
+        const double lateMs = double(clock->nsecsElapsed()) / 1e6 - 1.0;
+        clock->start();
+        if (lateMs >= 2.0)
+            webrtcadapter::trace("gui-late", QByteArray::number(lateMs, 'f', 1).constData());
+    });
+    QObject::connect(tick, &QObject::destroyed, [clock] { delete clock; });
+    tick->start();
+}
+
 }  // namespace
 
 int main(int argc, char *argv[])
@@ -170,6 +195,8 @@ int main(int argc, char *argv[])
     }
 
     Quor::Widget::DApplication app(argc, argv);
+    // The package query takes seconds; its answer is in long before anyone copies a file.
+    Utils::askFileManager();
     Quor::Gui::DGuiApplicationHelper::instance()->setPaletteType(Quor::Gui::DGuiApplicationHelper::UnknownType);
     app.setAttribute(Qt::AA_UseHighDpiPixmaps, true);
     // A widget that needs a native window (one shown over the remote picture) gets it alone.
@@ -242,6 +269,7 @@ int main(int argc, char *argv[])
     rtc::scoped_refptr<ConductorObserver> conductor =
         rtc::make_ref_counted<ConductorObserver>(window->getMainWindowProxy());
 
+    traceGuiLateness(&app);
     qDebug() << "Starting application event loop";
     const int result = app.exec();
     // The engine ends first, while the window and the process-wide objects it uses are still

@@ -11,10 +11,13 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QMutex>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStorageInfo>
+#include <QThreadPool>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -101,10 +104,68 @@ qint64 sizeOf(const QString& path, const QString& root)
     return total;
 }
 
-QString& cachedPolicyOutput()
+// The one answer of the run about the desktop file manager, filled by a pool thread.
+struct FileManagerAnswer {
+    QMutex mutex;
+    bool asked = false;
+    Utils::FileManagerSupport support = Utils::FileManagerSupport::Pending;
+    QString version = QStringLiteral("0.0");
+    QList<std::pair<QPointer<QObject>, std::function<void()>>> waiting;
+};
+
+FileManagerAnswer& fileManagerAnswer()
 {
-    static QString output;
-    return output;
+    static FileManagerAnswer answer;
+    return answer;
+}
+
+// Runs on a pool thread: apt reads its whole package cache, which takes seconds on a busy
+// machine, and prints nothing at all for a package it does not know.
+void queryFileManager()
+{
+    qDebug() << "Getting file manager version";
+    QProcess query;
+    query.start(QStringLiteral("apt"), {QStringLiteral("policy"), QStringLiteral("orlet-file-manager")});
+    const bool finished = query.waitForFinished(5000);
+    const QString output = QString::fromUtf8(query.readAllStandardOutput());
+    if (query.state() != QProcess::NotRunning) {
+        query.kill();
+        query.waitForFinished(1000);
+    }
+    if (!finished && output.isEmpty())
+        qWarning() << "Failed to get file manager version - timeout";
+    const Utils::FileManagerSupport support = Utils::supportFromPolicyOutput(output);
+    const QString version = Utils::versionFromPolicyOutput(output);
+    switch (support) {
+    case Utils::FileManagerSupport::Supported:
+        qInfo() << "File manager version:" << version;
+        break;
+    case Utils::FileManagerSupport::TooOld:
+        qInfo() << "File manager version:" << version << "- too old to paste copied files";
+        break;
+    default:
+        qInfo() << "No file manager package known: copied files are not offered";
+        break;
+    }
+
+    FileManagerAnswer& answer = fileManagerAnswer();
+    QList<std::pair<QPointer<QObject>, std::function<void()>>> waiting;
+    {
+        QMutexLocker lock(&answer.mutex);
+        answer.support = support;
+        if (!version.isEmpty())
+            answer.version = version;
+        waiting = std::move(answer.waiting);
+    }
+    if (waiting.isEmpty() || !QCoreApplication::instance())
+        return;
+    // The waiting objects live on the GUI thread; only there may their pointers be looked at.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [waiting = std::move(waiting)] {
+        for (const auto& [context, then] : waiting) {
+            if (context)
+                then();
+        }
+    }, Qt::QueuedConnection);
 }
 
 }  // namespace
@@ -247,34 +308,58 @@ int Utils::compareVersions(const QString& a, const QString& b)
     return 0;
 }
 
+void Utils::askFileManager()
+{
+    FileManagerAnswer& answer = fileManagerAnswer();
+    QMutexLocker lock(&answer.mutex);
+    if (answer.asked)
+        return;
+    answer.asked = true;
+    QThreadPool::globalInstance()->start(queryFileManager);
+}
+
+Utils::FileManagerSupport Utils::fileManagerSupport()
+{
+    askFileManager();
+    FileManagerAnswer& answer = fileManagerAnswer();
+    QMutexLocker lock(&answer.mutex);
+    return answer.support;
+}
+
+void Utils::whenFileManagerKnown(QObject* context, std::function<void()> then)
+{
+    askFileManager();
+    FileManagerAnswer& answer = fileManagerAnswer();
+    {
+        QMutexLocker lock(&answer.mutex);
+        if (answer.support == FileManagerSupport::Pending) {
+            answer.waiting.append({QPointer<QObject>(context), std::move(then)});
+            return;
+        }
+    }
+    then();
+}
+
 QString Utils::fileManagerVersion()
 {
-    QString& output = cachedPolicyOutput();
-    if (output.isEmpty()) {
-        qDebug() << "Getting file manager version";
-        QProcess query;
-        query.start(QStringLiteral("apt"), {QStringLiteral("policy"), QStringLiteral("orlet-file-manager")});
-        query.waitForFinished(5000);
-        output = QString::fromUtf8(query.readAllStandardOutput());
-        if (query.state() != QProcess::NotRunning) {
-            query.kill();
-            query.waitForFinished(1000);
-        }
-        if (output.isEmpty())
-            qWarning() << "Failed to get file manager version - timeout";
-    }
+    askFileManager();
+    FileManagerAnswer& answer = fileManagerAnswer();
+    QMutexLocker lock(&answer.mutex);
+    return answer.version;
+}
+
+Utils::FileManagerSupport Utils::supportFromPolicyOutput(const QString& output)
+{
     const QString version = versionFromPolicyOutput(output);
-    if (version.isEmpty()) {
-        qWarning() << "Could not parse file manager version";
-        return QStringLiteral("0.0");
-    }
-    qDebug() << "File manager version:" << version;
-    return version;
+    if (version.isEmpty())
+        return FileManagerSupport::NotInstalled;
+    return compareVersions(version, QStringLiteral("5.6")) >= 0 ? FileManagerSupport::Supported
+                                                                  : FileManagerSupport::TooOld;
 }
 
 bool Utils::supportsFileTransfer()
 {
-    return compareVersions(fileManagerVersion(), QStringLiteral("5.6")) >= 0;
+    return fileManagerSupport() == FileManagerSupport::Supported;
 }
 
 bool Utils::hasRemoteCopiedFiles()

@@ -6,9 +6,13 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <functional>
+
+class QObject;
+
 // File and system helpers of file transfer, the clipboard hand-over and the settings pages.
 // The file functions hold no state and may run on any thread (the file receiver's worker among
-// them); notify and the file manager version are for the GUI thread only.
+// them); notify and whenFileManagerKnown are for the GUI thread only.
 class Utils
 {
 public:
@@ -37,11 +41,22 @@ public:
     // Desktop notification, asynchronous; nothing happens without a notification service.
     static void notify(const QString& message);
 
-    // "major.minor" of the desktop file manager as the package manager reports it; "0.0" when
-    // unknown. The query's output is kept once it is not empty.
+    // Whether the desktop file manager can paste copied files. The package manager is asked once
+    // per run, on a pool thread, the first time any of these is called (main asks at start-up);
+    // the answer is kept for the run. None of them waits for it: Pending until it is in.
+    enum class FileManagerSupport { Pending, Supported, TooOld, NotInstalled };
+    static void askFileManager();
+    static FileManagerSupport fileManagerSupport();
+    // GUI thread: runs `then` once the answer is in, at once when it already is; not when
+    // `context` is gone by then.
+    static void whenFileManagerKnown(QObject* context, std::function<void()> then);
+    // "major.minor" of the desktop file manager as the package manager reported it; "0.0" while
+    // unknown.
     static QString fileManagerVersion();
-    // The file manager hands copied files over the clipboard from version 5.6 on.
+    // The file manager hands copied files over the clipboard from version 5.6 on; false while
+    // the answer is pending.
     static bool supportsFileTransfer();
+    static FileManagerSupport supportFromPolicyOutput(const QString& output);
 
     // "major.minor" of the first version number in a package query's output, or an empty text.
     static QString versionFromPolicyOutput(const QString& output);

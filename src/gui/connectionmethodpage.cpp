@@ -173,10 +173,11 @@ void ConnectionMethodPage::initUI()
     m_pageLayout = new QVBoxLayout(this);
     m_pageLayout->setContentsMargins(1, 0, 10, 0);
     m_pageLayout->addWidget(m_connectionGroup);
-    if (Utils::supportsFileTransfer())
-        m_pageLayout->addWidget(m_secureGroup);
-    else
-        m_secureGroup->hide();
+    m_pageLayout->addWidget(m_secureGroup);
+    m_secureGroup->setVisible(Utils::supportsFileTransfer());
+    // The file manager's answer may come after the page is built; secure mode guards file
+    // transfer only, so it shows once the answer offers it.
+    Utils::whenFileManagerKnown(this, [this] { m_secureGroup->setVisible(Utils::supportsFileTransfer()); });
     m_pageLayout->addStretch();
 
     if (!m_tipDialog)

@@ -65,27 +65,13 @@ void SettingsWindow::initUI()
     m_navigationList->setSpacing(0);
     m_navigationModel = new QStandardItemModel(this);
     m_navigationList->setModel(m_navigationModel);
-    m_navigationNames = {tr("Basic"), tr("File transfer"), tr("Connections"), tr("Blacklist")};
-    const bool fileTransfer = Utils::supportsFileTransfer();
-    if (!fileTransfer)
-        m_navigationNames.removeAll(tr("File transfer"));
-    QList<QWidget*> offered{m_basicPage};
-    if (fileTransfer)
-        offered << m_fileTransferPage;
-    offered << m_historyPage << m_blacklistPage;
-    for (int row = 0; row < offered.size(); ++row)
-        m_rowToPage.insert(row, offered.at(row));
-    for (const QString& name : std::as_const(m_navigationNames)) {
-        auto* item = new DStandardItem(name);
-        item->setSizeHint(QSize(128, 36));
-        item->setToolTip(name);
-        m_navigationModel->appendRow(item);
-    }
+    offerPages(Utils::supportsFileTransfer());
+    // The file manager's answer comes after the window is built; the row follows it.
+    Utils::whenFileManagerKnown(this, [this] { offerPages(Utils::supportsFileTransfer()); });
     m_navigationList->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_navigationList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_navigationList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_navigationList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_navigationList->setCurrentIndex(m_navigationModel->index(0, 0));
     QPalette palette = m_navigationList->palette();
     palette.setBrush(QPalette::All, QPalette::Base, QBrush(Qt::transparent, Qt::SolidPattern));
     m_navigationList->setPalette(palette);
@@ -112,6 +98,34 @@ void SettingsWindow::initUI()
     centralLayout->addWidget(m_navigationFrame);
     centralLayout->addWidget(pageArea);
     setCentralWidget(central);
+}
+
+void SettingsWindow::offerPages(bool fileTransfer)
+{
+    if (m_navigationModel->rowCount() > 0 && fileTransfer == m_rowToPage.values().contains(m_fileTransferPage))
+        return;
+    QWidget* current = m_rowToPage.value(m_navigationList->currentIndex().row());
+    m_navigationModel->clear();
+    m_rowToPage.clear();
+    m_navigationNames = {tr("Basic"), tr("File transfer"), tr("Connections"), tr("Blacklist")};
+    if (!fileTransfer)
+        m_navigationNames.removeAll(tr("File transfer"));
+    QList<QWidget*> offered{m_basicPage};
+    if (fileTransfer)
+        offered << m_fileTransferPage;
+    offered << m_historyPage << m_blacklistPage;
+    for (int row = 0; row < offered.size(); ++row)
+        m_rowToPage.insert(row, offered.at(row));
+    for (const QString& name : std::as_const(m_navigationNames)) {
+        auto* item = new DStandardItem(name);
+        item->setSizeHint(QSize(128, 36));
+        item->setToolTip(name);
+        m_navigationModel->appendRow(item);
+    }
+    const int row = std::max(0, int(offered.indexOf(current)));
+    m_navigationList->setCurrentIndex(m_navigationModel->index(row, 0));
+    if (m_pageStack && m_pageStack->currentWidget() == m_fileTransferPage && !fileTransfer)
+        m_pageStack->setCurrentWidget(m_basicPage);
 }
 
 void SettingsWindow::initConnections()

@@ -62,6 +62,8 @@ protected:
 private:
     void initUI();
     void initConnections();
+    // The navigation rows: "File transfer" only while the file manager can paste copied files.
+    void offerPages(bool fileTransfer);
 
     ConnectionMethodPage* m_basicPage = nullptr;
     FileTransferWidget* m_fileTransferPage = nullptr;

@@ -229,6 +229,8 @@ void ClipBoardTest::initTestCase()
         QFAIL("xclip is missing: run scripts/install-deps.sh");
     Settings::instance()->doInitialSetup();
     QVERIFY(m_tmp.isValid());
+    // Asked at the first use; the hand-over follows the answer, which these tests need in first.
+    QTRY_VERIFY_WITH_TIMEOUT(Utils::fileManagerSupport() != Utils::FileManagerSupport::Pending, 30000);
 }
 
 void ClipBoardTest::init()

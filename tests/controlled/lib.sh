@@ -54,6 +54,14 @@ ctl_harness() {
 }
 
 hsay() { local fd; eval "fd=\$FD_$1"; echo "$2" >&"$fd"; }
+# ctl_allow HARNESS MODE: the harness asks for Control, the program's user allows it in MODE.
+ctl_allow() {
+  local dlg
+  hsay "$1" "connect control"
+  dlg=$(ctl_dialog "Remote Connection Request")
+  ctl_dialog_mode "$dlg" "$2"
+  ctl_dialog_button "$dlg" 3 2
+}
 hwait() { prog_wait_log "$1" "$2" "$3"; }
 hcount() { prog_log_count "$1" "$2"; }
 # hwait_count NAME PATTERN N SECONDS

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QStorageInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 namespace {
@@ -41,7 +42,9 @@ private Q_SLOTS:
     void versionFromOutput();
     void compareVersions_data();
     void compareVersions();
-    void fileManagerVersionThroughApt();
+    void supportFromOutput_data();
+    void supportFromOutput();
+    void fileManagerAskedOnceWithoutWaiting();
 
 private:
     QTemporaryDir m_tmp;
@@ -210,33 +213,71 @@ void TestUtils::compareVersions()
     QCOMPARE(Utils::compareVersions(a, b), result);
 }
 
-// The stand-in apt on PATH answers the query; the answer is kept once it is not empty.
-void TestUtils::fileManagerVersionThroughApt()
+void TestUtils::supportFromOutput_data()
 {
-    qputenv("FAKE_APT_OUTPUT", "");
-    {
-        LogCapture log;
-        QCOMPARE(Utils::fileManagerVersion(), QString("0.0"));
-        QVERIFY(!Utils::supportsFileTransfer());
-        QVERIFY(log.has("Failed to get file manager version - timeout", QtWarningMsg));
-        QVERIFY(log.has("Could not parse file manager version", QtWarningMsg));
-    }
-    qunsetenv("FAKE_APT_OUTPUT");
-    qputenv("FAKE_APT_DELAY", "8");
-    {
-        QElapsedTimer clock;
-        clock.start();
-        LogCapture log;
-        QCOMPARE(Utils::fileManagerVersion(), QString("0.0"));
-        QVERIFY(log.has("Failed to get file manager version - timeout", QtWarningMsg));
-        QVERIFY2(clock.elapsed() < 7500, "the query is given up after 5 s");
-    }
-    qunsetenv("FAKE_APT_DELAY");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<int>("support");
+    const int yes = int(Utils::FileManagerSupport::Supported);
+    const int old = int(Utils::FileManagerSupport::TooOld);
+    const int none = int(Utils::FileManagerSupport::NotInstalled);
+    QTest::newRow("6.0.40") << "orlet-file-manager:\n  Installed: 6.0.40-1\n" << yes;
+    QTest::newRow("5.6 exactly") << "  Installed: 5.6.0\n" << yes;
+    QTest::newRow("5.10 is newer than 5.6") << "  Installed: 5.10.3\n" << yes;
+    QTest::newRow("5.5") << "  Installed: 5.5.9-1\n" << old;
+    // Debian's apt prints nothing for a package it does not know.
+    QTest::newRow("unknown package") << "" << none;
+    QTest::newRow("no version") << "Installed: (none)\n" << none;
+}
+
+void TestUtils::supportFromOutput()
+{
+    QFETCH(QString, output);
+    QFETCH(int, support);
+    QCOMPARE(int(Utils::supportFromPolicyOutput(output)), support);
+}
+
+// The stand-in apt on PATH answers late: nobody waits for it, it runs once, and whoever asked to
+// hear of the answer hears of it on the GUI thread.
+void TestUtils::fileManagerAskedOnceWithoutWaiting()
+{
+    const QString calls = m_tmp.filePath("apt-calls");
+    qputenv("FAKE_APT_CALLS", calls.toLocal8Bit());
+    qputenv("FAKE_APT_DELAY", "1");
     qputenv("FAKE_APT_FILE_MANAGER_VERSION", "5.10.2-1");
+    LogCapture log;
+    QCOMPARE(Utils::fileManagerSupport(), Utils::FileManagerSupport::Pending);
+    QVERIFY(!Utils::supportsFileTransfer());
+    QCOMPARE(Utils::fileManagerVersion(), QString("0.0"));
+
+    int heard = 0;
+    bool onGuiThread = false;
+    Utils::whenFileManagerKnown(this, [&] {
+        ++heard;
+        onGuiThread = QThread::currentThread() == thread();
+    });
+    auto* gone = new QObject;
+    Utils::whenFileManagerKnown(gone, [] { QFAIL("called for an object that is gone"); });
+    delete gone;
+
+    QTRY_COMPARE_WITH_TIMEOUT(heard, 1, 30000);
+    QVERIFY(onGuiThread);
+    QCOMPARE(Utils::fileManagerSupport(), Utils::FileManagerSupport::Supported);
     QCOMPARE(Utils::fileManagerVersion(), QString("5.10"));
+    QVERIFY(log.has("File manager version: \"5.10\"", QtInfoMsg));
+
+    // Kept for the run: a later call neither asks again nor waits.
+    qputenv("FAKE_APT_FILE_MANAGER_VERSION", "none");
+    Utils::askFileManager();
     QVERIFY(Utils::supportsFileTransfer());
-    qputenv("FAKE_APT_FILE_MANAGER_VERSION", "1.0.0");
-    QCOMPARE(Utils::fileManagerVersion(), QString("5.10"));
+    int late = 0;
+    Utils::whenFileManagerKnown(this, [&] { ++late; });
+    QCOMPARE(late, 1);
+    QTest::qWait(200);
+    QFile record(calls);
+    QVERIFY(record.open(QIODevice::ReadOnly));
+    QCOMPARE(record.readAll().count('\n'), 1);
+    qunsetenv("FAKE_APT_CALLS");
+    qunsetenv("FAKE_APT_DELAY");
     qunsetenv("FAKE_APT_FILE_MANAGER_VERSION");
 }
 

@@ -5,6 +5,7 @@
 #include "common/lineeditwidget.h"
 #include "common/settings.h"
 #include "common/tipwidget.h"
+#include "common/utils.h"
 #include "gui/connectionmethodpage.h"
 #include "gui/editdialog.h"
 #include "quor/dapplication.h"
@@ -113,6 +114,7 @@ class BasicPageTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -141,6 +143,12 @@ private:
     std::unique_ptr<QWidget> m_window;
     ConnectionMethodPage* m_page = nullptr;
 };
+
+void BasicPageTest::initTestCase()
+{
+    // Asked at the first use; the pages follow the answer, which these tests need in first.
+    QTRY_VERIFY_WITH_TIMEOUT(Utils::fileManagerSupport() != Utils::FileManagerSupport::Pending, 30000);
+}
 
 void BasicPageTest::init()
 {

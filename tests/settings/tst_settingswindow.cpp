@@ -1,6 +1,7 @@
 // The settings window: its navigation rows and pages, the relays of the Basic page, the live
 // blacklist and history it holds for the main window, and closing that only hides it.
 #include "common/settings.h"
+#include "common/utils.h"
 #include "connectrecord/blackdialog.h"
 #include "connectrecord/blacklistwidget.h"
 #include "connectrecord/connectionrecordwidget.h"
@@ -9,6 +10,7 @@
 #include "gui/connectionmethodpage.h"
 #include "gui/settingswindow.h"
 #include "quor/dapplication.h"
+#include "quor/dframe.h"
 #include "quor/dlistview.h"
 #include "quor/dswitchbutton.h"
 #include "quor/dtitlebar.h"
@@ -16,6 +18,7 @@
 
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -25,6 +28,12 @@
 using namespace Quor::Widget;
 
 namespace {
+
+// Run on its own with a package query that answers only when the test lets it.
+bool lateAnswer()
+{
+    return !qEnvironmentVariableIsEmpty("FAKE_APT_GATE");
+}
 
 bool oldFileManager()
 {
@@ -52,6 +61,7 @@ class SettingsWindowTest : public QObject
 private Q_SLOTS:
     void initTestCase();
 
+    void fileRowFollowsLateAnswer();
     void navigationRowsShowTheirPages();
     void basicPageChangesAreRelayed();
     void liveBlacklistAndHistory();
@@ -65,6 +75,10 @@ private:
 
 void SettingsWindowTest::initTestCase()
 {
+    if (lateAnswer())
+        return;
+    // Asked at the first use; the pages follow the answer, which these tests need in first.
+    QTRY_VERIFY_WITH_TIMEOUT(Utils::fileManagerSupport() != Utils::FileManagerSupport::Pending, 30000);
     // Stored before the window exists: its constructor loads both lists.
     QVERIFY(DBManager::instance()->init());
     QVERIFY(DBManager::instance()->insert("blacklist", BlackList{0, "10.0.0.5", 3}));
@@ -76,6 +90,33 @@ void SettingsWindowTest::initTestCase()
     record.connectTime = "00:10:00";
     record.connectionID = "10.0.0.7";
     QVERIFY(DBManager::instance()->insert("connectrecoed", record));
+}
+
+// Built before the file manager's answer is in, the window offers no file transfer; the row and
+// the secure-mode group appear when the answer offers it, and the page shown stays.
+void SettingsWindowTest::fileRowFollowsLateAnswer()
+{
+    if (!lateAnswer())
+        QSKIP("runs on its own with a late package answer (settings_window_lateanswer)");
+    SettingsWindow window(&m_mainWindow);
+    QCOMPARE(Utils::fileManagerSupport(), Utils::FileManagerSupport::Pending);
+    QCOMPARE(window.navigationList()->model()->rowCount(), 3);
+    QVERIFY(!window.basicPage()->secureGroup()->isVisibleTo(&window));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    clickRow(window, 1);
+    QCOMPARE(window.pageStack()->currentWidget(), window.historyPage());
+
+    QFile gate(qEnvironmentVariable("FAKE_APT_GATE"));
+    QVERIFY(gate.open(QIODevice::WriteOnly));
+    QTRY_COMPARE_WITH_TIMEOUT(window.navigationList()->model()->rowCount(), 4, 30000);
+    QCOMPARE(window.navigationList()->model()->index(1, 0).data().toString(), QString("File transfer"));
+    QCOMPARE(window.pageStack()->currentWidget(), window.historyPage());
+    QCOMPARE(window.navigationList()->currentIndex().row(), 2);
+    clickRow(window, 1);
+    QCOMPARE(window.pageStack()->currentWidget(), window.fileTransferPage());
+    clickRow(window, 0);
+    QVERIFY(window.basicPage()->secureGroup()->isVisible());
 }
 
 void SettingsWindowTest::navigationRowsShowTheirPages()

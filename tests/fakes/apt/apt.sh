@@ -3,8 +3,14 @@
 #   FAKE_APT_FILE_MANAGER_VERSION  version to report (default 6.0.40-1); "none": package unknown
 #   FAKE_APT_OUTPUT                exact standard output instead (may be empty)
 #   FAKE_APT_DELAY                 seconds to wait before answering
+#   FAKE_APT_CALLS                 a file that gets one line per query
+#   FAKE_APT_GATE                  a file: the answer waits until it exists
 if [ "${1:-}" = policy ] && [ "${2:-}" = orlet-file-manager ]; then
+  [ -n "${FAKE_APT_CALLS:-}" ] && echo "$$ $*" >> "$FAKE_APT_CALLS"
   [ -n "${FAKE_APT_DELAY:-}" ] && sleep "$FAKE_APT_DELAY"
+  if [ -n "${FAKE_APT_GATE:-}" ]; then
+    while [ ! -e "$FAKE_APT_GATE" ]; do sleep 0.05; done
+  fi
   if [ -n "${FAKE_APT_OUTPUT+set}" ]; then
     printf '%s' "$FAKE_APT_OUTPUT"
     exit 0
