@@ -1,6 +1,7 @@
 # The program executable: a thin main over the subsystem libraries.
 add_executable(remote-assistance ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
-target_link_libraries(remote-assistance PRIVATE mainwindow engine foundation desktopservices quor)
+find_package(X11 REQUIRED)
+target_link_libraries(remote-assistance PRIVATE mainwindow engine foundation desktopservices quor X11::X11)
 include(${CMAKE_CURRENT_LIST_DIR}/webrtcadapter.cmake)
 ra_webrtc_precompiled_header(remote-assistance)
 # Shipped beside the executable, where the program looks first.

@@ -35,6 +35,8 @@
 #include <cstring>
 #include <pthread.h>
 
+#include <X11/Xlib.h>
+
 namespace {
 
 // Lines logged before the log file exists are held back and written once it does, so the file
@@ -48,9 +50,15 @@ struct EarlyLine {
 QList<EarlyLine> *g_earlyLines = nullptr;
 QtMessageHandler g_defaultHandler = nullptr;
 
+void printEarlyLinesToStderr();
+
 void holdEarlyLine(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     g_earlyLines->append({type, context.category, context.function, context.file, context.line, message});
+    // Qt aborts right after a fatal line (no display for the platform plugin, say): what the
+    // start said until then is all the user gets.
+    if (type == QtFatalMsg)
+        printEarlyLinesToStderr();
 }
 
 void replayEarlyLines(QtMessageHandler handler)
@@ -61,6 +69,8 @@ void replayEarlyLines(QtMessageHandler handler)
     delete g_earlyLines;
     g_earlyLines = nullptr;
     for (const EarlyLine &l : lines) {
+        if (!Quor::Core::DLogManager::isWritten(l.type))
+            continue;
         const QMessageLogContext context(l.file.constData(), l.line, l.function.constData(), l.category.constData());
         if (handler)
             handler(l.type, context, l.message);
@@ -69,16 +79,27 @@ void replayEarlyLines(QtMessageHandler handler)
     }
 }
 
+void printEarlyLinesToStderr()
+{
+    if (!g_earlyLines)
+        return;
+    qInstallMessageHandler(g_defaultHandler);
+    replayEarlyLines(g_defaultHandler);
+}
+
+// Debug lines are for a developer who asks for them: they tell what the program does step by step.
+bool debugLogAsked()
+{
+    const QByteArray value = qgetenv("RA_DEBUG_LOG");
+    return !value.isEmpty() && value != "0";
+}
+
 void holdEarlyLog()
 {
+    Quor::Core::DLogManager::setDebugEnabled(debugLogAsked());
     g_earlyLines = new QList<EarlyLine>;
     g_defaultHandler = qInstallMessageHandler(holdEarlyLine);
-    std::atexit([] {
-        if (!g_earlyLines)
-            return;
-        qInstallMessageHandler(g_defaultHandler);
-        replayEarlyLines(g_defaultHandler);
-    });
+    std::atexit(printEarlyLinesToStderr);
 }
 
 void BlockSigno(int signo)
@@ -143,8 +164,64 @@ void setUpLogging()
     Quor::Core::DLogManager::registerConsoleAppender();
     Quor::Core::DLogManager::registerFileAppender();
     replayEarlyLines(nullptr);
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
-                                    | QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::WriteGroup);
+}
+
+void addOptions(QCommandLineParser &parser, const QCommandLineOption &server)
+{
+    parser.setApplicationDescription(QStringLiteral("Remote Assistance is a wonderful remote connection tool!"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption(server);
+}
+
+// --help, --version and a command line the parser refuses are answered before the GUI
+// application exists, which needs a display: with a core application, which the parser ends the
+// process with (status 0, or 1 for a refused line). Nothing runs on another thread yet.
+void answerCommandLineWithoutDisplay(int argc, char *argv[], const QCommandLineOption &server)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QCommandLineParser parser;
+    addOptions(parser, server);
+    if (parser.parse(arguments) && !parser.isSet(QStringLiteral("help")) && !parser.isSet(QStringLiteral("version"))
+        && !parser.isSet(QStringLiteral("help-all")))
+        return;
+    delete g_earlyLines;
+    g_earlyLines = nullptr;
+    qInstallMessageHandler(g_defaultHandler);
+    QCoreApplication core(argc, argv);
+    AppInfo::apply();
+    parser.process(core);
+}
+
+// The program draws on an X display (under Wayland through its X server too); without one the
+// GUI application would abort without a word that a user understands.
+bool needsXDisplay()
+{
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    return platform.isEmpty() || platform.startsWith(QLatin1String("xcb")) || platform.startsWith(QLatin1String("quorxcb"));
+}
+
+bool xDisplayOpens()
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    XCloseDisplay(display);
+    return true;
+}
+
+[[noreturn]] void endWithoutDisplay()
+{
+    printEarlyLinesToStderr();
+    const QByteArray name = qgetenv("DISPLAY");
+    if (name.isEmpty())
+        std::fprintf(stderr, "remote-assistance: no X display (DISPLAY is not set); it needs an X11 session\n");
+    else
+        std::fprintf(stderr, "remote-assistance: cannot open the X display \"%s\"; it needs an X11 session\n",
+                     name.constData());
+    std::exit(1);
 }
 
 // With RA_TRACE, how late the GUI thread runs a 1 ms timer, for the benchmarks: whatever blocks
@@ -194,6 +271,11 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "quorxcb");
     }
 
+    const QCommandLineOption server(QStringLiteral("server"), QStringLiteral("Run in the background, without window or tray icon."));
+    answerCommandLineWithoutDisplay(argc, argv, server);
+    if (needsXDisplay() && !xDisplayOpens())
+        endWithoutDisplay();
+
     Quor::Widget::DApplication app(argc, argv);
     // The package query takes seconds; its answer is in long before anyone copies a file.
     Utils::askFileManager();
@@ -211,11 +293,7 @@ int main(int argc, char *argv[])
 
     qDebug() << "Initializing command line parser";
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Remote Assistance is a wonderful remote connection tool!"));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption server(QStringLiteral("server"), QStringLiteral("Run in the background, without window or tray icon."));
-    parser.addOption(server);
+    addOptions(parser, server);
     parser.process(app);
 
     qDebug() << "Setting up OpenGL surface format";

@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QStandardPaths>
 
+#include <atomic>
 #include <cstdio>
 
 namespace Quor::Core {
@@ -19,6 +20,8 @@ struct LogState {
     bool console = false;
     bool file = false;
     bool installed = false;
+    std::atomic<bool> debug = false;
+    qint64 maxFileSize = DLogManager::kDefaultMaxFileSize;
     QString path;
     QFile output;
 };
@@ -57,7 +60,10 @@ QString defaultPath()
     return dir + QLatin1Char('/') + name + QStringLiteral(".log");
 }
 
-// Caller holds the mutex.
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// Caller holds the mutex. The log is the user's own: no one else may read it, also when an
+// older run left it readable by the group.
 bool ensureFileOpen(LogState &s)
 {
     const QString path = s.path.isEmpty() ? defaultPath() : s.path;
@@ -66,22 +72,60 @@ bool ensureFileOpen(LogState &s)
     s.output.close();
     QDir().mkpath(QFileInfo(path).absolutePath());
     s.output.setFileName(path);
-    return s.output.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+    if (!s.output.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text, kOwnerOnly))
+        return false;
+    s.output.setPermissions(kOwnerOnly);
+    return true;
+}
+
+// Caller holds the mutex and has the file open: a file that the line would take past the bound
+// becomes the one old file kept, and the line starts a new one.
+void rotateIfFull(LogState &s, qint64 lineSize)
+{
+    if (s.output.size() == 0 || s.output.size() + lineSize <= s.maxFileSize)
+        return;
+    const QString path = s.output.fileName();
+    s.output.close();
+    const QString old = path + QStringLiteral(".1");
+    QFile::remove(old);
+    QFile::rename(path, old);
+    QFile::setPermissions(old, kOwnerOnly);
+    ensureFileOpen(s);
+}
+
+int rank(QtMsgType type)
+{
+    switch (type) {
+    case QtDebugMsg:
+        return 0;
+    case QtInfoMsg:
+        return 1;
+    case QtWarningMsg:
+        return 2;
+    case QtCriticalMsg:
+        return 3;
+    case QtFatalMsg:
+        return 4;
+    }
+    return 4;
 }
 
 void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
+    if (!DLogManager::isWritten(type))
+        return;
+    LogState &s = state();
     const QByteArray line =
         DLogManager::formatLine(type, context.category, context.function, context.file, context.line, message)
             .toUtf8()
         + '\n';
-    LogState &s = state();
     QMutexLocker lock(&s.mutex);
     if (s.console) {
         fwrite(line.constData(), 1, size_t(line.size()), stderr);
         fflush(stderr);
     }
     if (s.file && ensureFileOpen(s)) {
+        rotateIfFull(s, line.size());
         s.output.write(line);
         s.output.flush();
     }
@@ -103,6 +147,17 @@ void install(bool LogState::*which)
 void DLogManager::registerConsoleAppender() { install(&LogState::console); }
 
 void DLogManager::registerFileAppender() { install(&LogState::file); }
+
+void DLogManager::setDebugEnabled(bool enabled) { state().debug = enabled; }
+
+bool DLogManager::isWritten(QtMsgType type) { return rank(type) >= (state().debug ? 0 : 1); }
+
+void DLogManager::setMaxFileSize(qint64 bytes)
+{
+    LogState &s = state();
+    QMutexLocker lock(&s.mutex);
+    s.maxFileSize = bytes;
+}
 
 QString DLogManager::getlogFilePath()
 {

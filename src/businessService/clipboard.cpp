@@ -214,7 +214,7 @@ void ClipBoard::onClipboardMessage(const QJsonObject& message)
     const QString text = message.value("clipboardtext").toString();
     const bool hadFiles = message.value("hadcpfiles").toBool(false);
     const double total = message.value("totalsize").toDouble(0);
-    qDebug() << "Copy message: clipboardtext" << text << "hadcpfiles" << hadFiles << "totalsize" << total;
+    qInfo() << "Copy message: text of" << text.size() << "characters, hadcpfiles" << hadFiles << "totalsize" << total;
 
     auto* mime = new QMimeData;
     if (hadFiles) {

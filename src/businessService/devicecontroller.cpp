@@ -149,7 +149,6 @@ void DeviceController::runPending()
 
 void DeviceController::injectMouse(const QJsonObject& content)
 {
-    qDebug() << "Handling mouse message" << content;
     if (content.isEmpty()) {
         qWarning() << "Received empty mouse message";
         return;
@@ -161,22 +160,18 @@ void DeviceController::injectMouse(const QJsonObject& content)
     LoginAccountStatus& status = LoginAccountStatus::instance();
     const int index = status.getScreenIndex();
     const QRect rect = status.getScreenRect(index);
-    qDebug() << "Using screen index:" << (index <= 0 ? 1 : index) << "with rect:" << rect;
     m_rectScreen = rect;
     if (QScreen* screen = QGuiApplication::primaryScreen())
         m_dPixelRatio = screen->devicePixelRatio();
-    qDebug() << "Updated screen DPI ratio:" << m_dPixelRatio;
 
     const int event = content.value("event").toInt();
     const int button = content.value("button").toInt();
     const QJsonArray pos = content.value("pos").toArray();
     mouseInjector = MouseInjector();
-    qDebug() << "Mouse event:" << QEvent::Type(event) << "button:" << Qt::MouseButtons(button);
 
     // The ratio scales the screen's size only; the capture crops the same region.
     const double x = pos.at(0).toDouble() * (rect.right() - rect.left() + 1) * m_dPixelRatio + rect.left();
     const double y = pos.at(1).toDouble() * (rect.bottom() - rect.top() + 1) * m_dPixelRatio + rect.top();
-    qDebug() << "Calculated mouse position:" << x << y;
     // The dispatcher let only finite fractions near [0, 1] through; this guards the conversion.
     const bool usesPosition = event != QEvent::Wheel && event != QEvent::MouseButtonDblClick;
     if (usesPosition && !(std::abs(x) < 1e9 && std::abs(y) < 1e9)) {
@@ -200,19 +195,16 @@ void DeviceController::injectMouse(const QJsonObject& content)
             qWarning() << "Invalid mouse position (0,0)";
             return;
         }
-        qDebug() << "Mouse button press at:" << x << y;
         mouseInjector.moveTo(xi, yi);
         mouseInjector.press(*mapped);
         m_heldButtons.insert(*mapped);
         break;
     case QEvent::MouseButtonRelease:
-        qDebug() << "Mouse button release at:" << x << y;
         mouseInjector.moveTo(xi, yi);
         mouseInjector.release(*mapped);
         m_heldButtons.remove(*mapped);
         break;
     case QEvent::MouseButtonDblClick:
-        qDebug() << "Mouse double click";
         // The release waits for the press's pause, ahead of anything that came after the click.
         mouseInjector.press(*mapped);
         m_heldButtons.insert(*mapped);
@@ -222,13 +214,11 @@ void DeviceController::injectMouse(const QJsonObject& content)
         });
         break;
     case QEvent::MouseMove:
-        qDebug() << "Mouse move to:" << x << y;
         mouseInjector.moveTo(xi, yi);
         break;
     case QEvent::Wheel: {
         const int amount = std::clamp(content.value("amount").toInt(), -kMaxWheelClicks, kMaxWheelClicks);
         const int orientation = content.value("orientation").toInt();
-        qDebug() << "Mouse wheel scroll:" << amount << "orientation:" << Qt::Orientation(orientation);
         if (orientation == Qt::Horizontal)
             mouseInjector.scrollHorizontal(amount);
         else
@@ -243,7 +233,6 @@ void DeviceController::injectMouse(const QJsonObject& content)
 
 void DeviceController::injectKeyboard(const QJsonObject& content)
 {
-    qDebug() << "Handling keyboard message" << content;
     if (content.isEmpty()) {
         qWarning() << "Received empty keyboard message";
         return;
@@ -255,7 +244,6 @@ void DeviceController::injectKeyboard(const QJsonObject& content)
     const int event = content.value("event").toInt();
     const int key = content.value("key").toInt();
     KeyboardInjector keyboard;
-    qDebug() << "Keyboard event:" << QEvent::Type(event) << "key:" << Qt::Key(key);
 
     if (event == QEvent::KeyPress) {
         if (key == Qt::Key_Meta) {
@@ -264,14 +252,11 @@ void DeviceController::injectKeyboard(const QJsonObject& content)
             return;
         }
         if (key == Qt::Key_Q && m_bFunctionKey) {
-            qDebug() << "Ignoring Q key press due to function key state";
             return;
         }
         if (key == Qt::Key_Control) {
-            qDebug() << "Control key pressed, setting function key state";
             m_bFunctionKey = true;
         }
-        qDebug() << "Key press:" << Qt::Key(key);
         const auto keysym = keyboardMap.constFind(key);
         if (keysym != keyboardMap.constEnd()) {
             keyboard.press(*keysym);
@@ -279,10 +264,8 @@ void DeviceController::injectKeyboard(const QJsonObject& content)
         }
     } else if (event == QEvent::KeyRelease) {
         if (key == Qt::Key_Control) {
-            qDebug() << "Control key released, clearing function key state";
             m_bFunctionKey = false;
         }
-        qDebug() << "Key release:" << Qt::Key(key);
         const auto keysym = keyboardMap.constFind(key);
         if (keysym != keyboardMap.constEnd()) {
             keyboard.release(*keysym);

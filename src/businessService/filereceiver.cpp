@@ -72,7 +72,6 @@ void FileReceiver::run()
         if (takeJob(&job))
             message = job.toByteArray();
         if (message.isEmpty()) {
-            qDebug() << "No data in queue, sleeping";
             msleep(10);
             continue;
         }

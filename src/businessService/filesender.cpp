@@ -42,7 +42,6 @@ void FileSender::run()
         if (takeJob(&taken))
             job = taken.toJsonObject();
         if (job.isEmpty()) {
-            qDebug() << "No files in queue, sleeping";
             msleep(10);
             continue;
         }

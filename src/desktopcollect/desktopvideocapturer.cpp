@@ -153,7 +153,6 @@ bool DesktopVideoCapturer::init()
 
 void DesktopVideoCapturer::captureFrame()
 {
-    qDebug() << "DesktopVideoCapturer::captureFrame";
     if (m_capturer) {
         m_capturing = true;
         const int64_t now = rtc::TimeMillis();
@@ -178,7 +177,6 @@ void DesktopVideoCapturer::captureFrame()
         m_capturing = false;
     }
     webrtcadapter::postDelayedTask(m_thread, m_safety, [this] { captureFrame(); }, kCaptureDelayMs);
-    qDebug() << "Scheduled next frame capture with 100ms delay";
 }
 
 void DesktopVideoCapturer::onScreenDamaged()

@@ -572,14 +572,12 @@ void VideoRenderWidgetOpengl::sendWheelEvent(QEvent::Type type, int delta, int o
 
 void VideoRenderWidgetOpengl::sendKeyboardEvent(QEvent::Type type, int key)
 {
-    qInfo() << "VideoRenderWidgetOpengl::sendKeyboardEvent---m_currentMode:" << m_currentMode;
     if (m_currentMode == 0)
         return;
     if (!m_pObserver) {
         qWarning() << "No observer to handle keyboard event";
         return;
     }
-    qDebug() << "Forwarding keyboard event to observer";
     sendToPeer(QJsonObject{{"msg", 5}, {"content", QJsonObject{{"event", int(type)}, {"key", key}}}});
 }
 

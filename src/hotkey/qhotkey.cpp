@@ -202,7 +202,6 @@ bool QHotkeyPrivate::changeRegistration(QHotkey* hotkey, bool add)
 
 void QHotkeyPrivate::activateShortcut(QHotkey::NativeShortcut shortcut)
 {
-    qDebug() << "Activating hotkey - key:" << shortcut.key << "modifiers:" << shortcut.modifier;
     // values() lists the hotkey added last first; each fires later from its own thread's loop.
     const QList<QHotkey*> hotkeys = m_shortcuts.values(shortcut);
     for (QHotkey* hotkey : hotkeys)

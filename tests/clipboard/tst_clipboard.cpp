@@ -326,8 +326,11 @@ void ClipBoardTest::announcementMarksClipboard()
     Pair p;
     p.b.session(0);
     p.b.cb.init();
-    p.b.cb.onMessage({{"msg", 11}, {"clipboardtext", "x"}, {"hadcpfiles", true}, {"totalsize", 1234.9}});
+    // The partner's clipboard text is never logged, only how long it is.
+    p.b.cb.onMessage({{"msg", 11}, {"clipboardtext", "Zq7partnerText"}, {"hadcpfiles", true}, {"totalsize", 1234.9}});
     QCOMPARE(p.b.cb.totalSize(), qint64(1234));
+    QVERIFY(m_log.contains("text of 14 characters"));
+    QVERIFY(!m_log.contains("Zq7partnerText"));
     QVERIFY(targetsSeenOutside().contains(kMarker));
     QCOMPARE(xclip({"-t", kMarker, "-o"}), kMarker.toUtf8());
 

@@ -17,6 +17,8 @@ chmod 700 "$XDG_RUNTIME_DIR"
 unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS DBUS_SYSTEM_BUS_ADDRESS XDG_SESSION_TYPE
 export QT_QPA_PLATFORM=offscreen
 export XDG_CURRENT_DESKTOP=Nimbra
+# The tests follow the programs through their debug lines, unless a test asks for the default.
+export RA_DEBUG_LOG=${RA_DEBUG_LOG-1}
 
 # Stand-ins built by the tests (fake programs, the event-log library stub) come first.
 export PATH="${RA_FAKES_BIN_DIR:-}:$PATH"

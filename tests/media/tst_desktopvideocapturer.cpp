@@ -461,7 +461,7 @@ void TestDesktopVideoCapturer::stoppedPumpAndDestroy()
     QCOMPARE(log.lines().last(), QString("DesktopVideoSource destructor"));
     pump.start(10);
     QTest::qWait(300);
-    QCOMPARE(log.count("DesktopVideoCapturer::captureFrame"), 0);
+    QCOMPARE(log.count("Initiating frame capture"), 0);
     QCOMPARE(sink.count, before);
 }
 

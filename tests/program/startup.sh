@@ -1,6 +1,30 @@
 #!/usr/bin/env bash
-# Start-up: the command line, one instance per user, the background mode, the log file.
+# Start-up: the command line (also without a display), one instance per user, the background
+# mode, the log file.
 . "$RA_SOURCE_DIR/tests/program/lib.sh"
+
+# Without a display (a terminal over ssh, a container) the command line is still answered, and a
+# start says in one line on stderr why it cannot run, after the lines the start had written.
+unset QT_QPA_PLATFORM
+prog_run nodisplay --version
+[ "$PROG_RC" = 0 ] && [ "$PROG_OUT" = "velmo-remote-assistance 6.0.18" ] || fail "--version without a display: rc $PROG_RC, '$PROG_OUT'"
+prog_run nodisplay --help
+[ "$PROG_RC" = 0 ] && grep -q -- "--server" <<< "$PROG_OUT" || fail "--help without a display: rc $PROG_RC"
+n=97
+while [ -e /tmp/.X11-unix/X$n ]; do n=$((n + 1)); done
+for display in "" ":$n"; do
+  : > "$PROG_WORK/nodisplay.log"
+  DISPLAY=$display prog_run nodisplay
+  said=$(tail -n 1 "$PROG_WORK/nodisplay.log")
+  if [ -z "$display" ]; then
+    want="remote-assistance: no X display (DISPLAY is not set); it needs an X11 session"
+  else
+    want="remote-assistance: cannot open the X display \"$display\"; it needs an X11 session"
+  fi
+  [ "$PROG_RC" = 1 ] && [ "$said" = "$want" ] || fail "start without display '$display': rc $PROG_RC, last line '$said'"
+  grep -q "init start 6.0.18" "$PROG_WORK/nodisplay.log" || fail "the start's own lines did not reach stderr"
+done
+
 prog_desktop
 
 # The command line, answered before any instance runs.
@@ -13,19 +37,30 @@ for args in "x" "x --server" "wayland 1"; do
   grep -q -- "--server" <<< "$PROG_OUT" || fail "'$args' printed no help"
 done
 
-# A normal start shows the main window and writes the log file, readable by owner and group only.
+# A normal start shows the main window and writes the log file, readable by its owner only. An
+# older run's log past the bound, readable by the group, is kept as the one old file.
+log=$(prog_log_file app)
+mkdir -p "$(dirname "$log")"
+{ head -c $((10 * 1024 * 1024)) /dev/zero | tr '\0' o; echo; echo "the end of an older run"; } > "$log"
+chmod 660 "$log"
 prog_start app
 win=$(prog_main_window app)
-log=$(prog_log_file app)
 prog_wait_log app "Starting application event loop" 10
-[ "$(stat -c %a "$log")" = 660 ] || fail "log file mode $(stat -c %a "$log")"
+for f in "$log" "$log.1"; do
+  [ "$(stat -c %a "$f")" = 600 ] || fail "$f: mode $(stat -c %a "$f")"
+done
+[ "$(tail -n 1 "$log.1")" = "the end of an older run" ] || fail "the older run's log was not kept as $log.1"
+[ "$(stat -c %s "$log")" -lt 1000000 ] || fail "the log did not begin anew"
 grep -q "init start 6.0.18" "$log" || fail "no 'init start 6.0.18' in the log file"
+grep -q '\[Debug' "$log" || fail "RA_DEBUG_LOG=1 (the tests' harness) wrote no debug lines"
 
-# The log folder follows XDG_CACHE_HOME.
+# The log folder follows XDG_CACHE_HOME. Without RA_DEBUG_LOG neither the file nor stderr gets
+# debug lines.
 _prog_user other
-"${_prog_cmd[@]}" XDG_CACHE_HOME="$PROG_WORK/elsewhere" "$PROG_BIN" x > /dev/null 2>> "$PROG_WORK/other.log" || true
-grep -q "init start 6.0.18" "$PROG_WORK/elsewhere/nimbra/velmo-remote-assistance/velmo-remote-assistance.log" \
-  || fail "no log file under XDG_CACHE_HOME"
+"${_prog_cmd[@]}" RA_DEBUG_LOG= XDG_CACHE_HOME="$PROG_WORK/elsewhere" "$PROG_BIN" x > /dev/null 2>> "$PROG_WORK/other.log" || true
+other_log=$PROG_WORK/elsewhere/nimbra/velmo-remote-assistance/velmo-remote-assistance.log
+grep -q "init start 6.0.18" "$other_log" || fail "no log file under XDG_CACHE_HOME"
+grep -q '\[Debug' "$other_log" "$PROG_WORK/other.log" && fail "debug lines without RA_DEBUG_LOG"
 
 # --help is answered by the parser even while an instance runs.
 prog_run app --help

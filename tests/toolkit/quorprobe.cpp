@@ -3,7 +3,7 @@
 //   quor_probe instance <key>    claims the instance lock; prints "first" and then one line
 //                                "new <pid> <arguments...>" per later instance, or "second"
 //                                and exits with 3 when another process holds the lock
-//   quor_probe log <file>        logs one line of each level to the console and <file>
+//   quor_probe log <file> [debug] logs one line of each level to the console and <file>
 #include "quor/dapplication.h"
 #include "quor/dguiapplicationhelper.h"
 #include "quor/dlogmanager.h"
@@ -39,6 +39,7 @@ int main(int argc, char **argv)
     }
     if (args.value(1) == QLatin1String("log")) {
         Quor::Core::DLogManager::setlogFilePath(args.value(2));
+        Quor::Core::DLogManager::setDebugEnabled(args.value(3) == QLatin1String("debug"));
         Quor::Core::DLogManager::registerConsoleAppender();
         Quor::Core::DLogManager::registerFileAppender();
         qDebug() << "debug line" << 1;

@@ -4,10 +4,19 @@
 #include "quor/dlogmanager.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using Quor::Gui::DGuiApplicationHelper;
 using Quor::Gui::DPalette;
+
+namespace {
+QString readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+}  // namespace
 
 class TestHelper : public QObject
 {
@@ -81,6 +90,59 @@ private Q_SLOTS:
                  qEnvironmentVariable("XDG_CACHE_HOME") + "/nimbra/quor-test/quor-test.log");
         Quor::Core::DLogManager::setlogFilePath("/tmp/elsewhere.log");
         QCOMPARE(Quor::Core::DLogManager::getlogFilePath(), QString("/tmp/elsewhere.log"));
+    }
+
+    // The file: its owner's alone (also when an older run left it readable by the group), info
+    // and above unless debug is asked for, and never more than the bound plus one old file.
+    void logFilePrivateLevelledAndBounded()
+    {
+        using Quor::Core::DLogManager;
+        QTemporaryDir dir;
+        const QString path = dir.filePath("app.log");
+        {
+            QFile older(path);
+            QVERIFY(older.open(QIODevice::WriteOnly));
+            older.write("from an older run\n");
+        }
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+        const QtMessageHandler testHandler = qInstallMessageHandler(nullptr);
+        qInstallMessageHandler(testHandler);
+        DLogManager::setlogFilePath(path);
+        DLogManager::setMaxFileSize(1000);
+        DLogManager::registerFileAppender();
+        qDebug() << "a debug line";
+        qInfo() << "an info line";
+        DLogManager::setDebugEnabled(true);
+        qDebug() << "a line asked for";
+        DLogManager::setDebugEnabled(false);
+        QFile::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), ownerOnly);
+        QString text = readAll(path);
+        QVERIFY(text.startsWith("from an older run\n"));
+        QVERIFY(!text.contains("a debug line"));
+        QVERIFY(text.contains("[Info   ]"));
+        QVERIFY(text.contains("an info line"));
+        QVERIFY(text.contains("a line asked for"));
+
+        for (int i = 0; i < 40; ++i)
+            qWarning().noquote() << QString("line %1 ").arg(i, 2, 10, QChar('0')) + QString(40, 'x');
+        qInstallMessageHandler(testHandler);
+        DLogManager::setMaxFileSize(DLogManager::kDefaultMaxFileSize);
+        const QString old = path + ".1";
+        QVERIFY(QFileInfo(path).size() <= 1000);
+        QVERIFY(QFileInfo(old).size() <= 1000);
+        QVERIFY(!QFileInfo::exists(path + ".2"));
+        QCOMPARE(QFile::permissions(old) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), ownerOnly);
+        // Nothing is lost at the turn: the old file ends where the new one begins.
+        const QStringList lines = (readAll(old) + readAll(path)).split('\n', Qt::SkipEmptyParts);
+        QVERIFY(lines.last().endsWith("line 39 " + QString(40, 'x')));
+        for (int i = 1; i < lines.size(); ++i) {
+            const int at = lines[i].indexOf("line ");
+            const int before = lines[i - 1].indexOf("line ");
+            if (at >= 0 && before >= 0)
+                QCOMPARE(lines[i].mid(at + 5, 2).toInt(), lines[i - 1].mid(before + 5, 2).toInt() + 1);
+        }
+        DLogManager::setlogFilePath("/tmp/elsewhere.log");
     }
 
     void colourHelpers_data()

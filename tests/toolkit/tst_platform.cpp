@@ -84,12 +84,12 @@ private Q_SLOTS:
     }
 
     // Each line names level, function signature and source file, on the console and in the
-    // file, whose folder is created.
+    // file, whose folder is created (debug lines asked for).
     void logLines()
     {
         const QString file = QDir::homePath() + "/.cache/nimbra/app/app.log";
         QProcess probe;
-        probe.start(qEnvironmentVariable("QUOR_PROBE"), {"log", file});
+        probe.start(qEnvironmentVariable("QUOR_PROBE"), {"log", file, "debug"});
         QVERIFY(probe.waitForFinished(20000));
         QCOMPARE(probe.exitCode(), 0);
         const QStringList console = QString::fromUtf8(probe.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
