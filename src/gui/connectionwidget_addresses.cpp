@@ -97,13 +97,10 @@ void ConnectionWidget::TimerGetIpCount()
 
 void ConnectionWidget::loadIpList()
 {
-    qDebug() << "Loading IP address list";
     QStringList addresses;
     DbusConnectInfo::instance().getLocalIpList(addresses);
-    if (addresses.isEmpty()) {
-        qDebug() << "Getting IP addresses from network interfaces";
+    if (addresses.isEmpty())
         collectInterfaceAddresses(addresses);
-    }
     m_localIpList = QStringList{QStringLiteral("0.0.0.0"), QStringLiteral("127.0.0.1")} + addresses;
     if (addresses.size() >= 2) {
         m_pIpLabel->hide();
