@@ -22,20 +22,10 @@ e2e_works_b hello
 e2e_step "A clicked and typed into the window on B"
 
 # --- chat both ways ----------------------------------------------------------------------------
-on a click_tool "$E2E_VIEW" chat
-achat=$(on a chat_window)
-on a prog_type "hello from A"
-on a prog_key Return
-# A's text opens B's chat window; B answers there.
-bchat=$(on b prog_window b 550 500 10)
-on b prog_click "$bchat" 200 455
-on b prog_type "hello from B"
-on b prog_key Return
-prog_wait_log a 'recNewsData received message' 10
+e2e_chat "hello from A" "hello from B"
 sleep 0.5
 e2e_step "A and B chatted, each text shown on both sides"
-on a prog_close "$achat"
-on b prog_close "$bchat"
+e2e_chat_close
 
 # --- View stops A's input; a control request B allows brings it back; Ctrl+Q takes it back ----
 on a click_tool "$E2E_VIEW" view

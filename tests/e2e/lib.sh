@@ -159,6 +159,24 @@ e2e_works_b() {
   _prog_poll 10 _e2e_typed "$mark" "$1" || fail "A's typing did not reach the window on B: $(e2e_text_since "$mark" | tr '\n' ' ')"
 }
 
+# e2e_chat TEXT_A TEXT_B: A opens its chat window (in E2E_CHAT_a) and sends TEXT_A, which opens
+# B's (in E2E_CHAT_b); B answers TEXT_B there, and A receives it. e2e_chat_close closes both.
+e2e_chat() {
+  on a click_tool "$E2E_VIEW" chat
+  E2E_CHAT_a=$(on a chat_window)
+  on a prog_type "$1"
+  on a prog_key Return
+  E2E_CHAT_b=$(on b prog_window b 550 500 10)
+  on b prog_click "$E2E_CHAT_b" 200 455
+  on b prog_type "$2"
+  on b prog_key Return
+  prog_wait_log a 'recNewsData received message' 10
+}
+e2e_chat_close() {
+  on a prog_close "$E2E_CHAT_a"
+  on b prog_close "$E2E_CHAT_b"
+}
+
 # e2e_click_arrives: true when a click of A's reaches B's text window within 5 s.
 e2e_click_arrives() {
   local before tx ty; before=$(grep -c '^button' "$PROG_WORK/b-text.log")
