@@ -266,7 +266,6 @@ bool MessageFrame::eventFilter(QObject* watched, QEvent* event)
     if (m_textEdit && watched == m_textEdit->viewport() && event->type() == QEvent::Wheel)
         return true;  // the wheel scrolls neither the bubble nor the column
     if (m_textEdit && watched == m_textEdit) {
-        qInfo() << "QEvent::QTextEditor    " << event->type();
         if (event->type() == QEvent::FocusOut) {
             // Focus lost to the box's own context menu (after a press or a polish) keeps the
             // selection, so Copy still has something to copy.
