@@ -257,7 +257,7 @@ void TestRenderInput::withoutObserverDropsQuietlyExceptKeys()
     m_widget->setObserver(nullptr);
     LogCapture log;
     deliver(m_widget, filteredTab(QEvent::KeyPress));
-    QCOMPARE(log.lines(), QStringList{"VideoRenderWidgetOpengl::sendKeyboardEvent---m_currentMode: 0"});
+    QCOMPARE(log.lines(), QStringList());
 
     m_widget->currentMode() = 1;
     log.clear();
@@ -266,8 +266,7 @@ void TestRenderInput::withoutObserverDropsQuietlyExceptKeys()
     QCOMPARE(log.lines(), QStringList());
 
     deliver(m_widget, key(QEvent::KeyPress, Qt::Key_A));
-    QCOMPARE(log.lines(), (QStringList{"VideoRenderWidgetOpengl::sendKeyboardEvent---m_currentMode: 1",
-                                       "No observer to handle keyboard event"}));
+    QCOMPARE(log.lines(), QStringList{"No observer to handle keyboard event"});
 }
 
 QUOR_TEST_MAIN(TestRenderInput)

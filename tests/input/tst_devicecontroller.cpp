@@ -275,7 +275,6 @@ private slots:
     void controlQNotTyped()
     {
         DeviceController* dc = DeviceController::instance();
-        QTest::ignoreMessage(QtDebugMsg, "Ignoring Q key press due to function key state");
         dc->handlerKeyboardMessage(key(6, Qt::Key_Control));
         dc->handlerKeyboardMessage(key(6, Qt::Key_Q));
         dc->handlerKeyboardMessage(key(7, Qt::Key_Q));
