@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
@@ -25,6 +27,7 @@ private Q_SLOTS:
     void recordArguments_data();
     void recordArguments();
     void recordsTheScreen();
+    void recordsThePrimaryMonitorInPlace();
     void indicatorStopsTheRecording();
     void stopWhileIdle();
     void ffmpegMissing();
@@ -155,6 +158,63 @@ void TestScreenRecorder::recordsTheScreen()
             indicator << call.toObject()["member"].toString();
     QCOMPARE(indicator, (QStringList{"onStart", "onStop"}));
     QCOMPARE(Settings::instance()->value(kPidKey).toString(), QString());
+}
+
+void TestScreenRecorder::recordsThePrimaryMonitorInPlace()
+{
+    // The X server's own account of its monitors, in its pixels ("0: name W/MMxH/MM+X+Y  OUTPUT"):
+    // the primary one holds the server's output.
+    QProcess monitors;
+    monitors.start("xrandr", {"--listmonitors"});
+    QVERIFY(monitors.waitForFinished(10000));
+    QRect monitor, root;
+    const QRegularExpression line("^\\s*\\d+: [+*]*\\S+ (\\d+)/\\d+x(\\d+)/\\d+\\+(\\d+)\\+(\\d+)\\s+(\\S*)\\s*$",
+                                  QRegularExpression::MultilineOption);
+    for (const QRegularExpressionMatch& m : line.globalMatch(QString::fromUtf8(monitors.readAllStandardOutput()))) {
+        const QRect rect(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(), m.captured(2).toInt());
+        root |= rect;
+        if (m.captured(5) == "screen")
+            monitor = rect;
+    }
+    QVERIFY2(!monitor.isEmpty(), "no primary monitor");
+
+    // The primary monitor in one colour with a mark in its top-left corner, the rest in another,
+    // painted on the root window.
+    QImage painted(root.size(), QImage::Format_RGB32);
+    painted.fill(QColor("#c06040"));
+    {
+        QPainter painter(&painted);
+        painter.fillRect(monitor, QColor("#4080c0"));
+        painter.fillRect(QRect(monitor.topLeft(), QSize(64, 64)), QColor("#f0f040"));
+    }
+    const QString png = QDir(m_temp).filePath("root.png");
+    QVERIFY(painted.save(png));
+    QProcess display;
+    display.start("display", {"-window", "root", png});
+    QVERIFY(display.waitForFinished(20000));
+
+    DbusConnectInfo& info = DbusConnectInfo::instance();
+    info.startScreenRecord();
+    QTest::qWait(2500);
+    info.stopScreenRecord();
+    QVERIFY(!waitForNotification("Saved to ").isEmpty());
+    const QStringList files = QDir(m_desktop).entryList({"*.mp4"}, QDir::Files, QDir::Time);
+    QVERIFY(!files.isEmpty());
+    const QString frame = QDir(m_temp).filePath("frame.png");
+    QProcess extract;
+    extract.start("ffmpeg", {"-v", "error", "-y", "-i", QDir(m_desktop).filePath(files.first()), "-frames:v", "1", frame});
+    QVERIFY(extract.waitForFinished(20000));
+    const QImage recorded(frame);
+    QCOMPARE(recorded.size(), monitor.size());
+    const auto near = [](QColor a, const char* b) {
+        const QColor c(b);
+        return std::abs(a.red() - c.red()) < 24 && std::abs(a.green() - c.green()) < 24 && std::abs(a.blue() - c.blue()) < 24;
+    };
+    QVERIFY2(near(recorded.pixelColor(20, 20), "#f0f040"), qPrintable(recorded.pixelColor(20, 20).name()));
+    QVERIFY2(near(recorded.pixelColor(100, 20), "#4080c0"), qPrintable(recorded.pixelColor(100, 20).name()));
+    const QPoint far(recorded.width() - 20, recorded.height() - 20);
+    QVERIFY2(near(recorded.pixelColor(far), "#4080c0"), qPrintable(recorded.pixelColor(far).name()));
+    QVERIFY(QFile::remove(QDir(m_desktop).filePath(files.first())));
 }
 
 void TestScreenRecorder::indicatorStopsTheRecording()
