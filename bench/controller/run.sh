@@ -7,36 +7,8 @@
 # session harness is the controlled side on display T in namespace B and injects through the
 # device controller. The baseline is vncviewer (namespace A, display V, full screen) against
 # x0vncserver (namespace B, display T). Needs root. Usage: bench/controller/run.sh [build dir]
-set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-export RA_BUILD_DIR=$(cd "${1:-$root/build}" && pwd)
-export RA_SOURCE_DIR=$root
-[ "$(id -u)" -eq 0 ] || { echo "bench: needs root for its network namespaces"; exit 1; }
-state=$(mktemp -d /tmp/ra-bench-controller.XXXXXX)
-export HOME=$state
-# As the tests run: the stand-ins first on the paths, nothing from the machine's own desktop.
-export PATH="$RA_BUILD_DIR/tests/fakes/bin:$PATH"
-export LD_LIBRARY_PATH="$RA_BUILD_DIR/tests/fakes/lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
-unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS DBUS_SYSTEM_BUS_ADDRESS XDG_SESSION_TYPE
-export XDG_CURRENT_DESKTOP=Nimbra
-bash "$root/tests/harness/fixture-netns.sh" start "$state/ns" > /dev/null
-. "$state/ns/netns.env"
-export RA_NETNS_A RA_NETNS_B RA_IP_A RA_IP_B
-. "$root/tests/home/home-lib.sh"
-. "$root/tests/controller/lib.sh"
-# Everything left in the bench's own namespaces is the bench's (a process started there may have
-# forked away from the pid the script holds).
-_bench_cleanup() {
-  _prog_cleanup
-  local p
-  for p in $(ip netns pids "$RA_NETNS_A" 2>/dev/null) $(ip netns pids "$RA_NETNS_B" 2>/dev/null); do
-    kill "$p" 2>/dev/null || true
-  done
-  bash "$root/tests/harness/fixture-netns.sh" stop "$state/ns" > /dev/null 2>&1
-  rm -rf "$state"
-}
-trap _bench_cleanup EXIT
-trap 'exit 143' TERM INT
+. "$root/bench/program-lib.sh"
 probe=$RA_BUILD_DIR/bench/controller/bench_controller_latency
 moves=${BENCH_MOVES:-200} colours=${BENCH_COLOURS:-40}
 
@@ -46,12 +18,7 @@ partner_display '#202020'
 target_display=$PARTNER_DISPLAY
 
 # --- the program ----------------------------------------------------------------------------------
-partner b --listen --answer control --inject --run-seconds 900
-partner_wait b '^ready' 20
-start_program
-connect_to "$RA_IP_B"
-view=$(controller_window 30)
-partner_wait b '^session-start role=controlled mode=control' 20
+bench_session
 sleep 3
 read -r vx vy vw vh <<< "$(xwininfo -id "$view" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
   /^  Width/ {w=$NF} /^  Height/ {h=$NF} END {print x, y, w, h}')"

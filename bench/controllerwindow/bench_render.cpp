@@ -1,18 +1,34 @@
-// Renderer benchmark, run on an X display (run.sh starts a private Xvfb of 1920x1080): the time
-// to upload and draw one 1920x1080 I420 frame through the remote-screen renderer (finished on the
-// GPU, here Mesa's software rasteriser), median and p90 over 100 frames, beside the same frame
-// converted with libyuv and drawn with QPainter into a 1920x1080 image, and a plain QImage draw.
+// Renderer benchmark, run on an X display (run.sh starts a private Xvfb of 1920x1080):
+//   - the time to upload and draw one 1920x1080 I420 frame through the remote-screen renderer
+//     (finished on the GPU, here Mesa's software rasteriser), median and p90 over 100 frames,
+//     beside the same frame converted with libyuv and drawn with QPainter into a 1920x1080 image,
+//     and a plain QImage draw;
+//   - the renderer as the controller window holds it (a full-screen top-level, a 50 px title bar
+//     of plain widgets above it), fed ten frames a second: the process's CPU per frame handed
+//     over (all its threads, the software rasteriser's included), and the time from the hand-over
+//     to the new colour on the X screen, read by a second X connection as a viewer's pixels are;
+//     then the same number of repeats of an unchanged frame, and a still second with nothing
+//     handed over.
 #include "gui/videorenderwidgetopengl.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
+#include <QOpenGLContext>
 #include <QPainter>
+#include <QVBoxLayout>
 #include <QtTest/QTest>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -23,11 +39,20 @@ constexpr int kWidth = 1920, kHeight = 1080;
 class TimedRenderer : public VideoRenderWidgetOpengl
 {
 public:
+    QByteArray glRenderer()
+    {
+        if (!makeCurrent())
+            return "(none)";
+        const QByteArray name(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+        doneCurrent();
+        return name;
+    }
     void drawOnce()
     {
-        makeCurrent();
+        if (!makeCurrent())
+            return;
         paintGL();
-        context()->functions()->glFinish();
+        QOpenGLContext::currentContext()->functions()->glFinish();
         doneCurrent();
     }
 };
@@ -40,6 +65,34 @@ rtc::scoped_refptr<webrtc::I420Buffer> frame(uint8_t shade)
             f->MutableDataY()[y * f->StrideY() + x] = uint8_t(x + y + shade);
     std::fill_n(f->MutableDataU(), f->StrideU() * f->ChromaHeight(), uint8_t(100 + shade));
     std::fill_n(f->MutableDataV(), f->StrideV() * f->ChromaHeight(), uint8_t(150 - shade));
+    return f;
+}
+
+double cpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// The colour of one pixel of the X screen, as another client sees it.
+unsigned long screenPixel(Display* display, int x, int y)
+{
+    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return 0;
+    const unsigned long p = XGetPixel(image, 0, 0) & 0xffffff;
+    XDestroyImage(image);
+    return p;
+}
+
+rtc::scoped_refptr<webrtc::I420Buffer> flat(uint8_t y, uint8_t u, uint8_t v)
+{
+    auto f = webrtc::I420Buffer::Create(kWidth, kHeight);
+    std::fill_n(f->MutableDataY(), f->StrideY() * kHeight, y);
+    std::fill_n(f->MutableDataU(), f->StrideU() * f->ChromaHeight(), u);
+    std::fill_n(f->MutableDataV(), f->StrideV() * f->ChromaHeight(), v);
     return f;
 }
 
@@ -75,13 +128,16 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("GL renderer: %s\n",
-                reinterpret_cast<const char*>(renderer.context()->functions()->glGetString(GL_RENDERER)));
+                renderer.glRenderer().constData());
     renderer.slotShowYuv(frames[1].get());
     renderer.drawOnce(); // warm-up: first texture allocation
     report("renderer upload + draw (I420, 3 textures)", timeEach([&](int i) {
                renderer.slotShowYuv(frames[i % 2].get());
                renderer.drawOnce();
            }));
+
+    // An exposure draws again from the textures already filled.
+    report("renderer draw alone (textures kept)", timeEach([&](int) { renderer.drawOnce(); }));
 
     QImage target(kWidth, kHeight, QImage::Format_RGB32);
     QImage converted(kWidth, kHeight, QImage::Format_ARGB32);
@@ -94,5 +150,67 @@ int main(int argc, char** argv)
     report("baseline: QPainter drawImage of a ready QImage", timeEach([&](int) {
                QPainter(&target).drawImage(0, 0, converted);
            }));
+    renderer.hide();
+
+    // --- in a window ------------------------------------------------------------------------------
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* title = new QLabel("title bar");
+    title->setFixedHeight(50);
+    layout->addWidget(title);
+    auto* shown = new VideoRenderWidgetOpengl;
+    layout->addWidget(shown, 1);
+    window.setGeometry(0, 0, kWidth, kHeight);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        std::fprintf(stderr, "the window was not shown\n");
+        return 1;
+    }
+    // Dark red and dark green, far apart in every channel of the screen's picture.
+    const rtc::scoped_refptr<webrtc::I420Buffer> colours[2] = {flat(63, 102, 192), flat(96, 83, 70)};
+    shown->slotShowYuv(colours[1].get());
+    QTest::qWait(500);
+    Display* viewer = XOpenDisplay(nullptr);
+    const int cx = kWidth / 2, cy = 50 + (kHeight - 50) / 2;
+    std::vector<double> latency;
+    const double before = cpuMs();
+    for (int i = 0; i < kFrames; ++i) {
+        const unsigned long old = screenPixel(viewer, cx, cy);
+        std::atomic<bool> seen{false};
+        QElapsedTimer t;
+        t.start();
+        std::thread poll([&] {
+            while (t.elapsed() < 2000 && screenPixel(viewer, cx, cy) == old)
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+            latency.push_back(t.nsecsElapsed() / 1e6);
+            seen = true;
+        });
+        shown->slotShowYuv(colours[i % 2].get());
+        while (!seen)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        poll.join();
+        QTest::qWait(int(std::max<qint64>(0, 100 - t.elapsed())));
+    }
+    const double changed = cpuMs() - before;
+    report("window: hand-over to the screen's pixel", latency);
+    std::printf("%-48s %7.2f ms a frame\n", "window: process CPU per changed frame", changed / kFrames);
+
+    const double repeatsBefore = cpuMs();
+    for (int i = 0; i < kFrames; ++i) {
+        // A repeat: the same picture in a new buffer, as a decoder hands over a still screen.
+        shown->slotShowYuv(flat(96, 83, 70).get());
+        QTest::qWait(100);
+    }
+    const double repeats = cpuMs() - repeatsBefore - 0;
+    std::printf("%-48s %7.2f ms a frame (making the buffer included)\n", "window: process CPU per repeated frame",
+                repeats / kFrames);
+    const int stillSeconds = qEnvironmentVariableIntValue("BENCH_STILL_SECONDS") > 0
+        ? qEnvironmentVariableIntValue("BENCH_STILL_SECONDS") : 1;
+    const double stillBefore = cpuMs();
+    QTest::qWait(stillSeconds * 1000);
+    std::printf("%-48s %7.2f ms\n", "window: process CPU per still second", (cpuMs() - stillBefore) / stillSeconds);
+    XCloseDisplay(viewer);
     return 0;
 }

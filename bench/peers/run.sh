@@ -4,9 +4,13 @@
 #   ours:     the session harness on both sides (the controller reads the decoded frame)
 #   TigerVNC: x0vncserver on B, vncviewer full screen on A
 #   x11vnc:   x11vnc on B, the same vncviewer on A
+#   ours, window: the program as controller, its window maximised on a screen of its own like A's,
+#             the harness on B (bench/peers/window.sh)
 # Figures: CPU of each side over 30 s of a still screen with the partner connected (from /proc,
 # % of one core); screen colour change on B to the receiving side, p50/p90 of 30 switches (ours:
-# the harness's decoded pixel; VNC: a pixel poller on A); connect to the first frame, p50 of 10
+# the harness's decoded pixel; ours, window, and VNC: a pixel poller on the controller's screen);
+# the controller's CPU per switch (ms, all its threads: decoding and drawing, on Mesa's software
+# OpenGL for ours); connect to the first frame, p50 of 10
 # (ours: connect call to the first decoded frame; VNC: viewer start to the first paint on A);
 # input: pointer moves sent from A to the pointer on B, p50 of 40 (ours: the harness's move
 # message to the injected pointer; VNC: a pointer warp on A over the viewer to B's pointer).
@@ -43,7 +47,9 @@ cpu() {
 percentile() { sort -n | awk -v p="$1" -v d="${2:-0}" '{ v[NR] = $1 } END { i = int(NR * p / 100 + 0.5); if (i < 1) i = 1; if (NR) printf "%.*f", d, v[i]; else printf "-" }'; }
 # latencies FLIPS RECEIVED: for each switch, the first received colour near it after it, in ms.
 latencies() {
+  # The counters start at 0 as numbers: an unset one indexes its first element "" and loses it.
   awk 'function near(a, b,   i, d) { for (i = 1; i <= 3; i++) { d = a[i] - b[i]; if (d * d > 900) return 0 } return 1 }
+       BEGIN { n = 0; m = 0 }
        FNR == NR { split($0, f, /[ =]/); want[n] = f[2]; at[n++] = f[4]; next }
        { split($0, g, /[ =]/); got[m] = g[2]; when[m++] = g[4] }
        END { for (i = 0; i < n; i++) { split(want[i], w, ","); end = (i + 1 < n) ? at[i + 1] : 1e18
@@ -107,6 +113,15 @@ paste <(sed -n 's/^connect ip=.* t=\([0-9]*\)$/\1/p' "$work/a.log") \
       <(sed -n 's/^first-frame 1920x1080 t=\([0-9]*\)$/\1/p' "$work/a.log") | awk 'NF == 2 { print $2 - $1 }' > "$work/connect-ours.txt"
 kill "$PID_b"; wait "$PID_b" 2>/dev/null || true
 
+# --- ours, read on the controller's screen ------------------------------------------------------------
+reset_b
+RA_NETNS_A=$RA_NETNS_A RA_NETNS_B=$RA_NETNS_B RA_IP_A=$RA_IP_A RA_IP_B=$RA_IP_B CPU_SECONDS=$cpu_seconds \
+  SWITCHES=$switches bash "$root/bench/peers/window.sh" "$RA_BUILD_DIR" "$work" > "$work/window.log" 2>&1 \
+  || { tail -n 40 "$work/window.log"; fail "the program's row did not run"; }
+read -r fig[window,cpu_b] fig[window,cpu_a] < "$work/cpu-window.txt"
+read -r fig[window,change_cpu] fig[window,frame_cpu] fig[window,frames] < "$work/change-cpu-window.txt"
+latencies "$work/flips-window.txt" "$work/seen-window.txt" > "$work/lat-window.txt"
+
 # --- a VNC peer: name, server command (run in B's namespace on display B) ---------------------------
 vnc_peer() {
   local name=$1; shift
@@ -147,7 +162,11 @@ vnc_peer() {
   DISPLAY=$DISPLAY_A "$XPIXEL" poll 960 540 $((switches * 700 / 1000 + 5)) > "$work/seen-$name.txt" &
   local poller=$!
   sleep 0.5
+  local t0; t0=$(ticks "$VIEWER")
   flip_b "$name"
+  sleep 1
+  fig[$name,change_cpu]=$(awk -v a="$t0" -v b="$(ticks "$VIEWER")" -v n="$switches" -v hz="$(getconf CLK_TCK)" \
+    'BEGIN { printf "%.1f", (b - a) / hz * 1000 / n }')
   wait "$poller"
   latencies "$work/flips-$name.txt" "$work/seen-$name.txt" > "$work/lat-$name.txt"
   watch_pointer_b $((moves / 4 + 5)) "$name"
@@ -162,6 +181,8 @@ vnc_peer tigervnc x0vncserver -display "$DISPLAY_B" -rfbport 5900 -localhost no 
 vnc_peer x11vnc x11vnc -display "$DISPLAY_B" -rfbport 5900 -listen "$RA_IP_B" -nopw -forever -shared -quiet
 
 # --- the table ---------------------------------------------------------------------------------------
+fig[window,p50]=$(percentile 50 < "$work/lat-window.txt"); fig[window,p90]=$(percentile 90 < "$work/lat-window.txt")
+fig[window,nlat]=$(wc -l < "$work/lat-window.txt")
 for n in ours tigervnc x11vnc; do
   fig[$n,p50]=$(percentile 50 < "$work/lat-$n.txt"); fig[$n,p90]=$(percentile 90 < "$work/lat-$n.txt")
   fig[$n,connect]=$(percentile 50 < "$work/connect-$n.txt")
@@ -171,22 +192,30 @@ for n in ours tigervnc x11vnc; do
 done
 best() { awk -v o="$1" -v a="$2" -v b="$3" 'BEGIN { m = (a < b) ? a : b; if (m <= 0) print "-"; else printf "%.1f", o / m }'; }
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg); $(nproc) processors"
-printf '| figure | ours | TigerVNC | x11vnc | ours/best |\n|---|---|---|---|---|\n'
+# "ours/best" sets the window's figure beside the better VNC peer (the harness's where the window
+# has none).
+printf '| figure | ours (harness) | ours (window) | TigerVNC | x11vnc | ours/best |\n|---|---|---|---|---|---|\n'
 for row in "cpu_b:controlled-side CPU, still screen, % of a core" "cpu_a:controller-side CPU, still screen, % of a core"; do
   k=${row%%:*}
-  printf '| %s | %s | %s | %s | %s |\n' "${row#*:}" "${fig[ours,$k]}" "${fig[tigervnc,$k]}" "${fig[x11vnc,$k]}" \
-    "$(best "${fig[ours,$k]}" "${fig[tigervnc,$k]}" "${fig[x11vnc,$k]}")"
+  printf '| %s | %s | %s | %s | %s | %s |\n' "${row#*:}" "${fig[ours,$k]}" "${fig[window,$k]}" "${fig[tigervnc,$k]}" \
+    "${fig[x11vnc,$k]}" "$(best "${fig[window,$k]}" "${fig[tigervnc,$k]}" "${fig[x11vnc,$k]}")"
 done
-printf '| screen colour change to the receiving side, p50 / p90 ms (n %s/%s/%s) | %s / %s | %s / %s | %s / %s | %s |\n' \
-  "${fig[ours,nlat]}" "${fig[tigervnc,nlat]}" "${fig[x11vnc,nlat]}" "${fig[ours,p50]}" "${fig[ours,p90]}" \
-  "${fig[tigervnc,p50]}" "${fig[tigervnc,p90]}" "${fig[x11vnc,p50]}" "${fig[x11vnc,p90]}" \
-  "$(best "${fig[ours,p50]}" "${fig[tigervnc,p50]}" "${fig[x11vnc,p50]}")"
-printf '| connect to first frame, p50 ms (n %s/%s/%s) | %s | %s | %s | %s |\n' "${fig[ours,nconn]}" \
+printf '| controller CPU per colour switch, ms | - | %s | %s | %s | %s |\n' "${fig[window,change_cpu]}" \
+  "${fig[tigervnc,change_cpu]}" "${fig[x11vnc,change_cpu]}" \
+  "$(best "${fig[window,change_cpu]}" "${fig[tigervnc,change_cpu]}" "${fig[x11vnc,change_cpu]}")"
+printf '| screen colour change to the receiving side, p50 / p90 ms (n %s/%s/%s/%s) | %s / %s | %s / %s | %s / %s | %s / %s | %s |\n' \
+  "${fig[ours,nlat]}" "${fig[window,nlat]}" "${fig[tigervnc,nlat]}" "${fig[x11vnc,nlat]}" "${fig[ours,p50]}" "${fig[ours,p90]}" \
+  "${fig[window,p50]}" "${fig[window,p90]}" "${fig[tigervnc,p50]}" "${fig[tigervnc,p90]}" "${fig[x11vnc,p50]}" "${fig[x11vnc,p90]}" \
+  "$(best "${fig[window,p50]}" "${fig[tigervnc,p50]}" "${fig[x11vnc,p50]}")"
+printf '| connect to first frame, p50 ms (n %s/%s/%s) | %s | - | %s | %s | %s |\n' "${fig[ours,nconn]}" \
   "${fig[tigervnc,nconn]}" "${fig[x11vnc,nconn]}" "${fig[ours,connect]}" "${fig[tigervnc,connect]}" "${fig[x11vnc,connect]}" \
   "$(best "${fig[ours,connect]}" "${fig[tigervnc,connect]}" "${fig[x11vnc,connect]}")"
-printf '| input move to the pointer on the controlled screen, p50 ms (n %s/%s/%s) | %s | %s | %s | %s |\n' "${fig[ours,ninput]}" \
+printf '| input move to the pointer on the controlled screen, p50 ms (n %s/%s/%s) | %s | - | %s | %s | %s |\n' "${fig[ours,ninput]}" \
   "${fig[tigervnc,ninput]}" "${fig[x11vnc,ninput]}" "${fig[ours,input]}" "${fig[tigervnc,input]}" "${fig[x11vnc,input]}" \
   "$(best "${fig[ours,input]}" "${fig[tigervnc,input]}" "${fig[x11vnc,input]}")"
+echo "ours (window): ${fig[window,frames]} frames drawn for $switches switches, ${fig[window,frame_cpu]} ms of controller CPU per frame drawn"
+echo "ours (window), from the switch on B to the pixel on A's screen, stage to stage:"
+cat "$work/stages-window.txt"
 # The raw figures and the peers' logs, for a look behind the table.
 keep=$RA_BUILD_DIR/bench-logs/peers
 rm -rf "$keep"; mkdir -p "$keep"; cp "$work"/*.txt "$work"/*.log "$keep"/ 2>/dev/null || true

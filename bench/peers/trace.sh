@@ -45,18 +45,8 @@ kill "$PID_a"; wait "$PID_a" 2>/dev/null || true
 { trace_lines b B; trace_lines a A; sed -n 's/^flip .* t=\([0-9.]*\)$/\1 B flip/p' "$work/flips.txt";
   sed -n 's/^pixel rgb=.* t=\([0-9]*\)$/\1.999 A pixel/p' "$work/a.log"; } | sort -n > "$work/change.txt"
 # From each switch, the first of each stage after the one before it.
-awk '
-  BEGIN { n = split("B:capture-start B:capture-end:changed B:encode-in B:encode-out A:decode-in A:decode-out A:sink A:pixel", st, " ") }
-  function matches(i, side, stage, detail,   want) { split(st[i], want, ":"); return side == want[1] && stage == want[2] && (want[3] == "" || detail == want[3]) }
-  $3 == "flip" { if (k > 0 && k <= n) partial++; k = 1; at = $1; from = $1; next }
-  k >= 1 && k <= n && matches(k, $2, $3, $4) { d[k, ++c[k]] = $1 - from; from = $1; if (k == n) total[++tn] = $1 - at; k++ }
-  function p50(i,   m, j, v, x, y, t) { m = c[i]; for (j = 1; j <= m; j++) v[j] = d[i, j]
-      for (x = 1; x <= m; x++) for (y = x + 1; y <= m; y++) if (v[y] < v[x]) { t = v[x]; v[x] = v[y]; v[y] = t }
-      return m ? v[int((m + 1) / 2)] : -1 }
-  END { prev = "switch"
-        for (i = 1; i <= n; i++) { printf "  %-24s -> %-24s p50 %7.1f ms (n %d)\n", prev, st[i], p50(i), c[i]; prev = st[i] }
-        for (j = 1; j <= tn; j++) d[n + 1, j] = total[j]; c[n + 1] = tn
-        printf "  %-53s p50 %7.1f ms (n %d)\n", "switch -> pixel", p50(n + 1), tn }' "$work/change.txt" > "$work/change-table.txt"
+awk -v stages="B:capture-start B:capture-end:changed B:encode-in B:encode-out A:decode-in A:decode-out A:sink A:pixel" \
+  -f "$root/bench/peers/stages.awk" "$work/change.txt" > "$work/change-table.txt"
 
 # --- connects --------------------------------------------------------------------------------------
 until_idle

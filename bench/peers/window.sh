@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The program's own row of bench/peers/run.sh: the real program as controller with its window
+# maximised on an Xvfb 1920x1080 of its own (A's screen, with a window manager), the session
+# harness as the controlled side on display B, both in the namespaces run.sh made (RA_NETNS_A,
+# RA_NETNS_B, RA_IP_B in the environment). The same figures as the VNC rows, read the same way:
+# CPU of each side over CPU_SECONDS of a still screen; then the colour switches on B, read by a
+# pixel poller on A's screen, with the controller's CPU over the switches.
+# Both peers note each stage of a frame (RA_TRACE) on the shared clock, so the switches also give
+# where the time goes, from the switch on B to the pixel on A's screen.
+# Usage: bench/peers/window.sh BUILD_DIR OUT_DIR; writes into OUT_DIR cpu-window.txt ("B A", % of a
+# core), change-cpu-window.txt (controller CPU ms per switch and per frame drawn),
+# flips-window.txt, seen-window.txt, stages-window.txt (p50 of each stage).
+root=$(cd "$(dirname "$0")/../.." && pwd)
+out=$(cd "$2" && pwd)
+. "$root/bench/program-lib.sh" "$1"
+XPIXEL=$RA_BUILD_DIR/bench/peers/xpixel
+cpu_seconds=${CPU_SECONDS:-30}
+switches=${SWITCHES:-30}
+flips=(cc3333 33cc33 3333cc cccc33)
+hz=$(getconf CLK_TCK)
+
+export RA_TRACE=1
+prog_desktop > /dev/null
+partner_display '#3366cc'
+bench_session
+DISPLAY=$DISPLAY "$XPIXEL" wait 960 540 3366cc 30 > /dev/null || fail "no picture on A's screen"
+sleep 5
+app=$PID_app
+b0=$(ticks "$PID_b") a0=$(ticks "$app")
+sleep "$cpu_seconds"
+b1=$(ticks "$PID_b") a1=$(ticks "$app")
+awk -v b0="$b0" -v b1="$b1" -v a0="$a0" -v a1="$a1" -v s="$cpu_seconds" -v hz="$hz" \
+  'BEGIN { printf "%.1f %.1f\n", (b1 - b0) / hz / s * 100, (a1 - a0) / hz / s * 100 }' > "$out/cpu-window.txt"
+
+"$XPIXEL" poll 960 540 $((switches * 700 / 1000 + 5)) > "$out/seen-window.txt" &
+poller=$!
+_prog_pids+=("$poller")
+sleep 0.5
+a0=$(ticks "$app")
+DISPLAY=$PARTNER_DISPLAY "$XPIXEL" flip "$switches" "${flips[@]}" > "$out/flips-window.txt"
+sleep 1
+a1=$(ticks "$app")
+wait "$poller" || true
+t0=$(sed -n '1s/.* t=\([0-9]*\).*/\1/p' "$out/flips-window.txt")
+t1=$(sed -n '$s/.* t=\([0-9]*\).*/\1/p' "$out/flips-window.txt")
+drawn=$(sed -n 's/^trace draw-end t=\([0-9]*\).*/\1/p' "$PROG_WORK/app.log" \
+  | awk -v a="$t0" -v b="$((t1 + 1000))" '$1 >= a && $1 <= b' | wc -l)
+awk -v a0="$a0" -v a1="$a1" -v n="$switches" -v d="$drawn" -v hz="$hz" \
+  'BEGIN { ms = (a1 - a0) / hz * 1000; printf "%.1f %.1f %d\n", ms / n, d ? ms / d : 0, d }' > "$out/change-cpu-window.txt"
+
+# From each switch, the first of each stage after the one before it.
+{ sed -n 's/^trace \([^ ]*\)\(.*\) t=\([0-9.]*\)$/\3 B \1\2/p' "$PROG_WORK/b.err"
+  sed -n 's/^trace \([^ ]*\)\(.*\) t=\([0-9.]*\)$/\3 A \1\2/p' "$PROG_WORK/app.log"
+  sed -n 's/^flip .* t=\([0-9.]*\)$/\1 B flip/p' "$out/flips-window.txt"
+  sed -n 's/^pixel .* t=\([0-9.]*\)$/\1 A pixel/p' "$out/seen-window.txt"; } | sort -n > "$out/timeline-window.txt"
+awk -v stages="B:capture-end:changed B:encode-out A:decode-in A:decode-out A:sink A:draw-start A:draw-end A:pixel" \
+  -f "$root/bench/peers/stages.awk" "$out/timeline-window.txt" > "$out/stages-window.txt"
+cp "$PROG_WORK/app.log" "$out/window-app.log" 2>/dev/null || true
+close_session "$view"
+prog_stop app
+prog_stop b
