@@ -397,9 +397,7 @@ void ConductorObserver::restoreServerMode()
 
 uint64_t ConductorObserver::fileChannelBufferedAmount()
 {
-    // Copy first: the GUI thread may release the channel while a worker asks.
-    rtc::scoped_refptr<webrtc::DataChannelInterface> channel = m_fileChannel;
-    return channel ? channel->buffered_amount() : 0;
+    return m_fileChannel ? m_fileChannel->buffered_amount() : 0;
 }
 
 void ConductorObserver::enableAudio()
@@ -736,7 +734,8 @@ void ConductorObserver::deletePeerConnection()
 {
     qDebug() << "Deleting peer connection";
     m_pProxy->releaseVideoSink();
-    resetFileTransfer();
+    // A paste cut by the session's end names what did not arrive, however the session ended.
+    resetFileTransfer(/*interrupted=*/true);
     if (ClipBoardService *clipboard = SessionServices::clipBoard())
         clipboard->clearRemoteFiles();
     // Nothing the partner pressed may stay held down on this desktop.
@@ -889,7 +888,14 @@ void ConductorObserver::OnIceConnectionChange(webrtc::PeerConnectionInterface::I
         m_pProxy->handlerIceConnected();
     } else if (state == webrtc::PeerConnectionInterface::kIceConnectionDisconnected) {
         m_pProxy->handlerIceDisconnected();
-        resetFileTransfer(/*interrupted=*/true);
+        // A moment's loss holds the transfers; the session's end cancels them.
+        if (FileTransferService *files = SessionServices::fileTransfer())
+            files->setLinkUp(false);
+    }
+    if (state == webrtc::PeerConnectionInterface::kIceConnectionConnected
+        || state == webrtc::PeerConnectionInterface::kIceConnectionCompleted) {
+        if (FileTransferService *files = SessionServices::fileTransfer())
+            files->setLinkUp(true);
     }
 }
 
@@ -985,9 +991,12 @@ void ConductorObserver::OnStateChange()
     qDebug() << "OnStateChange";
 }
 
-void ConductorObserver::OnBufferedAmountChange(uint64_t previous)
+void ConductorObserver::OnBufferedAmountChange(uint64_t)
 {
-    qDebug() << "OnBufferedAmountChange:" << previous;
+    // Either channel's; the file transfer reads the file channel's amount itself. Send() may
+    // call this from inside itself: the file transfer only reads here, it never sends.
+    if (FileTransferService *files = SessionServices::fileTransfer())
+        files->fileChannelBufferedAmountChanged();
 }
 
 void ConductorObserver::sendMessageByDataChannel(const QByteArray &bytes)
@@ -1018,7 +1027,7 @@ void ConductorObserver::sendMessageByDataChannel(const QByteArray &bytes)
 
 void ConductorObserver::sendMsgByFileChannel(const QByteArray &bytes)
 {
-    rtc::scoped_refptr<webrtc::DataChannelInterface> channel = m_fileChannel;
+    webrtc::DataChannelInterface *channel = m_fileChannel.get();
     if (!channel)
         return;
     if (bytes.size() > kMaxChannelMessage) {

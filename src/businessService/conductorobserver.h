@@ -29,8 +29,8 @@ enum UiCallbackId {
 // with its tracks and data channels, and the LAN managers; chooses which connection manager
 // carries the set-up and routes everything between them and the window side.
 // Built and used on the GUI thread, which is WebRTC's signaling thread; it takes no locks.
-// The file workers call sendDataToPeer(FileChannel) and fileChannelBufferedAmount from their
-// threads; both go through the channel's thread-safe proxy.
+// The file workers never reach it: their messages come through the file transfer's link on
+// the GUI thread, so only this thread touches the channel pointers.
 class ConductorObserver : public webrtc::PeerConnectionObserver,
                           public webrtc::CreateSessionDescriptionObserver,
                           public ConnectMangerObserver,

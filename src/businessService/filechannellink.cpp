@@ -1,67 +1,215 @@
 #include "businessService/filechannellink.h"
 
-#include <QDeadlineTimer>
 #include <QDebug>
+#include <QThread>
 
 #include "businessService/mainwindowobserver.h"
 
-void FileChannelLink::setObserver(MainWindowObserver* observer, int waitMs)
+void FileChannelLink::setContext(QObject* guiContext)
 {
-    QMutexLocker lock(&m_mutex);
-    m_observer = observer;
-    QDeadlineTimer deadline(waitMs);
-    while (m_inFlight > 0) {
-        if (!m_idle.wait(&m_mutex, deadline)) {
-            qWarning() << "Observer changed while" << m_inFlight << "send(s) still in progress";
-            break;
-        }
-    }
-}
-
-void FileChannelLink::send(const QByteArray& bytes, TransferMode mode)
-{
-    MainWindowObserver* observer;
     {
         QMutexLocker lock(&m_mutex);
-        observer = m_observer;
-        if (!observer) {
+        m_context = guiContext;
+        if (!guiContext) {
+            m_pending.clear();
+            m_pendingBytes = 0;
+        }
+    }
+    notifyListeners();
+}
+
+void FileChannelLink::setObserver(MainWindowObserver* observer)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_observer = observer;
+        if (!m_pending.isEmpty())
+            qWarning() << "File channel changed with" << m_pending.size() << "message(s) not handed over";
+        m_pending.clear();
+        m_pendingBytes = 0;
+        m_handedTotal = m_givenTotal;
+        m_buffered = 0;
+        m_linkUp = true;
+    }
+    notifyListeners();
+}
+
+quint64 FileChannelLink::send(const QByteArray& bytes, TransferMode mode)
+{
+    bool direct = false;
+    quint64 mark = 0;
+    MainWindowObserver* observer = nullptr;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_observer || !m_context) {
             qWarning() << "No peer observer, dropping message of size:" << bytes.size();
-            return;
+            return 0;
         }
-        ++m_inFlight;
+        const bool onGui = QThread::currentThread() == m_context->thread();
+        // Control messages from the GUI thread do not wait behind the file data.
+        if (onGui && mode != TransferMode::FileChannel) {
+            direct = true;
+            observer = m_observer;
+        } else {
+            m_pending.append({bytes, mode});
+            if (mode == TransferMode::FileChannel) {
+                m_pendingBytes += quint64(bytes.size());
+                m_givenTotal += quint64(bytes.size());
+                mark = m_givenTotal;
+                m_peak = std::max(m_peak, m_pendingBytes + m_buffered);
+            }
+            if (onGui && !m_pumping) {
+                direct = true;  // hand it over now, in order with what waits
+            } else {
+                schedulePump();
+            }
+        }
     }
-    // No lock held: the engine may finish the send on the GUI thread while this thread waits.
-    observer->sendDataToPeer(bytes, mode);
-    QMutexLocker lock(&m_mutex);
-    if (--m_inFlight == 0)
-        m_idle.wakeAll();
+    if (direct && observer)
+        observer->sendDataToPeer(bytes, mode);
+    else if (direct)
+        pump();
+    return mark;
 }
 
-quint64 FileChannelLink::bufferedAmount()
+void FileChannelLink::schedulePump()
 {
-    MainWindowObserver* observer;
+    if (m_pumpScheduled || !m_context)
+        return;
+    m_pumpScheduled = true;
+    std::weak_ptr<FileChannelLink> weak = weak_from_this();
+    QMetaObject::invokeMethod(
+        m_context,
+        [weak] {
+            if (auto link = weak.lock())
+                link->pump();
+        },
+        Qt::QueuedConnection);
+}
+
+void FileChannelLink::pump()
+{
+    QMutexLocker lock(&m_mutex);
+    m_pumpScheduled = false;
+    // Sending can call back into bufferedAmountChanged: that only reads, it never pumps.
+    if (m_pumping)
+        return;
+    m_pumping = true;
+    while (!m_pending.isEmpty() && m_observer) {
+        const Pending next = m_pending.takeFirst();
+        MainWindowObserver* observer = m_observer;
+        lock.unlock();
+        observer->sendDataToPeer(next.bytes, next.mode);
+        lock.relock();
+        if (next.mode == TransferMode::FileChannel && m_observer == observer) {
+            m_pendingBytes -= quint64(next.bytes.size());
+            m_handedTotal += quint64(next.bytes.size());
+            readBuffered();
+        }
+    }
+    m_pumping = false;
+    lock.unlock();
+    notifyListeners();
+}
+
+void FileChannelLink::readBuffered()
+{
+    m_buffered = m_observer ? m_observer->fileChannelBufferedAmount() : 0;
+    m_peak = std::max(m_peak, m_pendingBytes + m_buffered);
+}
+
+void FileChannelLink::bufferedAmountChanged()
+{
     {
         QMutexLocker lock(&m_mutex);
-        observer = m_observer;
-        if (!observer)
-            return 0;
-        ++m_inFlight;
+        readBuffered();
     }
-    const quint64 amount = observer->fileChannelBufferedAmount();
+    notifyListeners();
+}
+
+quint64 FileChannelLink::queuedBytes() const
+{
     QMutexLocker lock(&m_mutex);
-    if (--m_inFlight == 0)
-        m_idle.wakeAll();
-    return amount;
+    return m_pendingBytes + m_buffered;
+}
+
+bool FileChannelLink::hasLeft(quint64 mark) const
+{
+    QMutexLocker lock(&m_mutex);
+    // The channel's queue is first in, first out: what is still buffered is its newest part.
+    return m_handedTotal >= mark && m_handedTotal - m_buffered >= mark;
+}
+
+quint64 FileChannelLink::peakQueued() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_peak;
+}
+
+void FileChannelLink::resetPeak()
+{
+    QMutexLocker lock(&m_mutex);
+    m_peak = m_pendingBytes + m_buffered;
+}
+
+void FileChannelLink::setLinkUp(bool up)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_linkUp == up)
+            return;
+        m_linkUp = up;
+    }
+    qInfo() << (up ? "File channel back, transfers go on" : "File channel down for now, transfers held");
+    notifyListeners();
+}
+
+bool FileChannelLink::linkUp() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_linkUp;
+}
+
+int FileChannelLink::addListener(std::function<void()> listener)
+{
+    QMutexLocker lock(&m_mutex);
+    m_listeners.emplace(++m_nextListener, std::move(listener));
+    return m_nextListener;
+}
+
+void FileChannelLink::removeListener(int id)
+{
+    QMutexLocker lock(&m_mutex);
+    m_listeners.erase(id);
+}
+
+void FileChannelLink::notifyListeners()
+{
+    std::map<int, std::function<void()>> listeners;
+    {
+        QMutexLocker lock(&m_mutex);
+        listeners = m_listeners;
+    }
+    for (const auto& entry : listeners)
+        entry.second();
 }
 
 void FileChannelLink::setPasteFolder(const QString& folder)
 {
     QMutexLocker lock(&m_mutex);
     m_pasteFolder = folder;
+    if (!folder.isEmpty())
+        ++m_pasteNumber;
 }
 
 QString FileChannelLink::pasteFolder() const
 {
     QMutexLocker lock(&m_mutex);
     return m_pasteFolder;
+}
+
+quint64 FileChannelLink::pasteNumber() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_pasteNumber;
 }

@@ -1,9 +1,15 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QMutex>
+#include <QObject>
 #include <QString>
-#include <QWaitCondition>
 #include <QtGlobal>
+
+#include <functional>
+#include <map>
+#include <memory>
 
 #include "businessService/transfermode.h"
 
@@ -12,22 +18,67 @@ class MainWindowObserver;
 // The way from one coordinator and its two workers to the peer, plus the paste folder the
 // receiving worker checks announcements against. Shared by pointer so that a worker thread that
 // outlives its coordinator (it did not stop in time) never reaches freed memory.
-// Thread-safe: called from the GUI thread and both worker threads.
-class FileChannelLink {
+//
+// Only the GUI thread reaches the observer, and through it the channel: the workers' messages
+// wait in a queue here that the GUI thread hands on in order. The file channel's buffered
+// amount is read there too, after every hand-over and whenever the channel says it changed, and
+// kept for the workers. Every other operation is safe from any thread.
+class FileChannelLink : public std::enable_shared_from_this<FileChannelLink> {
 public:
-    // Setting null (or another observer) waits at most waitMs for sends already inside the old
-    // observer to return; later sends find the new one (null drops them with a log line).
-    void setObserver(MainWindowObserver* observer, int waitMs = 2000);
-    void send(const QByteArray& bytes, TransferMode mode);
-    quint64 bufferedAmount();
+    // The GUI thread's object that runs the hand-over; null (set before it goes) drops what waits.
+    void setContext(QObject* guiContext);
+    // Null (or another observer) drops the messages not yet handed over; GUI thread.
+    void setObserver(MainWindowObserver* observer);
+    // Any thread. File-channel messages keep their order; the returned mark is the count of
+    // file-channel bytes given to the link up to and including this message (0 when dropped).
+    quint64 send(const QByteArray& bytes, TransferMode mode);
+
+    // File-channel bytes given to the link that have not yet left the channel's own queue.
+    quint64 queuedBytes() const;
+    // Whether the message with this mark has left the channel's queue for the transport.
+    bool hasLeft(quint64 mark) const;
+    quint64 peakQueued() const;
+    void resetPeak();
+    // The channel's buffered amount may have changed; GUI thread (the channel's callback).
+    void bufferedAmountChanged();
+
+    // False while the connection is down for a moment; the workers hold their sends and waits.
+    void setLinkUp(bool up);
+    bool linkUp() const;
+
+    // Called, with no lock of the link held, whenever the state above may have changed.
+    int addListener(std::function<void()> listener);
+    void removeListener(int id);
 
     void setPasteFolder(const QString& folder);
     QString pasteFolder() const;
+    // Grows with every paste folder set, so the receiver tells one paste from the next.
+    quint64 pasteNumber() const;
 
 private:
+    struct Pending {
+        QByteArray bytes;
+        TransferMode mode;
+    };
+    void schedulePump();  // with m_mutex held
+    void pump();          // GUI thread
+    void readBuffered();  // GUI thread, with m_mutex held
+    void notifyListeners();
+
     mutable QMutex m_mutex;
-    QWaitCondition m_idle;
     MainWindowObserver* m_observer = nullptr;
-    int m_inFlight = 0;
+    QObject* m_context = nullptr;
+    QList<Pending> m_pending;
+    quint64 m_pendingBytes = 0;
+    quint64 m_givenTotal = 0;   // file-channel bytes accepted by send()
+    quint64 m_handedTotal = 0;  // of those, handed to the channel
+    quint64 m_buffered = 0;     // the channel's own queue, as last read
+    quint64 m_peak = 0;
+    bool m_pumpScheduled = false;
+    bool m_pumping = false;
+    bool m_linkUp = true;
     QString m_pasteFolder;
+    quint64 m_pasteNumber = 0;
+    int m_nextListener = 0;
+    std::map<int, std::function<void()>> m_listeners;
 };

@@ -4,9 +4,13 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <cmath>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include "businessService/filechannellink.h"
@@ -66,18 +70,15 @@ void FileReceiver::onMessage(QByteArray&& message)
 void FileReceiver::run()
 {
     qDebug() << "File receiver thread started";
-    while (status() != Stopped) {
-        QVariant job;
-        QByteArray message;
-        if (takeJob(&job))
-            message = job.toByteArray();
-        if (message.isEmpty()) {
-            msleep(10);
-            continue;
-        }
-        handle(message);
+    QVariant job;
+    while (waitForJob(&job)) {
+        const QByteArray message = job.toByteArray();
+        if (!message.isEmpty())
+            handle(message);
     }
-    closeTarget();
+    // Cancelled, or the worker is going: a file not received whole leaves nothing behind.
+    if (!m_targetName.isEmpty())
+        discardCurrent("the transfer ended");
     qDebug() << "File receiver thread exiting";
 }
 
@@ -117,6 +118,7 @@ void FileReceiver::handle(const QByteArray& message)
         QByteArray chunk;
         in >> chunk;
         onFileData(chunk);
+        answerTaken();
         break;
     }
     case FileResult: {
@@ -124,6 +126,7 @@ void FileReceiver::handle(const QByteArray& message)
         in >> code;
         qInfo() << "Received result info " << code;
         onResult(code);
+        answerTaken();
         break;
     }
     case Heartbeat:
@@ -188,9 +191,52 @@ QString FileReceiver::resolveTarget(const QString& pasteFolder, const QString& t
     return resolved;
 }
 
+QString FileReceiver::freeName(const QString& path)
+{
+    QString wanted = path;
+    if (wanted.size() > kMaxNameLength) {
+        // Room for "_10" before the suffix; the folders before the name stay as they are.
+        const int slash = wanted.lastIndexOf('/');
+        const QString folder = wanted.left(slash + 1);
+        const QString name = wanted.mid(slash + 1);
+        const QString suffix = QFileInfo(name).suffix();
+        const QString tail = suffix.isEmpty() || suffix.size() > 16 ? QString() : "." + suffix;
+        const int room = kMaxNameLength - 3 - int(folder.size()) - int(tail.size());
+        if (room < 1)
+            return {};
+        QString stem = name.left(name.size() - tail.size()).left(room);
+        if (stem.size() > 0 && stem.back().isHighSurrogate())
+            stem.chop(1);
+        wanted = folder + stem + tail;
+    }
+    const QString free = Utils::rename(wanted);
+    return free.size() <= kMaxNameLength ? free : QString();
+}
+
+bool FileReceiver::inAnnouncedItems(const QString& base, const QString& local, bool isDir)
+{
+    const quint64 paste = m_link->pasteNumber();
+    if (paste != m_pasteSeen) {
+        m_pasteSeen = paste;
+        m_topLevel.clear();
+    }
+    const QString prefix = base.endsWith('/') ? base : base + '/';
+    if (!local.mid(prefix.size()).contains('/')) {
+        m_topLevel.append({local, isDir});
+        return true;
+    }
+    for (const auto& item : std::as_const(m_topLevel))
+        if (item.second && local.startsWith(item.first + '/'))
+            return true;
+    return false;
+}
+
 void FileReceiver::onFileInfo(const QString& source, const QString& target, qint64 size, bool isDir)
 {
     qDebug() << "Processing file info for:" << source << "->" << target;
+    // The previous file's outcome never came: it did not arrive.
+    if (!m_targetName.isEmpty())
+        discardCurrent("the next item was announced before it was whole");
     const QString pasteFolder = m_link->pasteFolder();
     if (pasteFolder.isEmpty()) {
         qWarning() << "No paste request pending, refusing:" << target;
@@ -200,12 +246,20 @@ void FileReceiver::onFileInfo(const QString& source, const QString& target, qint
     // Refused before anything is made: a name with a NUL would be cut short by the system.
     if (!holdableName(target)) {
         qWarning() << "Refusing a name the file system cannot hold:" << QString(target).replace(QChar(0), QStringLiteral("\\0"));
+        Q_EMIT notArrived(QString(target).replace(QChar(0), QChar(0xFFFD)));
         refuse();
         return;
     }
     const QString local = resolveTarget(pasteFolder, target);
     if (local.isEmpty() || size < 0) {
         qWarning() << "Target outside the paste folder, refusing:" << target;
+        Q_EMIT notArrived(target);
+        refuse();
+        return;
+    }
+    if (!inAnnouncedItems(QFileInfo(pasteFolder).canonicalFilePath(), local, isDir)) {
+        qWarning() << "Target outside the items announced for this paste, refusing:" << target;
+        Q_EMIT notArrived(target);
         refuse();
         return;
     }
@@ -220,25 +274,30 @@ void FileReceiver::onFileInfo(const QString& source, const QString& target, qint
     const QString parent = slash < 0 ? local : local.left(slash);
     const bool madeDir = Utils::makeDir(parent);
     const bool space = Utils::spaceEnough(parent, size);
-    const QString freeName = Utils::rename(local);
-    const bool renamed = !freeName.isEmpty() && freeName.size() <= kMaxNameLength;
+    const QString free = freeName(local);
+    const bool renamed = !free.isEmpty();
     qDebug() << "File preparation - makedir:" << madeDir << "space:" << space
              << "rename:" << renamed;
-    if (madeDir && space && renamed && QFileInfo(freeName).isSymLink()) {
+    if (madeDir && space && renamed && QFileInfo(free).isSymLink()) {
         // A dangling link passes for a free name; the file is created new, never through it.
-        qWarning() << "Free name is a symbolic link, refusing:" << freeName;
+        qWarning() << "Free name is a symbolic link, refusing:" << free;
+        Q_EMIT notArrived(target);
         refuse();
         return;
     }
     if (madeDir && space && renamed) {
-        qDebug() << "Ready to receive file, new name:" << freeName;
-        sendCanReceive(true);
+        qDebug() << "Ready to receive file, new name:" << free;
         closeTarget();
-        m_targetName = freeName;
+        m_targetName = free;
+        m_tempName.clear();
+        m_requested = target;
         m_targetOpened = false;
         m_source = source;
         m_size = size;
         m_written = 0;
+        m_acceptedAt = std::chrono::steady_clock::now();
+        m_awaitFirstChunk = true;
+        sendCanReceive(true);
         return;
     }
     qWarning() << "Receiver does not support file:" << target;
@@ -249,6 +308,7 @@ void FileReceiver::onFileInfo(const QString& source, const QString& target, qint
         qWarning() << "Failed to rename file";
         Q_EMIT result(RenameFailed, target, size, 0);
     }
+    Q_EMIT notArrived(target);
     refuse();
 }
 
@@ -257,6 +317,7 @@ void FileReceiver::refuse()
     sendCanReceive(false);
     closeTarget();
     m_targetName.clear();
+    m_tempName.clear();
     m_targetOpened = false;
     m_source = QString();
 }
@@ -267,15 +328,81 @@ void FileReceiver::closeTarget()
         m_target.close();
 }
 
+void FileReceiver::discardCurrent(const char* why)
+{
+    qWarning() << "File not received whole, removing what arrived of it:" << m_targetName << "-" << why;
+    closeTarget();
+    if (!m_tempName.isEmpty() && ::unlink(QFile::encodeName(m_tempName).constData()) != 0 && errno != ENOENT)
+        qWarning() << "Could not remove the partial file" << m_tempName << ::strerror(errno);
+    Q_EMIT notArrived(m_requested);
+    m_targetName.clear();
+    m_tempName.clear();
+    m_targetOpened = false;
+}
+
+void FileReceiver::finishCurrent()
+{
+    if (m_written != m_size) {
+        discardCurrent("its outcome came before all its bytes");
+        return;
+    }
+    if (!m_targetOpened) {
+        // No chunk came (an empty file's one chunk may be lost to nothing): make it now.
+        onFileData(QByteArray());
+        if (m_targetName.isEmpty())
+            return;
+    }
+    closeTarget();
+    const QByteArray from = QFile::encodeName(m_tempName);
+    QString name = m_targetName;
+    // The final name is taken only if still free: never over a file that appeared meanwhile.
+    for (int tries = 0; tries < 3 && !name.isEmpty(); ++tries) {
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, QFile::encodeName(name).constData(),
+                        RENAME_NOREPLACE) == 0) {
+            qDebug() << "File received whole:" << name;
+            m_targetName.clear();
+            m_tempName.clear();
+            m_targetOpened = false;
+            Q_EMIT arrived(m_requested);
+            return;
+        }
+        if (errno != EEXIST)
+            break;
+        name = freeName(m_targetName);
+    }
+    qWarning() << "Could not give the received file its name:" << m_targetName << ::strerror(errno);
+    discardCurrent("no free name at the end");
+}
+
+void FileReceiver::answerTaken()
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    beginMessage(out, Heartbeat);
+    trySend(bytes, TransferMode::FileChannel);
+}
+
 void FileReceiver::onFileData(const QByteArray& chunk)
 {
     if (waitWhilePaused("status is pause,suspend current thread and wait to write data")) {
         qDebug() << "status is cancel,not write file ,return";
+        if (!m_targetName.isEmpty())
+            discardCurrent("the transfer was cancelled");
         return;
     }
     const QString name = m_targetName;
     if (name.isEmpty()) {
         qWarning() << "File data without an accepted file, dropping" << chunk.size() << "bytes";
+        return;
+    }
+    if (m_awaitFirstChunk) {
+        m_awaitFirstChunk = false;
+        const auto waited = std::chrono::steady_clock::now() - m_acceptedAt;
+        m_roundTripMs = int(std::min<qint64>(10000, std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()));
+    }
+    if (m_written + chunk.size() > m_size) {
+        qWarning() << "Refusing file data past the announced size of" << m_size << "bytes:" << name;
+        discardCurrent("more bytes came than announced");
         return;
     }
     if (!m_target.isOpen()) {
@@ -285,35 +412,40 @@ void FileReceiver::onFileData(const QByteArray& chunk)
             return;
         }
         m_targetOpened = true;
-        // Always a new file: never through a link, never over a file that appeared meanwhile.
-        const QByteArray native = QFile::encodeName(name);
-        const int fd = ::open(native.constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        // Beside the target, always a new file: never through a link, never over another file.
+        const int slash = name.lastIndexOf('/');
+        const QByteArray pattern = QFile::encodeName(name.left(slash + 1)) + ".partial-XXXXXX";
+        QByteArray temp = pattern;
+        const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+        if (fd >= 0)
+            m_tempName = QFile::decodeName(temp);
         if (fd < 0 || !m_target.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered,
                                      QFileDevice::AutoCloseHandle)) {
             if (fd >= 0)
                 ::close(fd);
             qWarning() << "file open failed after file data comed" << name;
             Q_EMIT result(OpenFailed, name, m_size, 0);
+            discardCurrent("it could not be written");
             return;
         }
     }
-    if (!QFileInfo::exists(name)) {
+    if (!QFileInfo::exists(m_tempName)) {
         closeTarget();
         Q_EMIT result(TargetRemoved, name, 0, 0);
+        discardCurrent("it was removed while it arrived");
         setStatus(Cancelled);
         return;
     }
     const int slash = name.lastIndexOf('/');
     if (!Utils::spaceEnough(slash < 0 ? name : name.left(slash), chunk.size())) {
-        closeTarget();
         Q_EMIT result(NoSpace, QString(), 0, 0);
+        discardCurrent("the disk is full");
         return;
     }
     if (m_target.write(chunk) != chunk.size()) {
         qWarning() << "Failed to write file data:" << name << m_target.errorString();
-        closeTarget();
         Q_EMIT result(NoSpace, QString(), 0, 0);
+        discardCurrent("it could not be written");
         return;
     }
     m_written += chunk.size();
@@ -323,12 +455,16 @@ void FileReceiver::onFileData(const QByteArray& chunk)
 
 void FileReceiver::onResult(int code)
 {
-    if (code >= FileModified && code <= SendFailed)
+    if (m_targetName.isEmpty())
+        return;  // refused or already failed: reported then
+    if (code >= FileModified && code <= SendFailed) {
         Q_EMIT result(code, m_source, m_size, m_written);
-    closeTarget();
-    // Chunks after the outcome belong to no file.
-    m_targetName.clear();
-    m_targetOpened = false;
+        discardCurrent("the sender could not send it whole");
+    } else if (code == Finished) {
+        finishCurrent();
+    } else {
+        discardCurrent("its outcome is unknown");
+    }
 }
 
 void FileReceiver::sendCanReceive(bool canReceive)

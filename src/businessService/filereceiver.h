@@ -3,6 +3,11 @@
 #include <QFile>
 #include <QMutex>
 #include <QString>
+#include <QList>
+#include <QPair>
+
+#include <atomic>
+#include <chrono>
 
 #include "businessService/fileworker.h"
 
@@ -40,6 +45,11 @@ public:
     static bool holdableName(const QString& path);
 
     static constexpr int kMaxNameLength = 250;
+    // A free name for path: path itself, else the first free of name_1 ... name_10; a name
+    // longer than kMaxNameLength is first shortened (its suffix kept). Empty when none is free.
+    static QString freeName(const QString& path);
+    // The time from accepting a file to its first chunk, the last one seen (ms, at most 10 s).
+    int roundTripMs() const { return m_roundTripMs.load(); }
 
     // Handles one queued message: what the worker's thread does with each job. Tests and the
     // fuzz target call it directly, with no thread running.
@@ -47,6 +57,9 @@ public:
 
 Q_SIGNALS:
     void writed(QString src, QString dst, int size);
+    // An announced item that was not received whole (its requested target), and one that was.
+    void notArrived(QString target);
+    void arrived(QString target);
     void result(int code, QString filepath, qlonglong filesize, qlonglong writed);
 
 protected:
@@ -55,14 +68,29 @@ protected:
 private:
     void refuse();
     void closeTarget();
+    // The accepted file ends without arriving whole: its temporary file goes, the user is told.
+    void discardCurrent(const char* why);
+    void finishCurrent();
+    // Whether a target lies under the items this paste announced; records top-level ones.
+    bool inAnnouncedItems(const QString& base, const QString& local, bool isDir);
+    // Tells the sender this chunk or outcome was taken, so it can pace itself.
+    void answerTaken();
 
     // Receiver's thread only.
     QFile m_target;               // opened from a descriptor, so it keeps no name of its own
     QString m_targetName;         // empty when no file is accepted
+    QString m_tempName;           // where it is written until it arrived whole
+    QString m_requested;          // the target the sender asked for
+    quint64 m_pasteSeen = 0;      // the paste the announced items below belong to
+    QList<QPair<QString, bool>> m_topLevel;  // resolved path, is a folder
+    std::chrono::steady_clock::time_point m_acceptedAt{};
+    bool m_awaitFirstChunk = false;
     bool m_targetOpened = false;  // the target was opened once; it is never reopened
     QString m_source;
     qint64 m_size = 0;
     qint64 m_written = 0;
+
+    std::atomic<int> m_roundTripMs{0};
 
     mutable QMutex m_pathsMutex;
     QString m_srcPath;

@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cmath>
+
 #include "businessService/filechannellink.h"
 
 namespace {
@@ -12,17 +15,24 @@ QDateTime modificationTime(const QString& path)
 {
     return QFileInfo(path).fileTime(QFileDevice::FileModificationTime);
 }
+
+double seconds(std::chrono::steady_clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
 }  // namespace
 
 FileSender::FileSender(std::shared_ptr<FileChannelLink> link, QObject* parent)
     : FileWorker(std::move(link), parent)
 {
     qDebug() << "FileSender constructor";
+    m_listener = m_link->addListener([this] { wake(); });
 }
 
 FileSender::~FileSender()
 {
     qDebug() << "FileSender destructor";
+    m_link->removeListener(m_listener);
     if (!stopThread())
         qCritical() << "File sender thread did not stop; its owner must not destroy it";
 }
@@ -33,58 +43,175 @@ void FileSender::packageHead(QDataStream& out, int subtype)
         << qint32(FileMessageHead::kFromSender);
 }
 
+void FileSender::setStatus(Status status)
+{
+    std::deque<std::pair<quint64, QString>> unconfirmed;
+    {
+        std::unique_lock<std::mutex> lock(m_statusMutex);
+        if (status == Working && (m_status == Cancelled || m_status == Stopped))
+            resetFlow();
+        if (status == Cancelled) {
+            unconfirmed.swap(m_unconfirmed);
+            if (m_peak > 0)
+                qInfo() << "File queue peak:" << m_peak << "bytes, bound" << m_peakBound << "bytes";
+        }
+    }
+    FileWorker::setStatus(status);
+    for (const auto& file : unconfirmed)
+        Q_EMIT notDelivered(file.second);
+}
+
+void FileSender::resetFlow()
+{
+    // A cancelled receiver dropped what it had queued: nothing sent before answers any more.
+    m_announced = m_answerCount = m_answerFloor = 0;
+    m_answers.clear();
+    m_unanswered.clear();
+    m_unansweredBytes = 0;
+    m_answeredMessages = m_sentMessages = 0;
+    m_peerAnswers = m_peerSilent = false;
+    m_minRtt = Clock::duration::max();
+    m_maxRate = 0;
+    m_rateSamples.clear();
+    m_answeredBytes = 0;
+    m_window = kFirstWindow;
+    m_lastDecay = Clock::now();
+}
+
+void FileSender::jobsDropped(const QList<QVariant>& jobs)
+{
+    for (const QVariant& job : jobs)
+        Q_EMIT notDelivered(job.toJsonObject().value("copyfilepath").toString());
+}
+
+quint64 FileSender::peakUnanswered() const
+{
+    std::unique_lock<std::mutex> lock(m_statusMutex);
+    return m_peak;
+}
+
+quint64 FileSender::boundAtPeak() const
+{
+    std::unique_lock<std::mutex> lock(m_statusMutex);
+    return m_peakBound;
+}
+
+void FileSender::resetPeak()
+{
+    std::unique_lock<std::mutex> lock(m_statusMutex);
+    m_peak = m_peakBound = 0;
+}
+
 void FileSender::run()
 {
     qDebug() << "File sender thread started";
-    while (status() != Stopped) {
-        QVariant taken;
-        QJsonObject job;
-        if (takeJob(&taken))
-            job = taken.toJsonObject();
-        if (job.isEmpty()) {
-            msleep(10);
+    QVariant taken;
+    while (waitForJob(&taken)) {
+        const QJsonObject job = taken.toJsonObject();
+        if (job.isEmpty())
             continue;
-        }
-        const QString path = job.value("copyfilepath").toString();
-        {
-            QMutexLocker lock(&m_statusMutex);
-            m_canReceive = false;
-            m_answerArrived = false;
-        }
-        if (!sendFileInfo(job)) {
-            qWarning() << "Failed to send file info:" << path;
-            continue;
-        }
-        qDebug() << "File information sent successfully, waiting for peer response";
-        bool accepted;
-        bool cancelled;
-        {
-            QMutexLocker lock(&m_statusMutex);
-            QDeadlineTimer deadline(kAnswerWaitMs);
-            // Other wake-ups (a continue, a pause) go back to waiting for the rest of the time.
-            while (!m_answerArrived && m_status != Cancelled && !m_stopRequested) {
-                if (!m_statusChanged.wait(&m_statusMutex, deadline))
-                    break;
-            }
-            cancelled = m_status == Cancelled || m_stopRequested;
-            if (!m_answerArrived && !cancelled) {
-                qWarning() << "Timeout waiting for peer response";
-                continue;
-            }
-            accepted = m_answerArrived && m_canReceive && !cancelled;
-        }
-        if (!accepted) {
-            qDebug() << "Peer rejected file:" << path;
-            continue;
-        }
-        qDebug() << "Peer accepted file, starting transfer:" << path;
-        m_modified = modificationTime(path);
-        const Result result = sendFileData(path);
-        sendResult(result);
-        if (result != Finished)
-            qWarning() << "File transfer failed with result:" << int(result);
+        processJob(job);
     }
     qDebug() << "File sender thread exiting";
+}
+
+void FileSender::processJob(const QJsonObject& job)
+{
+    const QString path = job.value("copyfilepath").toString();
+    const bool isDir = job.value("isdir").toBool(false);
+    quint64 index;
+    quint64 answeredBefore;
+    {
+        // Counted before it goes: its answer may come before this thread runs again.
+        std::unique_lock<std::mutex> lock(m_statusMutex);
+        index = ++m_announced;
+        answeredBefore = m_sentMessages;
+    }
+    if (!sendFileInfo(job)) {
+        qWarning() << "Failed to send file info:" << path;
+        std::unique_lock<std::mutex> lock(m_statusMutex);
+        m_answerFloor = std::max(m_answerFloor, index);
+        lock.unlock();
+        Q_EMIT notDelivered(path);
+        return;
+    }
+    const quint64 mark = m_lastMark;
+    qDebug() << "File information sent successfully, waiting for peer response";
+    switch (waitForAnswer(index, mark, answeredBefore)) {
+    case Answer::TimedOut:
+        qWarning() << "Timeout waiting for peer response:" << path;
+        Q_EMIT notDelivered(path);
+        return;
+    case Answer::Cancelled:
+        qDebug() << "Peer rejected file:" << path;
+        Q_EMIT notDelivered(path);
+        return;
+    case Answer::Refused:
+        // Folders are always answered so; a refused file says why on the receiving side.
+        qDebug() << "Peer rejected file:" << path;
+        if (!isDir)
+            Q_EMIT notDelivered(path);
+        return;
+    case Answer::Accepted:
+        break;
+    }
+    qDebug() << "Peer accepted file, starting transfer:" << path;
+    m_modified = modificationTime(path);
+    const Result result = sendFileData(path);
+    const bool resultSent = sendResult(result);
+    if (result != Finished || !resultSent) {
+        qWarning() << "File transfer failed with result:" << int(result);
+        Q_EMIT notDelivered(path);
+        return;
+    }
+    bool confirmed;
+    {
+        std::unique_lock<std::mutex> lock(m_statusMutex);
+        confirmed = !m_peerAnswers || m_peerSilent;
+        if (!confirmed)
+            m_unconfirmed.emplace_back(m_sentMessages, path);
+    }
+    // A receiver that does not answer chunks cannot confirm anything more.
+    if (confirmed)
+        Q_EMIT delivered(path);
+}
+
+FileSender::Answer FileSender::waitForAnswer(quint64 index, quint64 mark, quint64 answeredBefore)
+{
+    std::unique_lock<std::mutex> lock(m_statusMutex);
+    bool timing = false;
+    Clock::time_point deadline{};
+    for (;;) {
+        if (cancelledLocked()) {
+            m_answerFloor = std::max(m_answerFloor, index);
+            return Answer::Cancelled;
+        }
+        const auto answer = m_answers.find(index);
+        if (answer != m_answers.end()) {
+            const bool accepted = answer->second;
+            m_answers.erase(m_answers.begin(), std::next(answer));
+            return accepted ? Answer::Accepted : Answer::Refused;
+        }
+        // The time for an answer starts once the announcement is on its way: behind nothing the
+        // receiver has not taken yet, and out of the channel's queue.
+        const bool held = m_status == Paused || !m_link->linkUp();
+        const bool taken = !m_peerAnswers || m_peerSilent || m_answeredMessages >= answeredBefore;
+        if (held || !taken || !m_link->hasLeft(mark)) {
+            timing = false;
+            m_statusChanged.wait(lock);
+            continue;
+        }
+        if (!timing) {
+            timing = true;
+            deadline = Clock::now() + std::chrono::milliseconds(kAnswerWaitMs);
+        }
+        if (m_statusChanged.wait_until(lock, deadline) == std::cv_status::timeout && m_answers.count(index) == 0
+            && !cancelledLocked() && m_status != Paused && m_link->linkUp()) {
+            // Its answer, should it still come, is not taken for the next file.
+            m_answerFloor = std::max(m_answerFloor, index);
+            return Answer::TimedOut;
+        }
+    }
 }
 
 bool FileSender::sendFileInfo(const QJsonObject& job)
@@ -105,18 +232,46 @@ bool FileSender::sendFileInfo(const QJsonObject& job)
     return sent;
 }
 
-void FileSender::waitForBufferDrain()
+qint64 FileSender::chunkSize() const
 {
-    if (m_link->bufferedAmount() <= kBufferHighWater)
-        return;
-    QDeadlineTimer deadline(kBufferWaitMs);
-    while (!deadline.hasExpired()) {
-        msleep(kBufferPollMs);
-        if (m_link->bufferedAmount() < kBufferHighWater)
-            return;
-        QMutexLocker lock(&m_statusMutex);
-        if (m_status == Cancelled || m_stopRequested)
-            return;
+    if (m_peerSilent)
+        return kFileChunkSize;
+    if (m_maxRate <= 0)
+        return kFirstChunk;
+    // About 20 ms of the link: what a click may have to wait behind.
+    return std::clamp(qint64(m_maxRate * 0.02), kMinChunk, kFileChunkSize);
+}
+
+bool FileSender::waitForRoom(qint64 size)
+{
+    std::unique_lock<std::mutex> lock(m_statusMutex);
+    for (;;) {
+        if (cancelledLocked())
+            return false;
+        if (m_status == Paused || !m_link->linkUp()) {
+            m_statusChanged.wait(lock);
+            m_firstUnanswered = Clock::now();
+            continue;
+        }
+        if (m_peerSilent) {
+            if (m_link->queuedBytes() + quint64(size) <= kMaxQueued)
+                return true;
+            m_statusChanged.wait(lock);
+            continue;
+        }
+        if (m_unansweredBytes == 0 || m_unansweredBytes + quint64(size) <= m_window)
+            return true;
+        if (m_peerAnswers) {
+            m_statusChanged.wait(lock);
+            continue;
+        }
+        const auto silentAt = m_firstUnanswered + std::chrono::milliseconds(kNoAnswersMs);
+        if (Clock::now() >= silentAt) {
+            qWarning() << "The receiver answers no chunks; pacing by the file channel's queue";
+            m_peerSilent = true;
+            continue;
+        }
+        m_statusChanged.wait_until(lock, silentAt);
     }
 }
 
@@ -129,8 +284,16 @@ FileWorker::Result FileSender::sendFileData(const QString& path)
     }
     const qint64 size = file.size();
     while (QFileInfo::exists(path)) {
-        waitForBufferDrain();
-        QByteArray chunk = file.read(kFileChunkSize);
+        qint64 want;
+        {
+            std::unique_lock<std::mutex> lock(m_statusMutex);
+            want = chunkSize();
+        }
+        if (!waitForRoom(want + 16)) {
+            qWarning() << path << " sent error";
+            return SendFailed;
+        }
+        QByteArray chunk = file.read(want);
         if (modificationTime(path) != m_modified || (chunk.isEmpty() && size != 0)) {
             qWarning() << path << " may be modified";
             return FileModified;
@@ -145,6 +308,7 @@ FileWorker::Result FileSender::sendFileData(const QString& path)
             qWarning() << path << " sent error";
             return SendFailed;
         }
+        noteSent(quint64(bytes.size()));
         Q_EMIT sended(int(chunk.size()));
         qDebug() << path << " sent " << chunk.size() << "bytes";
         if (file.atEnd()) {
@@ -162,7 +326,66 @@ bool FileSender::sendResult(int code)
     QDataStream out(&bytes, QIODevice::WriteOnly);
     beginMessage(out, FileResult);
     out << qint32(code);
-    return trySend(bytes, TransferMode::FileChannel);
+    if (!waitForRoom(bytes.size()) || !trySend(bytes, TransferMode::FileChannel))
+        return false;
+    noteSent(quint64(bytes.size()));
+    return true;
+}
+
+void FileSender::noteSent(quint64 bytes)
+{
+    std::unique_lock<std::mutex> lock(m_statusMutex);
+    m_unanswered.push_back({Clock::now(), bytes});
+    if (m_unanswered.size() == 1)
+        m_firstUnanswered = m_unanswered.front().sent;
+    m_unansweredBytes += bytes;
+    ++m_sentMessages;
+    const quint64 queued = m_peerSilent ? m_link->queuedBytes() : m_unansweredBytes;
+    if (queued > m_peak) {
+        m_peak = queued;
+        m_peakBound = m_peerSilent ? kMaxQueued : std::max(m_window, bytes);
+    }
+}
+
+QStringList FileSender::onAnswered()
+{
+    QStringList delivered;
+    m_peerAnswers = true;
+    m_peerSilent = false;
+    if (m_unanswered.empty())
+        return delivered;  // a late answer from before a cancel
+    const Unanswered front = m_unanswered.front();
+    m_unanswered.pop_front();
+    m_unansweredBytes -= front.bytes;
+    ++m_answeredMessages;
+    m_answeredBytes += front.bytes;
+    if (!m_unanswered.empty())
+        m_firstUnanswered = Clock::now();
+    const Clock::time_point now = Clock::now();
+    // The rate is measured over one stretch of sending only: a pause between files is no
+    // measure of the link.
+    m_minRtt = std::min(m_minRtt, now - front.sent);
+    m_rateSamples.emplace_back(now, m_answeredBytes);
+    while (m_rateSamples.size() > 2 && now - m_rateSamples[1].first > std::chrono::seconds(1))
+        m_rateSamples.pop_front();
+    const double span = seconds(now - m_rateSamples.front().first);
+    if (span >= 0.05) {
+        const double rate = double(m_answeredBytes - m_rateSamples.front().second) / span;
+        // The highest recent rate, halving every two seconds it is not seen again.
+        m_maxRate = std::max(rate, m_maxRate * std::pow(0.5, seconds(now - m_lastDecay) / 2.0));
+        m_lastDecay = now;
+    }
+    if (m_unanswered.empty())
+        m_rateSamples.clear();
+    const double rtt = seconds(m_minRtt);
+    const quint64 chunk = quint64(chunkSize()) + 16;
+    const double wanted = 2.0 * m_maxRate * rtt + 2.0 * double(chunk);
+    m_window = quint64(std::clamp(wanted, double(4 * chunk), double(kMaxQueued)));
+    while (!m_unconfirmed.empty() && m_unconfirmed.front().first <= m_answeredMessages) {
+        delivered << m_unconfirmed.front().second;
+        m_unconfirmed.pop_front();
+    }
+    return delivered;
 }
 
 void FileSender::onMessage(QByteArray&& message)
@@ -179,15 +402,26 @@ void FileSender::onMessage(QByteArray&& message)
         qint8 canReceive = 0;
         in >> canReceive;
         qDebug() << "Received file info response, canReceive:" << (canReceive != 0);
-        QMutexLocker lock(&m_statusMutex);
-        m_canReceive = canReceive != 0;
-        m_answerArrived = true;
-        m_statusChanged.wakeOne();
+        std::unique_lock<std::mutex> lock(m_statusMutex);
+        // Answers come in the order of the announcements: the n-th answers the n-th.
+        ++m_answerCount;
+        if (m_answerCount > m_answerFloor && m_answerCount <= m_announced)
+            m_answers[m_answerCount] = canReceive != 0;
+        else
+            qWarning() << "Dropping an answer for an announcement given up on:" << m_answerCount;
+        m_statusChanged.notify_all();
         break;
     }
-    case Heartbeat:
+    case Heartbeat: {
         qDebug() << "Received heartbeat";
+        std::unique_lock<std::mutex> lock(m_statusMutex);
+        const QStringList whole = onAnswered();
+        m_statusChanged.notify_all();
+        lock.unlock();
+        for (const QString& path : whole)
+            Q_EMIT delivered(path);
         break;
+    }
     case PauseContinue: {
         qDebug() << "Received pause/continue request";
         const Status now = status();

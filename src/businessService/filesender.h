@@ -2,18 +2,31 @@
 
 #include <QDateTime>
 #include <QJsonObject>
+#include <QStringList>
+
+#include <chrono>
+#include <deque>
+#include <map>
 
 #include "businessService/fileworker.h"
 
 // Sending side's worker: announces each queued file or directory, waits for the peer's answer
 // and streams accepted files in chunks, followed by their outcome. run() and the send*
 // functions run on the worker's thread; onMessage runs on the GUI thread.
+//
+// Flow: a receiver that writes a chunk or takes an outcome answers with a Heartbeat, so the
+// sender knows what has arrived. It keeps no more unanswered bytes than about two round trips
+// at the rate they are answered (at most kMaxQueued), and cuts chunks to a few tens of
+// milliseconds of that rate, so a slow link's queue stays short and a click does not wait
+// behind a file. A receiver that never answers chunks is fed by the file channel's own queue,
+// kept under kMaxQueued.
 class FileSender : public FileWorker {
     Q_OBJECT
 public:
     explicit FileSender(std::shared_ptr<FileChannelLink> link, QObject* parent = nullptr);
     ~FileSender() override;
 
+    void setStatus(Status status) override;
     void onMessage(QByteArray&& message) override;
     void packageHead(QDataStream& out, int subtype) override;
 
@@ -21,23 +34,78 @@ public:
     Result sendFileData(const QString& path);
     bool sendResult(int code);
 
+    // The most bytes sent and not yet taken by the receiver since the last reset, and the bound
+    // that applied then.
+    quint64 peakUnanswered() const;
+    quint64 boundAtPeak() const;
+    void resetPeak();
+
     static constexpr int kAnswerWaitMs = 3000;
-    static constexpr quint64 kBufferHighWater = 0x7FFFF;
-    static constexpr int kBufferWaitMs = 1000;
-    // Short, so that a fast channel is not throttled by the wait itself.
-    static constexpr int kBufferPollMs = 1;
+    static constexpr quint64 kMaxQueued = 1024 * 1024;
+    // Until the receiver's answers show the link: four whole chunks.
+    static constexpr quint64 kFirstWindow = 4 * (51200 + 16);
+    static constexpr qint64 kMinChunk = 4096;
+    static constexpr qint64 kFirstChunk = 51200;
+    // A receiver that has answered no chunk after this long while chunks wait is taken for one
+    // that does not answer chunks at all.
+    static constexpr int kNoAnswersMs = 10000;
 
 Q_SIGNALS:
     void sended(int size);
+    // A file or folder that did not reach the peer whole (emitted on the worker's thread).
+    void notDelivered(QString path);
+    // A file the peer took whole.
+    void delivered(QString path);
 
 protected:
     void run() override;
+    void jobsDropped(const QList<QVariant>& jobs) override;
 
 private:
-    // Sleeps while the file channel holds more than the high-water mark, at most kBufferWaitMs.
-    void waitForBufferDrain();
+    using Clock = std::chrono::steady_clock;
+    enum class Answer { Accepted, Refused, TimedOut, Cancelled };
+    void processJob(const QJsonObject& job);
+    Answer waitForAnswer(quint64 index, quint64 mark, quint64 answeredBefore);
+    // Waits until a message of size bytes may go; false when cancelled.
+    bool waitForRoom(qint64 size);
+    // The next chunk's size; status mutex held.
+    qint64 chunkSize() const;
+    void resetFlow();  // status mutex held
+    // A chunk or outcome went: it waits for the receiver's word.
+    void noteSent(quint64 bytes);
+    // Status mutex held: one chunk or outcome taken by the receiver; returns the files now whole.
+    QStringList onAnswered();
+    bool cancelledLocked() const { return m_status == Cancelled || m_stopRequested; }
+    // Files whose last message is still unanswered when the transfer ends: not delivered.
+    void reportUnconfirmed();
 
-    bool m_canReceive = false;     // guarded by m_statusMutex
-    bool m_answerArrived = false;  // guarded by m_statusMutex
-    QDateTime m_modified;          // sender's thread only
+    struct Unanswered {
+        Clock::time_point sent;
+        quint64 bytes;
+    };
+    // All guarded by m_statusMutex.
+    quint64 m_announced = 0;      // announcements sent
+    quint64 m_answerCount = 0;    // answers received
+    quint64 m_answerFloor = 0;    // answers up to this index come too late and are dropped
+    std::map<quint64, bool> m_answers;
+    std::deque<Unanswered> m_unanswered;
+    quint64 m_unansweredBytes = 0;
+    quint64 m_answeredMessages = 0;  // chunks and outcomes the receiver has taken
+    quint64 m_sentMessages = 0;      // chunks and outcomes sent
+    bool m_peerAnswers = false;      // the receiver answers chunks
+    bool m_peerSilent = false;       // it was seen not to
+    Clock::time_point m_firstUnanswered{};
+    Clock::duration m_minRtt = Clock::duration::max();
+    double m_maxRate = 0;            // bytes per second, highest seen recently
+    Clock::time_point m_lastDecay{};
+    std::deque<std::pair<Clock::time_point, quint64>> m_rateSamples;
+    quint64 m_answeredBytes = 0;
+    quint64 m_window = kFirstWindow;
+    quint64 m_peak = 0;
+    quint64 m_peakBound = 0;
+    // Files sent whole, waiting for the receiver to take their outcome: message count needed.
+    std::deque<std::pair<quint64, QString>> m_unconfirmed;
+
+    QDateTime m_modified;  // sender's thread only
+    int m_listener = 0;
 };

@@ -59,15 +59,69 @@ FileTransfer::FileTransfer()
     if (progressViewFactory())
         m_dialog = progressViewFactory()(this);
     qDebug() << "FileTransfer constructor";
+    m_link->setContext(this);
     connect(m_receiver, &FileReceiver::writed, this, &FileTransfer::onWrited);
     connect(m_receiver, &FileReceiver::result, this, &FileTransfer::onResult);
+    connect(m_receiver, &FileReceiver::notArrived, this, &FileTransfer::onNotArrived);
+    connect(m_sender, &FileSender::notDelivered, this, &FileTransfer::onNotDelivered);
     m_pasteEndTimer.setSingleShot(true);
     m_pasteEndTimer.setInterval(kPasteQuietMs);
     // As the progress window's close after the last byte does: later announcements are refused.
-    connect(&m_pasteEndTimer, &QTimer::timeout, this, [this] {
-        qInfo() << "Paste complete:" << m_pasteWritten << "bytes written";
-        cancelReceive();
+    connect(&m_pasteEndTimer, &QTimer::timeout, this, &FileTransfer::finishPaste);
+    m_undeliveredTimer.setSingleShot(true);
+    m_undeliveredTimer.setInterval(300);
+    connect(&m_undeliveredTimer, &QTimer::timeout, this, [this] {
+        if (m_undelivered.isEmpty())
+            return;
+        qWarning() << "Files that did not reach the partner:" << m_undelivered.size();
+        m_notify(tr("These files did not reach the partner: %1").arg(m_undelivered.join(", ")));
+        m_undelivered.clear();
     });
+}
+
+int FileTransfer::pasteQuietMs(int baseMs) const
+{
+    return baseMs + 3 * m_receiver->roundTripMs();
+}
+
+void FileTransfer::finishPaste()
+{
+    if (m_missing.isEmpty()) {
+        if (m_pasteTotal >= 0)
+            qInfo() << "Paste complete:" << m_pasteWritten << "bytes written";
+        cancelReceive();
+        return;
+    }
+    if (m_pasteFailed || m_interrupted)
+        return;  // said already
+    qWarning() << "Paste failed:" << m_missing.size() << "item(s) did not arrive";
+    stopReceiving();
+    m_pasteFailed = true;
+    showMissing();
+}
+
+void FileTransfer::showMissing()
+{
+    if (m_dialog && !m_missing.isEmpty())
+        m_dialog->showMessage(tr("These files did not arrive: %1").arg(m_missing.join(", ")));
+}
+
+void FileTransfer::onNotArrived(QString target)
+{
+    const QString name = QFileInfo(target).fileName();
+    if (!m_missing.contains(name))
+        m_missing << name;
+    // Named at once when the paste has already ended; else when it ends.
+    if (m_interrupted || m_pasteFailed)
+        showMissing();
+}
+
+void FileTransfer::onNotDelivered(QString path)
+{
+    const QString name = QFileInfo(path).fileName();
+    if (!m_undelivered.contains(name))
+        m_undelivered << name;
+    m_undeliveredTimer.start();
 }
 
 FileTransfer::~FileTransfer()
@@ -79,9 +133,11 @@ FileTransfer::~FileTransfer()
         m_dialog->release();
         m_dialog = nullptr;
     }
-    // No worker send may reach an observer that is going away; a send already inside it is
-    // not waited for, as it may need this (the GUI) thread to finish.
-    m_link->setObserver(nullptr, 0);
+    // No worker send may reach an observer that is going away, nor a signal this object.
+    disconnect(m_sender, nullptr, this, nullptr);
+    disconnect(m_receiver, nullptr, this, nullptr);
+    m_link->setObserver(nullptr);
+    m_link->setContext(nullptr);
     releaseWorker(m_receiver);
     releaseWorker(m_sender);
 }
@@ -126,7 +182,17 @@ void FileTransfer::sendToPeer(const QByteArray& bytes, TransferMode mode)
 
 quint64 FileTransfer::bufferedAmount()
 {
-    return m_link->bufferedAmount();
+    return m_link->queuedBytes();
+}
+
+void FileTransfer::bufferedAmountChanged()
+{
+    m_link->bufferedAmountChanged();
+}
+
+void FileTransfer::setLinkUp(bool up)
+{
+    m_link->setLinkUp(up);
 }
 
 void FileTransfer::notifyPeerSender(int subtype)
@@ -157,7 +223,7 @@ void FileTransfer::onMessage(QByteArray& message)
         qDebug() << "Routing message to receiver";
         m_receiver->onMessage(QByteArray(message));
         if (m_pasteEndTimer.isActive())
-            m_pasteEndTimer.start();
+            m_pasteEndTimer.start(pasteQuietMs());
         if (m_dialog)
             m_dialog->noteActivity();
     } else {
@@ -186,6 +252,8 @@ void FileTransfer::onPaste(const QString& folder)
     }
     qDebug() << "Starting new file transfer";
     m_interrupted = false;
+    m_pasteFailed = false;
+    m_missing.clear();
     m_pasteTotal = total;
     m_pasteWritten = 0;
     m_link->setPasteFolder(folder);
@@ -238,6 +306,7 @@ FileWorker::Status FileTransfer::senderStatus() const
 void FileTransfer::cancelReceive()
 {
     m_interrupted = false;
+    m_pasteFailed = false;
     if (m_dialog)
         m_dialog->cancel();
     stopReceiving();
@@ -259,8 +328,9 @@ void FileTransfer::cancelSend()
 
 void FileTransfer::cancelAll()
 {
-    // An interrupted paste keeps its window and message until the user closes it.
-    if (m_interrupted)
+    m_link->setLinkUp(true);  // a next session starts with its own link
+    // An interrupted or failed paste keeps its window and message until the user closes it.
+    if (m_interrupted || m_pasteFailed)
         stopReceiving();
     else
         cancelReceive();
@@ -269,6 +339,7 @@ void FileTransfer::cancelAll()
 
 void FileTransfer::interruptAll()
 {
+    m_link->setLinkUp(true);
     const FileWorker::Status status = m_receiver->status();
     const bool receiving = m_pasteTotal >= 0 || status == FileWorker::Working || status == FileWorker::Paused;
     stopReceiving();
@@ -279,6 +350,7 @@ void FileTransfer::interruptAll()
     m_interrupted = true;
     if (m_dialog)
         m_dialog->showMessage(tr("The transfer was interrupted"));
+    showMissing();
 }
 
 QString FileTransfer::pendingPasteFolder() const
@@ -292,7 +364,7 @@ void FileTransfer::onWrited(QString src, QString dst, int size)
     if (m_pasteTotal > 0) {
         m_pasteWritten += size;
         if (m_pasteWritten >= m_pasteTotal)
-            m_pasteEndTimer.start();
+            m_pasteEndTimer.start(pasteQuietMs());
     }
     if (m_dialog) {
         m_dialog->updateProgress(src, dst, size);

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <functional>
@@ -57,7 +58,12 @@ public:
 
     // Any thread.
     void sendToPeer(const QByteArray& bytes, TransferMode mode);
+    // File-channel bytes handed to the link and not yet taken by the transport.
     quint64 bufferedAmount();
+    // The file channel says its buffered amount changed (its callback, on the GUI thread).
+    void bufferedAmountChanged();
+    // The connection is down for a moment (false) or back (true): transfers wait meanwhile.
+    void setLinkUp(bool up);
 
     void notifyPeerSender(int subtype);
     void onMessage(QByteArray& message);
@@ -78,6 +84,13 @@ public:
     // A paste ends this long after its last announced byte was written and no file message
     // followed: the empty files and folders behind the last byte still land, nothing after.
     static constexpr int kPasteQuietMs = 1000;
+    // That wait for a base wait: each item behind the last byte takes a round trip to come.
+    int pasteQuietMs(int baseMs = kPasteQuietMs) const;
+    // The running paste's announced bytes are written and nothing more came: it is done when
+    // every announced item arrived whole, else it failed and the window names what is missing.
+    void finishPaste();
+    // Receiving side: the running or last paste's announced items that did not arrive.
+    QStringList missingItems() const { return m_missing; }
 
     QString pendingPasteFolder() const;
     ProgressView* progressView() const { return m_dialog; }
@@ -92,6 +105,8 @@ public:
 private Q_SLOTS:
     void onWrited(QString src, QString dst, int size);
     void onResult(int code, QString filepath, qlonglong filesize, qlonglong writed);
+    void onNotArrived(QString target);
+    void onNotDelivered(QString path);
 
 private:
     // Ends receiving without touching the progress window.
@@ -113,4 +128,9 @@ private:
     qint64 m_pasteWritten = 0;
     QTimer m_pasteEndTimer;
     bool m_interrupted = false;  // the paste shown was cut by a lost connection
+    bool m_pasteFailed = false;  // the paste shown ended with items missing
+    QStringList m_missing;       // receiving side: announced items that did not arrive
+    QStringList m_undelivered;   // sending side: items that did not reach the partner
+    QTimer m_undeliveredTimer;   // tells the user of them together
+    void showMissing();
 };

@@ -37,6 +37,16 @@ void FileTransferServiceAdapter::interruptAll()
     coordinator()->interruptAll();
 }
 
+void FileTransferServiceAdapter::fileChannelBufferedAmountChanged()
+{
+    coordinator()->bufferedAmountChanged();
+}
+
+void FileTransferServiceAdapter::setLinkUp(bool up)
+{
+    coordinator()->setLinkUp(up);
+}
+
 void FileTransferServiceAdapter::setSessionActive(int active)
 {
     coordinator()->setSessionActive(active);

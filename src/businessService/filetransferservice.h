@@ -16,6 +16,8 @@ public:
     void onMessage(QByteArray& message) override;
     void cancelAll() override;
     void interruptAll() override;
+    void fileChannelBufferedAmountChanged() override;
+    void setLinkUp(bool up) override;
     void setSessionActive(int active) override;
     void setKeepSyncChoice(bool keep) override;
     void setSyncEnabled(bool enabled) override;

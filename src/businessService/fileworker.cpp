@@ -25,36 +25,78 @@ FileWorker::~FileWorker()
 
 FileWorker::Status FileWorker::status() const
 {
-    QMutexLocker lock(&m_statusMutex);
+    std::unique_lock<std::mutex> lock(m_statusMutex);
     return m_status;
 }
 
 void FileWorker::setStatus(Status status)
 {
     qDebug() << "Setting worker status to:" << status;
-    QMutexLocker lock(&m_statusMutex);
-    m_status = status;
-    switch (status) {
-    case Cancelled: {
-        qDebug() << "Cancelling worker, clearing queue";
-        std::lock_guard<std::mutex> queueLock(m_queueMutex);
-        m_jobs.clear();
-        m_statusChanged.wakeOne();
-        break;
-    }
-    case Working:
-        if (!isRunning()) {
-            qDebug() << "Starting worker thread";
-            start(QThread::InheritPriority);
+    QList<QVariant> dropped;
+    {
+        std::unique_lock<std::mutex> lock(m_statusMutex);
+        m_status = status;
+        switch (status) {
+        case Cancelled: {
+            qDebug() << "Cancelling worker, clearing queue";
+            std::lock_guard<std::mutex> queueLock(m_queueMutex);
+            dropped.swap(m_jobs);
+            m_statusChanged.notify_all();
+            break;
         }
-        qDebug() << "Notifying worker thread";
-        m_statusChanged.wakeOne();
-        break;
-    case Paused:
-    case Stopped:
-        break;
+        case Working:
+            if (!m_threadActive && !m_stopRequested) {
+                // A thread that has just decided to end is let finish before the next one.
+                if (isRunning())
+                    wait();
+                qDebug() << "Starting worker thread";
+                m_threadActive = true;
+                start(QThread::InheritPriority);
+            }
+            qDebug() << "Notifying worker thread";
+            m_statusChanged.notify_all();
+            break;
+        case Paused:
+        case Stopped:
+            m_statusChanged.notify_all();
+            break;
+        }
     }
+    if (!dropped.isEmpty())
+        jobsDropped(dropped);
     qDebug() << "Worker status set successfully";
+}
+
+void FileWorker::jobsDropped(const QList<QVariant>&)
+{
+}
+
+void FileWorker::wake()
+{
+    std::unique_lock<std::mutex> lock(m_statusMutex);
+    m_statusChanged.notify_all();
+}
+
+bool FileWorker::threadActive() const
+{
+    std::unique_lock<std::mutex> lock(m_statusMutex);
+    return m_threadActive;
+}
+
+bool FileWorker::waitForJob(QVariant* job)
+{
+    std::unique_lock<std::mutex> lock(m_statusMutex);
+    for (;;) {
+        if (m_stopRequested || m_status == Stopped)
+            break;
+        if (takeJob(job))
+            return true;
+        if (m_status == Cancelled)
+            break;
+        m_statusChanged.wait(lock);
+    }
+    m_threadActive = false;
+    return false;
 }
 
 void FileWorker::onMessage(QByteArray&&)
@@ -67,10 +109,12 @@ void FileWorker::packageHead(QDataStream&, int)
 
 bool FileWorker::addJob(QVariant&& job)
 {
+    std::unique_lock<std::mutex> status(m_statusMutex);
     std::lock_guard<std::mutex> lock(m_queueMutex);
     if (m_capacity > 0 && m_jobs.size() >= m_capacity)
         return false;
     m_jobs.append(std::move(job));
+    m_statusChanged.notify_all();
     return true;
 }
 
@@ -82,17 +126,17 @@ bool FileWorker::trySend(const QByteArray& bytes, TransferMode mode)
         return false;
     }
     qDebug() << "Sending data to peer";
-    m_link->send(bytes, mode);
+    m_lastMark = m_link->send(bytes, mode);
     qDebug() << "Data sent successfully";
     return true;
 }
 
 bool FileWorker::waitWhilePaused(const char* logLine)
 {
-    QMutexLocker lock(&m_statusMutex);
+    std::unique_lock<std::mutex> lock(m_statusMutex);
     while (m_status == Paused && !m_stopRequested) {
         qDebug() << logLine;
-        m_statusChanged.wait(&m_statusMutex);
+        m_statusChanged.wait(lock);
     }
     return m_status == Cancelled || m_stopRequested;
 }
@@ -100,14 +144,14 @@ bool FileWorker::waitWhilePaused(const char* logLine)
 bool FileWorker::stopThread(int waitMs)
 {
     {
-        QMutexLocker lock(&m_statusMutex);
+        std::unique_lock<std::mutex> lock(m_statusMutex);
         m_stopRequested = true;
     }
     setStatus(Cancelled);
     setStatus(Stopped);
     {
-        QMutexLocker lock(&m_statusMutex);
-        m_statusChanged.wakeAll();
+        std::unique_lock<std::mutex> lock(m_statusMutex);
+        m_statusChanged.notify_all();
     }
     if (!isRunning())
         return true;

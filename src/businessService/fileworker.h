@@ -6,9 +6,9 @@
 #include <QMutex>
 #include <QThread>
 #include <QVariant>
-#include <QWaitCondition>
 
 #include <memory>
+#include <condition_variable>
 #include <mutex>
 
 #include "businessService/transfermode.h"
@@ -75,27 +75,40 @@ public:
     bool stopThread(int waitMs = 2000);
 
     int queuedJobs() const;
+    // Whether the worker's thread runs (it ends when there is nothing left to do).
+    bool threadActive() const;
     // A Heartbeat with this worker's role; defined by the protocol, sent by nothing.
     bool sendHeartbeat();
 
 protected:
     // Takes the first job out of the queue; false when there is none.
     bool takeJob(QVariant* job);
+    // The worker's thread: sleeps until a job is queued and takes it. False when the thread is
+    // to end: the worker is stopping, or cancelled with nothing queued (a new job starts it
+    // again). Marks the thread ended under the status lock when it returns false.
+    bool waitForJob(QVariant* job);
+    // Jobs a cancel took out of the queue, before they were started; called without locks.
+    virtual void jobsDropped(const QList<QVariant>& jobs);
+    // Wakes the worker's thread from any thread (a change it waits for happened elsewhere).
+    void wake();
     // Prepares a writer over a fresh byte array: stream version 17, head written.
     void beginMessage(QDataStream& out, int subtype);
     // Blocks while the status is Paused; true when the worker is cancelled or stopping then.
     bool waitWhilePaused(const char* logLine);
 
-    mutable QMutex m_statusMutex;
-    QWaitCondition m_statusChanged;
+    // Standard primitives, which ThreadSanitizer follows through a wait.
+    mutable std::mutex m_statusMutex;
+    std::condition_variable m_statusChanged;
     Status m_status = Stopped;
     bool m_stopRequested = false;
+    bool m_threadActive = false;  // guarded by m_statusMutex
 
     mutable std::mutex m_queueMutex;
     QList<QVariant> m_jobs;
     int m_capacity = 0;
 
     std::shared_ptr<FileChannelLink> m_link;
+    quint64 m_lastMark = 0;  // the link's mark of the last gated send; the worker's thread only
 };
 
 QDebug operator<<(QDebug d, FileWorker::Status status);

@@ -7,8 +7,8 @@
 #include "businessService/connectmode.h"
 #include "businessService/transfermode.h"
 
-// What the window side calls on the engine. GUI thread only, except sendDataToPeer with
-// TransferMode::FileChannel and fileChannelBufferedAmount, which the file-transfer workers call.
+// What the window side calls on the engine. GUI thread only (the file-transfer workers' messages
+// reach it through the file transfer's link, on the GUI thread).
 class MainWindowObserver {
 public:
     // message is read as UTF-8 text.

@@ -22,6 +22,10 @@ public:
     virtual void cancelAll() = 0;
     // The connection to the partner broke: every transfer stops, and the user is told.
     virtual void interruptAll() { cancelAll(); }
+    // The file channel's buffered amount may have changed.
+    virtual void fileChannelBufferedAmountChanged() {}
+    // The connection dropped for a moment (false) or came back (true) within the session.
+    virtual void setLinkUp(bool) {}
     virtual void setSessionActive(int active) = 0;
     virtual void setKeepSyncChoice(bool keep) = 0;
     virtual void setSyncEnabled(bool enabled) = 0;

@@ -86,8 +86,9 @@ void ProgressDialog::initConnect()
 {
     connect(&m_timer, &QTimer::timeout, this, &ProgressDialog::onTimeOut);
     connect(&m_closeTimer, &QTimer::timeout, this, [this] {
-        qInfo() << "file received success";
-        coordinator()->cancelReceive();
+        if (coordinator()->missingItems().isEmpty())
+            qInfo() << "file received success";
+        coordinator()->finishPaste();
     });
     connect(m_taskWidget, &VARXTaskWidget::butonClicked, this, &ProgressDialog::onButtonClicked);
     if (QScreen* screen = QGuiApplication::primaryScreen())
@@ -160,7 +161,7 @@ void ProgressDialog::cancel()
 void ProgressDialog::noteActivity()
 {
     if (m_closeTimer.isActive())
-        m_closeTimer.start();
+        m_closeTimer.start(coordinator()->pasteQuietMs(kCloseDelayMs));
 }
 
 void ProgressDialog::release()
@@ -227,8 +228,9 @@ void ProgressDialog::onTimeOut()
                       {"speed", speedText(speed)},
                       {"remain", remainText(remainSeconds(m_totalSize, m_writtenSize, speed))},
                       {"progress", progressText(m_writtenSize, m_totalSize)}});
+    // Each empty file or folder behind the last byte takes a round trip to come.
     if (m_writtenSize == m_totalSize && !m_closeTimer.isActive())
-        m_closeTimer.start();
+        m_closeTimer.start(coordinator()->pasteQuietMs(kCloseDelayMs));
     m_intervalBytes = 0;
 }
 

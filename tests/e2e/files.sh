@@ -53,7 +53,9 @@ progress_button() {
 }
 
 size_of() { stat -c %s "$1" 2>/dev/null || echo 0; }
-_grows() { [ "$(size_of "$1")" -gt "$2" ]; }
+# A file is written under a temporary name beside its target until it arrived whole.
+partial_size() { size_of "$(find "$(dirname "$1")" -maxdepth 1 -name '.partial-*' 2>/dev/null | head -n 1)"; }
+_grows() { [ "$(partial_size "$1")" -gt "$2" ]; }
 
 e2e_pair
 e2e_session
@@ -90,9 +92,10 @@ poll_for 30 _grows "$target" 0 || fail "no bytes of the big file arrived"
 progress_button "$win" pause
 prog_wait_log b 'Pausing file transfer' 10
 sleep 1
-paused=$(size_of "$target")
+paused=$(partial_size "$target")
 sleep 2
-[ "$(size_of "$target")" = "$paused" ] || fail "the file grew while paused: $paused -> $(size_of "$target")"
+[ "$(partial_size "$target")" = "$paused" ] || fail "the file grew while paused: $paused -> $(partial_size "$target")"
+[ -e "$target" ] && fail "the file had its name before it was whole"
 e2e_step "B paused the transfer at $paused bytes"
 progress_button "$win" pause
 prog_wait_log b 'Resuming file transfer' 10
@@ -102,12 +105,10 @@ progress_button "$win" stop
 prog_wait_log b 'Stop button clicked' 10
 on b prog_wait_hidden "$win" 10
 sleep 2
-stopped=$(size_of "$target")
-sleep 2
-[ "$(size_of "$target")" = "$stopped" ] || fail "the file grew after cancel"
-[ "$stopped" -lt $((2 * 1024 * 1024 * 1024)) ] || fail "the big file arrived whole before the cancel"
+[ -e "$target" ] && fail "the cancelled file has its name"
+[ "$(find "$paste/big" -name '.partial-*' | wc -l)" -eq 0 ] || fail "the cancelled file left its partial copy"
 [ "$(home_log_count b 'file received success')" = 1 ] || fail "the cancelled transfer was reported done"
-e2e_step "B cancelled the transfer at $stopped bytes; nothing reported it done"
+e2e_step "B cancelled the transfer; nothing of the file stays, nothing reported it done"
 
 # --- A closes ------------------------------------------------------------------------------------
 e2e_idle_mark a; e2e_idle_mark b

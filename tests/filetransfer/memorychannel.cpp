@@ -2,6 +2,8 @@
 
 #include <QThread>
 
+#include <algorithm>
+
 #include "businessService/filetransfer.h"
 
 void MemoryChannelEnd::setBlockWorkerSends(bool block)
@@ -21,6 +23,7 @@ int MemoryChannelEnd::blockedSends() const
 void MemoryChannelEnd::sendDataToPeer(const QByteArray& data, TransferMode mode)
 {
     if (QThread::currentThread() != thread()) {
+        ++offThreadSends;
         QMutexLocker lock(&m_mutex);
         ++m_blocked;
         while (m_block)
@@ -35,15 +38,17 @@ void MemoryChannelEnd::sendDataToPeer(const QByteArray& data, TransferMode mode)
         if (holdDelivery.load() || !m_other)
             return;
         m_buffered += data.size();
-        QMetaObject::invokeMethod(
-            this,
-            [this, data] {
-                m_buffered -= data.size();
-                QByteArray message = data;
-                if (m_other && m_otherCoordinator)
-                    m_otherCoordinator->onMessage(message);
-            },
-            Qt::QueuedConnection);
+        if (m_rate > 0 || m_delayMs > 0) {
+            // Called on this end's thread only since the workers go through their link.
+            const double now = double(m_clock.elapsed());
+            const double sent = std::max(now, m_nextFreeMs) + (m_rate > 0 ? data.size() * 1000.0 / m_rate : 0);
+            m_nextFreeMs = sent;
+            m_inFlight.append({qint64(sent) + m_delayMs, data});
+            if (!m_deliveryTimer.isActive())
+                m_deliveryTimer.start(int(std::max<qint64>(0, m_inFlight.first().first - m_clock.elapsed())));
+            return;
+        }
+        QMetaObject::invokeMethod(this, [this, data] { deliver(data); }, Qt::QueuedConnection);
         return;
     }
     QMetaObject::invokeMethod(
@@ -53,4 +58,29 @@ void MemoryChannelEnd::sendDataToPeer(const QByteArray& data, TransferMode mode)
                 m_other->onDataChannelMessage(data);
         },
         Qt::QueuedConnection);
+}
+
+void MemoryChannelEnd::setLink(double bytesPerSecond, int oneWayDelayMs)
+{
+    m_rate = bytesPerSecond;
+    m_delayMs = oneWayDelayMs;
+}
+
+void MemoryChannelEnd::deliver(const QByteArray& data)
+{
+    m_buffered -= data.size();
+    QByteArray message = data;
+    if (m_other && m_otherCoordinator)
+        m_otherCoordinator->onMessage(message);
+    // As the channel's callback: this end's own coordinator reads the amount again.
+    if (m_other && m_other->m_otherCoordinator)
+        m_other->m_otherCoordinator->bufferedAmountChanged();
+}
+
+void MemoryChannelEnd::deliverDue()
+{
+    while (!m_inFlight.isEmpty() && m_inFlight.first().first <= m_clock.elapsed())
+        deliver(m_inFlight.takeFirst().second);
+    if (!m_inFlight.isEmpty())
+        m_deliveryTimer.start(int(std::max<qint64>(0, m_inFlight.first().first - m_clock.elapsed())));
 }

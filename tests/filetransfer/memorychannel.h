@@ -6,6 +6,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QWaitCondition>
+#include <QElapsedTimer>
+#include <QPair>
+#include <QTimer>
 
 #include <atomic>
 #include <functional>
@@ -20,7 +23,13 @@
 class MemoryChannelEnd : public QObject, public MainWindowObserver {
     Q_OBJECT
 public:
-    explicit MemoryChannelEnd(QObject* parent = nullptr) : QObject(parent) {}
+    explicit MemoryChannelEnd(QObject* parent = nullptr) : QObject(parent)
+    {
+        m_clock.start();
+        m_deliveryTimer.setSingleShot(true);
+        m_deliveryTimer.setTimerType(Qt::PreciseTimer);
+        connect(&m_deliveryTimer, &QTimer::timeout, this, [this] { deliverDue(); });
+    }
 
     void connectTo(MemoryChannelEnd* other, FileTransfer* otherCoordinator)
     {
@@ -47,6 +56,11 @@ public:
     // message pump that no longer runs.
     void setBlockWorkerSends(bool block);
     int blockedSends() const;
+    // Sends that came from another thread than this end's (the workers must never do that).
+    std::atomic<int> offThreadSends{0};
+    // A slow, far link for the file channel: bytes per second (0: unlimited) and a one-way
+    // delay in ms. Messages keep their order; the buffered amount counts them until they land.
+    void setLink(double bytesPerSecond, int oneWayDelayMs);
     // When cleared, sent messages are not kept (long benchmark runs).
     std::atomic<bool> recordSent{true};
 
@@ -69,6 +83,14 @@ public:
     void disableAudio() override {}
 
 private:
+    void deliver(const QByteArray& data);
+    void deliverDue();
+    double m_rate = 0;
+    int m_delayMs = 0;
+    double m_nextFreeMs = 0;
+    QList<QPair<qint64, QByteArray>> m_inFlight;  // due time (ms of m_clock), message
+    QElapsedTimer m_clock;
+    QTimer m_deliveryTimer;
     mutable QMutex m_mutex;
     QWaitCondition m_unblocked;
     bool m_block = false;

@@ -1,4 +1,5 @@
 // The file channel's byte format and the coordinator's routing, checked against fixed bytes.
+#include <QDir>
 #include <QFile>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -43,6 +44,7 @@ private Q_SLOTS:
     void traversalRefused();
     void badSizesRefused_data();
     void badSizesRefused();
+    void longPathsGetShortNames();
 
 private:
     LogCapture& m_log = LogCapture::instance();
@@ -148,6 +150,11 @@ void FileProtocolTest::senderStreamsChunks()
             QCOMPARE(m.size(), 16 + qMax(0, c.chunks.at(i)));
         }
         QCOMPARE(sent.last(), hex("00000002 00000004 00000000 00000004"));
+        // The receiver takes each chunk and the outcome, and says so.
+        for (int i = 0; i < c.chunks.size() + 1; ++i) {
+            QByteArray taken = fileMessage(Heartbeat, 1);
+            ft.onMessage(taken);
+        }
     }
 }
 
@@ -190,10 +197,11 @@ void FileProtocolTest::gatedSend()
     auto link = std::make_shared<FileChannelLink>();
     MemoryChannelEnd end;
     end.holdDelivery = true;
+    link->setContext(&end);
     link->setObserver(&end);
     FileSender worker(link);
     QVERIFY(worker.trySend("stopped", TransferMode::FileChannel));
-    QCOMPARE(end.sentFileMessages().size(), 1);
+    QTRY_COMPARE(end.sentFileMessages().size(), 1);
 
     worker.setStatus(FileWorker::Paused);
     std::atomic<int> outcome{-1};
@@ -204,7 +212,7 @@ void FileProtocolTest::gatedSend()
     worker.setStatus(FileWorker::Working);
     QVERIFY(t->wait(2000));
     QCOMPARE(outcome.load(), 1);
-    QCOMPARE(end.sentFileMessages().size(), 2);
+    QTRY_COMPARE(end.sentFileMessages().size(), 2);
 
     worker.setStatus(FileWorker::Paused);
     outcome = -1;
@@ -264,33 +272,40 @@ void FileProtocolTest::senderAnswerWait()
     QVERIFY(timer.elapsed() < FileSender::kAnswerWaitMs);
 }
 
-// Above 0x7FFFF buffered bytes the sender waits before each read, at most 1000 ms, and goes on
-// as soon as the buffer drops below the mark.
+// The sender keeps no more than its window of bytes the receiver has not taken: it waits for
+// the receiver's word however long that takes, and goes on as soon as it comes.
 void FileProtocolTest::senderBackPressure()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("f");
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(3 * 51200, 'b'));
+    f.write(QByteArray(40 * 51200, 'b'));
     f.close();
     FileTransfer ft;
     MemoryChannelEnd end;
     end.holdDelivery = true;
-    end.extraBuffered = FileSender::kBufferHighWater + 1;
     ft.setObserver(&end);
-    ft.sendFile(QJsonObject{{"copyfilepath", path}, {"pastefilepath", "/x/f"}, {"copyfilesize", 3 * 51200}});
+    ft.sendFile(QJsonObject{{"copyfilepath", path}, {"pastefilepath", "/x/f"}, {"copyfilesize", 40 * 51200}});
     QTRY_COMPARE(end.sentFileMessages().size(), 1);
-    QElapsedTimer timer;
-    timer.start();
     QByteArray yes = answer(true);
     ft.onMessage(yes);
-    QTRY_COMPARE_WITH_TIMEOUT(end.sentFileMessages().size(), 2, 3000);  // the first chunk
-    QVERIFY2(timer.elapsed() >= 900, qPrintable(QString::number(timer.elapsed())));
-    end.extraBuffered = FileSender::kBufferHighWater - 1;  // below the mark: on at once
-    timer.restart();
-    QTRY_COMPARE(end.sentFileMessages().size(), 5);
-    QVERIFY2(timer.elapsed() < 900, qPrintable(QString::number(timer.elapsed())));
+    QTRY_VERIFY(end.sentFileMessages().size() > 1);
+    QTest::qWait(1500);  // longer than any give-up would be
+    auto unanswered = [&] {
+        qint64 bytes = 0;
+        for (const QByteArray& m : end.sentFileMessages().mid(1))
+            bytes += m.size();
+        return bytes;
+    };
+    const int before = end.sentFileMessages().size();
+    QVERIFY2(unanswered() <= qint64(FileSender::kFirstWindow), qPrintable(QString::number(unanswered())));
+    QVERIFY(before < 41);
+    QByteArray taken = fileMessage(Heartbeat, 1);
+    ft.onMessage(taken);
+    QTRY_VERIFY(end.sentFileMessages().size() > before);
+    QTest::qWait(200);
+    QVERIFY(ft.fileSender()->peakUnanswered() <= FileSender::kMaxQueued);
 }
 
 // What the receiver reports for the sender's outcomes, and that chunks after an outcome never
@@ -320,9 +335,8 @@ void FileProtocolTest::receiverOutcomes()
     QByteArray late = dataMessage("ZZZZZ");
     ft.onMessage(late);
     QTRY_VERIFY(m_log.contains("File data without an accepted file"));
-    QFile f(target);
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), QByteArray("12345"));
+    // Cut short: nothing of it stays, under its name or another.
+    QCOMPARE(QDir(paste.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), {});
 
     QByteArray info2 = fileInfoMessage("/src/done.txt", paste.filePath("done.txt"), 2, false);
     ft.onMessage(info2);
@@ -330,10 +344,25 @@ void FileProtocolTest::receiverOutcomes()
     ft.onMessage(two);
     QByteArray finished = fileMessage(FileResult, 0, [](QDataStream& o) { o << qint32(4); });
     ft.onMessage(finished);
+    // A stray outcome after the file arrived whole changes nothing.
     QByteArray removed = fileMessage(FileResult, 0, [](QDataStream& o) { o << qint32(1); });
     ft.onMessage(removed);
+    QTRY_COMPARE(receiver->queuedJobs(), 0);
+    QTest::qWait(100);
+    QCOMPARE(results.size(), 1);
+    QFile f(paste.filePath("done.txt"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("ab"));
+
+    QByteArray info3 = fileInfoMessage("/src/gone.txt", paste.filePath("gone.txt"), 4, false);
+    ft.onMessage(info3);
+    QByteArray half = dataMessage("ab");
+    ft.onMessage(half);
+    ft.onMessage(removed);
     QTRY_COMPARE(results.size(), 2);
-    QCOMPARE(results.last(), (QVariantList{1, "/src/done.txt", 2LL, 2LL}));
+    QCOMPARE(results.last(), (QVariantList{1, "/src/gone.txt", 4LL, 2LL}));
+    QCOMPARE(QDir(paste.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{"done.txt"});
 }
 
 void FileProtocolTest::traversalRefused_data()
@@ -374,8 +403,9 @@ void FileProtocolTest::traversalRefused()
     ft.onMessage(info);
     QByteArray chunk = dataMessage("evil");
     ft.onMessage(chunk);
-    QTRY_COMPARE(end.sentFileMessages().size(), 1);
+    QTRY_COMPARE(end.sentFileMessages().size(), 2);  // the refusal, and the chunk taken
     QCOMPARE(end.sentFileMessages().first(), answer(false));
+    QCOMPARE(end.sentFileMessages().last(), fileMessage(Heartbeat, 1));
     QTRY_COMPARE(ft.fileReceiver()->queuedJobs(), 0);
     QTest::qWait(50);
 
@@ -418,6 +448,30 @@ void FileProtocolTest::badSizesRefused()
     QTRY_COMPARE(end.sentFileMessages().size(), 1);
     QCOMPARE(end.sentFileMessages().first(), answer(accepted));
     QVERIFY(QDir(paste.path()).isEmpty());
+}
+
+// A target whose whole path would pass 250 characters gets a shortened free name, its suffix
+// kept, and later ones still find theirs.
+void FileProtocolTest::longPathsGetShortNames()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QString(60, 'd'));
+    QVERIFY(QDir().mkpath(folder));
+    const QString wanted = folder + "/" + QString(230, 'n') + ".txt";
+    QStringList names;
+    for (int i = 0; i < 3; ++i) {
+        const QString name = FileReceiver::freeName(wanted);
+        QVERIFY2(!name.isEmpty() && name.size() <= FileReceiver::kMaxNameLength, qPrintable(name));
+        QVERIFY(name.startsWith(folder + "/nnn") && name.endsWith(".txt"));
+        QVERIFY(!names.contains(name));
+        names << name;
+        QFile f(name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    // A short name is left as it is.
+    QCOMPARE(FileReceiver::freeName(folder + "/short.txt"), folder + "/short.txt");
+    // No room at all for a name: none.
+    QCOMPARE(FileReceiver::freeName(dir.filePath(QString(300, 'x')) + "/a.txt"), QString());
 }
 
 QTEST_GUILESS_MAIN(FileProtocolTest)

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -59,6 +60,16 @@ QStringList preOrder(const QString& root)
     return out;
 }
 
+// Partial files the receiver writes into before a file is whole.
+QStringList partials(const QString& root)
+{
+    QStringList out;
+    QDirIterator it(root, {".partial-*"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << it.next();
+    return out;
+}
+
 int countSubtype(const QList<QByteArray>& messages, qint32 subtype)
 {
     int n = 0;
@@ -86,7 +97,12 @@ private Q_SLOTS:
     void sourceModified();
     void pasteWhileBusy();
     void shutdownWhilePaused();
-    void shutdownWithSendStuck();
+    void slowFarLink_data();
+    void slowFarLink();
+    void lateAnswerNotTaken();
+    void linkDownHolds();
+    void modifiedSenderRefused_data();
+    void modifiedSenderRefused();
 
 private:
     // What the copying side's clipboard does with a paste request: one job per copied entry.
@@ -129,6 +145,7 @@ void FileTransferTest::init()
     m_a->setObserver(m_endA);
     m_b->setObserver(m_endB);
     m_view = RecordingView();
+    m_copied.clear();
     m_b->setProgressView(&m_view);
     m_notes.clear();
     m_b->setNotifier([this](const QString& t) { m_notes.append(t); });
@@ -225,8 +242,25 @@ void FileTransferTest::treeArrivesIdentical()
     }
     QCOMPARE(preOrder(m_paste + "/tree").size(), 8);  // nothing else arrived
     QCOMPARE(m_view.written, totalOf(m_copied));
-    QCOMPARE(countSubtype(m_endA->sentFileMessages(), FileData),
-             int((big + 51199) / 51200) + 1 /* empty */ + 1 + 1);
+    QVERIFY(partials(m_paste).isEmpty());
+    qint64 chunkBytes = 0;
+    for (const QByteArray& m : m_endA->sentFileMessages()) {
+        QDataStream in(m);
+        if (FileMessageHead::read(in).subtype != FileData)
+            continue;
+        QByteArray chunk;
+        in >> chunk;
+        QVERIFY(chunk.size() <= 51200);
+        chunkBytes += chunk.size();
+    }
+    QCOMPARE(chunkBytes, totalOf(m_copied));
+    // Every chunk and outcome the receiver took was answered, so the sender could pace itself.
+    const QList<QByteArray> sent = m_endA->sentFileMessages();
+    QTRY_COMPARE(countSubtype(m_endB->sentFileMessages(), Heartbeat),
+                 countSubtype(sent, FileData) + countSubtype(sent, FileResult));
+    // Only the GUI thread reached the channels.
+    QCOMPARE(m_endA->offThreadSends.load(), 0);
+    QCOMPARE(m_endB->offThreadSends.load(), 0);
     QVERIFY(m_view.messages.isEmpty());
 
     // The window's close after the last byte; the peer's sender takes the next job afresh.
@@ -279,10 +313,12 @@ void FileTransferTest::pauseAndResume()
     QCOMPARE(m_view.state, 2);
     QTRY_COMPARE(m_a->senderStatus(), FileWorker::Paused);
     QTest::qWait(300);
-    const qint64 held = QFileInfo(target).size();
+    const qint64 held = m_view.written;
     QTest::qWait(300);
-    QCOMPARE(QFileInfo(target).size(), held);  // nothing written while paused
+    QCOMPARE(m_view.written, held);  // nothing written while paused
     QVERIFY(held < kBigSize);
+    QVERIFY(!QFileInfo::exists(target));  // not under its name before it is whole
+    QCOMPARE(partials(m_paste).size(), 1);
 
     m_b->resumeReceive();
     QCOMPARE(m_b->receiverStatus(), FileWorker::Working);
@@ -301,10 +337,16 @@ void FileTransferTest::cancelFromReceiver()
     QCOMPARE(m_b->receiverStatus(), FileWorker::Cancelled);
     QTRY_COMPARE(m_a->senderStatus(), FileWorker::Cancelled);
     QTRY_COMPARE(m_a->fileSender()->queuedJobs(), 0);
-    QTest::qWait(300);
-    QVERIFY(QFileInfo(m_paste + "/big.bin").size() < kBigSize);
+    // The cut file leaves nothing behind, and the copying side's user learns what did not go.
+    QTRY_VERIFY(partials(m_paste).isEmpty());
+    QVERIFY(!QFileInfo::exists(m_paste + "/big.bin"));
     QVERIFY(!QFileInfo::exists(m_paste + "/after.txt"));
+    QTRY_COMPARE(m_notes.size(), 1);
+    QVERIFY2(m_notes.first().startsWith("A: These files did not reach the partner: ")
+                 && m_notes.first().contains("big.bin") && m_notes.first().contains("after.txt"),
+             qPrintable(m_notes.first()));
     QVERIFY(m_view.messages.isEmpty());
+    m_notes.clear();
 
     // A new paste after the stop starts afresh.
     m_copied = {m_src + "/after.txt"};
@@ -316,29 +358,36 @@ void FileTransferTest::cancelFromReceiver()
 
 void FileTransferTest::cancelFromSender()
 {
-    pasteBigFile([this] { m_a->cancelAll(); });  // the copying side's session ends
+    pasteBigFile([this] { m_a->interruptAll(); });  // the copying side's session ends
     QCOMPARE(m_a->senderStatus(), FileWorker::Cancelled);
     QTest::qWait(300);
-    const qint64 partial = QFileInfo(m_paste + "/big.bin").size();
-    QVERIFY(partial < kBigSize);
-    // The sender's outcome could not go out; the receiver keeps what it has and says nothing.
+    // The sender's outcome could not go out; the receiver waits for it.
     QCOMPARE(countSubtype(m_endA->sentFileMessages(), FileResult), 0);
     QCOMPARE(m_b->receiverStatus(), FileWorker::Working);
-    QVERIFY(m_view.messages.isEmpty());
-    QVERIFY(m_notes.isEmpty());
-    m_b->cancelAll();
+    QTRY_COMPARE(m_notes.size(), 1);
+    QVERIFY2(m_notes.first().contains("big.bin") && m_notes.first().contains("after.txt"),
+             qPrintable(m_notes.first()));
+    // Then the receiving side's session ends too: nothing under a final name, the missing named.
+    m_b->interruptAll();
     QCOMPARE(m_b->receiverStatus(), FileWorker::Cancelled);
-    QCOMPARE(QFileInfo(m_paste + "/big.bin").size(), partial);
+    QTRY_VERIFY(partials(m_paste).isEmpty());
+    QVERIFY(!QFileInfo::exists(m_paste + "/big.bin"));
     QVERIFY(!QFileInfo::exists(m_paste + "/after.txt"));
+    QTRY_COMPARE(m_view.messages.value(1), QString("These files did not arrive: big.bin"));
+    QCOMPARE(m_view.messages.value(0), QString("The transfer was interrupted"));
+    // Both workers rest once their session is over.
+    QTRY_VERIFY(!m_a->fileSender()->isRunning() && !m_b->fileReceiver()->isRunning());
 }
 
 void FileTransferTest::targetRemovedCancelsAll()
 {
     pasteBigFile([this] { m_b->pauseReceive(); });
     QTRY_COMPARE(m_a->senderStatus(), FileWorker::Paused);
-    QVERIFY(QFile::remove(m_paste + "/big.bin"));
+    QCOMPARE(partials(m_paste).size(), 1);
+    QVERIFY(QFile::remove(partials(m_paste).first()));
     m_b->resumeReceive();
-    QTRY_COMPARE(m_notes, QStringList{"big.bin may be removed"});
+    QTRY_VERIFY(m_notes.contains("big.bin may be removed"));
+    QCOMPARE(m_notes.filter(QRegularExpression("^(?!A: )")), QStringList{"big.bin may be removed"});
     QCOMPARE(m_b->receiverStatus(), FileWorker::Cancelled);
     QTRY_COMPARE(m_a->senderStatus(), FileWorker::Cancelled);
     QVERIFY(m_view.cancels >= 1);
@@ -411,26 +460,153 @@ void FileTransferTest::shutdownWhilePaused()
     QCOMPARE(m_endA->sentFileMessages().size(), sent);
 }
 
-// A worker stuck inside the engine's send when its coordinator goes is left running, not
-// destroyed; once the send returns it ends without sending again.
-void FileTransferTest::shutdownWithSendStuck()
+// Five files, big ones each followed by a small one, then an empty file and an empty folder,
+// over slow and far links: every one arrives identical, the paste completes, and the sender
+// never has more on its way than its bound.
+void FileTransferTest::slowFarLink_data()
 {
-    writeFile(m_src + "/a.txt", "a");
-    m_copied = {m_src + "/a.txt"};
-    m_endA->setBlockWorkerSends(true);
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<int>("oneWayMs");
+    QTest::newRow("150 kB/s") << 150000.0 << 5;
+    QTest::newRow("400 ms round trip, 500 kB/s") << 500000.0 << 200;
+}
+
+void FileTransferTest::slowFarLink()
+{
+    QFETCH(double, rate);
+    QFETCH(int, oneWayMs);
+    m_endA->setLink(rate, oneWayMs);
+    m_endB->setLink(rate, oneWayMs);
+    const QList<qint64> sizes{1200000, 60000, 900000, 30000, 300000};
+    for (int i = 0; i < sizes.size(); ++i) {
+        writeRandom(m_src + QString("/f%1.bin").arg(i), sizes[i]);
+        m_copied << m_src + QString("/f%1.bin").arg(i);
+    }
+    writeFile(m_src + "/zz-empty", {});
+    QDir().mkpath(m_src + "/zz-folder");
+    m_copied << m_src + "/zz-empty" << m_src + "/zz-folder";
     paste(m_paste);
-    QTRY_COMPARE(m_endA->blockedSends(), 1);  // the file information
-    QPointer<FileSender> sender = m_a->fileSender();
-    delete m_a;
-    m_a = nullptr;
-    QVERIFY(sender);
-    QVERIFY(sender->isRunning());
-    QVERIFY(m_log.contains("File worker thread still running after stop"));
-    m_endA->setBlockWorkerSends(false);
-    QTRY_VERIFY(!sender->isRunning());
-    QTest::qWait(100);
-    QCOMPARE(m_endA->sentFileMessages().size(), 1);
-    delete sender.data();
+    QTRY_VERIFY_WITH_TIMEOUT(m_log.contains("Paste complete:"), 120000);
+    for (const QString& copied : std::as_const(m_copied)) {
+        const QString copy = m_paste + "/" + QFileInfo(copied).fileName();
+        QVERIFY2(QFileInfo::exists(copy), qPrintable(copy));
+        if (QFileInfo(copied).isFile())
+            QCOMPARE(sha256(copy), sha256(copied));
+    }
+    QVERIFY(m_view.messages.isEmpty());
+    QTRY_COMPARE(m_a->senderStatus(), FileWorker::Cancelled);
+    const QString peak = m_log.lines().filter("File queue peak:").value(0);
+    qInfo().noquote() << peak;
+    const quint64 bytes = peak.section(' ', 3, 3).toULongLong();
+    QVERIFY2(bytes > 0 && bytes <= FileSender::kMaxQueued, qPrintable(peak));
+    QVERIFY(m_notes.isEmpty());
+}
+
+// An answer that comes after its file was given up on is not taken for the next file's.
+void FileTransferTest::lateAnswerNotTaken()
+{
+    writeFile(m_src + "/one.txt", "one");
+    writeFile(m_src + "/two.txt", "two");
+    m_copied = {m_src + "/one.txt", m_src + "/two.txt"};
+    m_endB->holdDelivery = true;  // the receiver's answers do not come
+    paste(m_paste);
+    QTRY_COMPARE(countSubtype(m_endB->sentFileMessages(), FileInfo), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(m_log.contains("Timeout waiting for peer response:"), 10000);
+    QTRY_COMPARE(countSubtype(m_endA->sentFileMessages(), FileInfo), 2);
+    // The first file's acceptance, late: the second file must wait for its own answer.
+    QByteArray accept = fileMessage(FileInfo, FileMessageHead::kFromReceiver,
+                                    [](QDataStream& out) { out << qint8(1); });
+    m_a->onMessage(accept);
+    QTest::qWait(300);
+    QCOMPARE(countSubtype(m_endA->sentFileMessages(), FileData), 0);
+    QVERIFY(m_log.contains("Dropping an answer for an announcement given up on:"));
+    QByteArray refuse = fileMessage(FileInfo, FileMessageHead::kFromReceiver,
+                                    [](QDataStream& out) { out << qint8(0); });
+    m_a->onMessage(refuse);
+    // The copying side's user is told of both (in one notice or two).
+    QTRY_VERIFY(m_notes.join('\n').contains("two.txt"));
+    QVERIFY(m_notes.join('\n').contains("one.txt"));
+    for (const QString& note : std::as_const(m_notes))
+        QVERIFY(note.startsWith("A: These files did not reach the partner: "));
+    QCOMPARE(countSubtype(m_endA->sentFileMessages(), FileData), 0);
+}
+
+// A connection down for a moment holds the transfer; it goes on when the connection is back.
+void FileTransferTest::linkDownHolds()
+{
+    pasteBigFile([this] {
+        m_a->setLinkUp(false);
+        m_b->setLinkUp(false);
+    });
+    QTest::qWait(500);
+    const int sent = m_endA->sentFileMessages().size();
+    QTest::qWait(1000);
+    QCOMPARE(m_endA->sentFileMessages().size(), sent);
+    m_a->setLinkUp(true);
+    m_b->setLinkUp(true);
+    QVERIFY(waitIdle(2));
+    QCOMPARE(sha256(m_paste + "/big.bin"), sha256(m_bigFile));
+    QCOMPARE(sha256(m_paste + "/after.txt"), sha256(m_src + "/after.txt"));
+    QVERIFY(m_notes.isEmpty());
+}
+
+// A modified sender: names outside the items it announced, bytes past the size it announced.
+// Refused with a log line, nothing written outside, the paste named as failed.
+void FileTransferTest::modifiedSenderRefused_data()
+{
+    QTest::addColumn<QStringList>("script");    // "d NAME" folder, "f NAME SIZE BYTES" file
+    QTest::addColumn<QStringList>("expected");  // what exists in the paste folder afterwards
+    QTest::addColumn<QString>("missing");
+    QTest::newRow("deep name with no item announced")
+        << QStringList{"f .config/autostart/x.desktop 3 3"} << QStringList{} << "x.desktop";
+    QTest::newRow("deep name beside an announced folder")
+        << QStringList{"d photos", "f .ssh/authorized_keys 3 3"} << QStringList{"photos"}
+        << "authorized_keys";
+    QTest::newRow("under an announced file")
+        << QStringList{"f a.txt 1 1", "f a.txt/b 1 1"} << QStringList{"a.txt"} << "b";
+    QTest::newRow("bytes past the size")
+        << QStringList{"f big.txt 5 9", "f next.txt 2 2"} << QStringList{"next.txt"} << "big.txt";
+    QTest::newRow("inside an announced folder")
+        << QStringList{"d tree", "f tree/sub/x.txt 2 2"} << QStringList{"tree", "tree/sub", "tree/sub/x.txt"}
+        << "";
+}
+
+void FileTransferTest::modifiedSenderRefused()
+{
+    QFETCH(QStringList, script);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, missing);
+    m_copied = {};
+    paste(m_paste);
+    for (const QString& line : script) {
+        const QStringList f = line.split(' ');
+        QByteArray info = fileInfoMessage("/elsewhere/" + f[1], m_paste + "/" + f[1],
+                                          f[0] == "d" ? 0 : f[2].toDouble(), f[0] == "d");
+        m_b->onMessage(info);
+        if (f[0] == "d")
+            continue;
+        QByteArray data = dataMessage(QByteArray(f[3].toInt(), 'x'));
+        m_b->onMessage(data);
+        QByteArray done = fileMessage(FileResult, FileMessageHead::kFromSender,
+                                      [](QDataStream& out) { out << qint32(FileWorker::Finished); });
+        m_b->onMessage(done);
+    }
+    QTRY_COMPARE(m_b->fileReceiver()->queuedJobs(), 0);
+    QTest::qWait(200);
+    QStringList found;
+    QDirIterator it(m_paste, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << it.next().mid(m_paste.size() + 1);
+    found.sort();
+    QCOMPARE(found, expected);
+    m_b->finishPaste();
+    if (missing.isEmpty()) {
+        QVERIFY(m_view.messages.isEmpty());
+    } else {
+        QCOMPARE(m_view.messages, QStringList{"These files did not arrive: " + missing});
+        QVERIFY(m_log.contains("refusing") || m_log.contains("Refusing"));
+    }
 }
 
 QTEST_GUILESS_MAIN(FileTransferTest)

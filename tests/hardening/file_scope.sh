@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A modified partner against the file receiver: files it announces with no paste behind them
 # (before any paste, and after one completed) are not written; an entry whose name holds a NUL
-# is refused before anything is created, and the rest of that paste arrives whole.
+# is refused before anything is created, the rest of that paste arrives whole and the paste is
+# reported as failed, naming the refused entry.
 . "$(dirname "$0")/../session/lib.sh"
 : "${RA_NETNS_A:?} ${RA_NETNS_B:?} ${RA_IP_B:?}"
 
@@ -32,7 +33,7 @@ peer a "$RA_NETNS_A" "" --connect-ip "$RA_IP_B" --copy "$tree" --nul-name-job \
 wait_for b '^paste folder=' 30
 until_same "$tree" "$paste/tree" 30
 wait_for b.err 'Refusing a name the file system cannot hold:' 5
-wait_for b '^progress-closed' 10
+wait_for b '^progress-message These files did not arrive: bad' 10
 wait_for b 'message .*"data":"after late forge"' 30
 for f in "$paste/tree/late.txt" "$paste/late.txt" "$paste/tree/bad"; do
   [ -e "$f" ] && fail "$f was written"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real program as the controlled computer receiving a paste from a modified partner: an entry
-# whose name holds a NUL is refused before anything is made and the rest of the paste arrives
-# whole; a link that drops in the middle of the next paste leaves the progress window saying the
+# whose name holds a NUL is refused before anything is made, the rest of the paste arrives whole
+# and the paste is reported failed; a link that drops in the middle of the next paste leaves the progress window saying the
 # transfer was interrupted; the program then quits cleanly from its tray menu.
 set -u
 . "$RA_SOURCE_DIR/tests/controlled/lib.sh"
@@ -50,8 +50,9 @@ prog_wait_log ctl 'Refusing a name the file system cannot hold:' 10
 [ "$(find "$paste" -name 'bad*' | wc -l)" -eq 0 ] || fail "a file named after the NUL name exists"
 echo "NUL name refused, the rest of the paste whole: ok"
 # The files can be whole on disk before the program has taken the paste's end; a close before
-# that interrupts the paste.
-prog_wait_log ctl 'file received success' 30
+# that interrupts the paste. The refused entry did not arrive: the paste is not reported done.
+prog_wait_log ctl 'Paste failed: 1 item' 30
+prog_log_count ctl 'file received success' | grep -qx 0 || fail "a paste with a refused entry was reported done"
 hsay h close
 hwait h '^session-end' 30
 
@@ -59,7 +60,8 @@ hwait h '^session-end' 30
 CTL_HARNESS_ARGS="--copy $src/big.bin" ctl_harness h2
 accept h2
 paste_into "$paste"
-_started() { [ "$(stat -c %s "$paste/big.bin" 2>/dev/null || echo 0)" -gt 2000000 ]; }
+# Until whole it is written beside its target under a temporary name.
+_started() { [ "$(find "$paste" -maxdepth 1 -name '.partial-*' -size +2000k | wc -l)" -gt 0 ]; }
 _prog_poll 60 _started || fail "the paste did not start"
 veth_a=$(ip -n "$RA_NETNS_A" -o link show type veth | awk -F'[ :@]+' '{print $2}')
 trap 'ip -n "$RA_NETNS_A" link set "$veth_a" up; _prog_cleanup || exit 1' EXIT
@@ -68,7 +70,7 @@ interruptions=$(prog_log_count ctl 'File transfer interrupted')
 ip -n "$RA_NETNS_A" link set "$veth_a" down
 prog_wait_log_count ctl 'File transfer interrupted' $((interruptions + 1)) 40
 ip -n "$RA_NETNS_A" link set "$veth_a" up
-[ "$(stat -c %s "$paste/big.bin")" -lt 100000000 ] || fail "the file arrived whole before the drop"
+[ -e "$paste/big.bin" ] && fail "the file arrived whole before the drop, or has its name cut short"
 read -r progress _ <<< "$(prog_windows ctl | awk '$2 == 700' | head -n1)"
 [ -n "$progress" ] || fail "no progress window on screen: $(prog_windows ctl)"
 sleep 0.5

@@ -53,6 +53,7 @@ void HarnessFiles::install()
 {
     FileTransfer::setClipBoardAccess({[] {}, [this] { return m_remoteTotal; }});
     FileTransfer::instance()->setProgressView(new PrintingProgressView);
+    FileTransfer::instance()->setNotifier([](const QString &text) { HarnessWindow::event("notification " + text); });
     FileTransferServiceAdapter::registerWithEngine();
     SessionServices::setClipBoard(this);
     connect(FileTransfer::instance()->fileReceiver(), &FileReceiver::result, this,
