@@ -239,6 +239,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption signalingOpt("signaling", "Sign in to the signaling service with this test account uid.", "uid");
     const QCommandLineOption connectCode("connect-code", "Connect to this identification code through the signaling service (needs --signaling).", "code");
     const QCommandLineOption timestamps("timestamps", "End every line with t=<milliseconds since the epoch>.");
+    const QCommandLineOption copyAfter("copy-after", "Seconds after the session is up to offer the copied files.", "seconds", "0");
     const QCommandLineOption copy("copy", "Offer this file or folder to the partner as copied files once the session is up (repeatable).", "path");
     const QCommandLineOption watchPixelOpt("watch-pixel", "Controller: report each new colour of the decoded pixel at X,Y (\"pixel rgb=R,G,B\").", "x,y");
     const QCommandLineOption reportFrames("report-frames", "Controller: report the number of decoded frames every second (\"frames n=N\").");
@@ -259,7 +260,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption forgeAnswer("forge-answer", "With --connect-ip: sign in to the partner but, instead of a request, send it an unasked answer with this \"ack\".", "ack");
     parser.addOptions({listen, answerOpt, connectIp, viewOpt, chat, mouse, key, sendJson, saveFrame,
                        endOpt, endAfter, sessions, quitAfterEnd, runSeconds, earlySetup, answerDelay, echo,
-                       ping, fileBytes, expectFileBytes, sendAfter, signalingOpt, connectCode, timestamps,
+                       ping, fileBytes, expectFileBytes, sendAfter, signalingOpt, connectCode, timestamps, copyAfter,
                        copy, pasteInto, commands, inject, forgeAnswer, watchPixelOpt, reportFrames, forgeFile, nulNameJob, noVideo});
     parser.process(app);
     HarnessWindow::setTimestamps(parser.isSet(timestamps));
@@ -392,7 +393,9 @@ int main(int argc, char *argv[])
             sendMouse(observer);
         if (parser.isSet(key))
             sendKey(observer);
-        if (parser.isSet(ping))
+        if (parser.isSet(ping) && parser.isSet(sendAfter))
+            QTimer::singleShot(int(parser.value(sendAfter).toDouble() * 1000), &proxy, startPing);
+        else if (parser.isSet(ping))
             startPing();
         if (parser.isSet(fileBytes))
             sendFileBytes(observer, parser.value(fileBytes).toLongLong());
@@ -405,8 +408,11 @@ int main(int argc, char *argv[])
                     observer->sendDataToPeer(message, TransferMode::FileChannel);
             });
         }
-        if (clipboard)
-            clipboard->announce();
+        // On a far link the data channel opens a few round trips after the first frame.
+        if (HarnessFiles *files = clipboard.get(); files && parser.isSet(copyAfter))
+            QTimer::singleShot(int(parser.value(copyAfter).toDouble() * 1000), files, [files] { files->announce(); });
+        else if (files)
+            files->announce();
         if (parser.isSet(endOpt)) {
             const QString how = parser.value(endOpt);
             QTimer::singleShot(int(parser.value(endAfter).toDouble() * 1000), &proxy, [&proxy, how] {

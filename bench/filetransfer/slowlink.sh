@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# A paste over shaped links between two harness peers (two hosts joined through a middle
+# namespace with wirefilter for delay, tbf for rate), beside what the link allows, in one run:
+#  - 20 MB at 400 ms round trip and 4 Mbit/s: seconds from paste to the copy on disk, against
+#    the seconds the link's rate needs for the bytes (the bound: 1.5 times that);
+#  - at 2 Mbit/s: the round trip of a small data-channel message (what a click waits for) while
+#    nothing else is sent, and while a paste runs (the bound: 1.5 times the first);
+#  - the sender's queue peak in each paste.
+# Needs root. Usage: bench/filetransfer/slowlink.sh [build dir] [MB]
+root=$(cd "$(dirname "$0")/../.." && pwd)
+mb=${2:-20}
+bytes=$((mb * 1000 * 1000))
+. "$root/bench/lib.sh"
+work=$state
+. "$root/tests/harness/shaped-link.sh"
+
+peak() { sed -n 's/.*File queue peak: \([0-9]*\) bytes, bound \([0-9]*\) bytes.*/\1 (bound \2)/p' "$work/a.err" | tail -n 1; }
+ts() { grep -- "$2" "$work/$1.log" | sed -n "1s/.* t=\([0-9]*\)$/\1/p"; }
+
+head -c "$bytes" /dev/urandom > "$state/file.bin"
+start_display B '#3366cc'
+shaped_link bench
+
+# --- 400 ms round trip, 4 Mbit/s ----------------------------------------------------------------
+shaped_delay 200; shaped_rate 4000
+mkdir -p "$state/paste1"
+peer b "$RA_NETNS_SB" "$DISPLAY_B" --listen --answer control --paste-into "$state/paste1" --timestamps --run-seconds 600
+wait_for b '^ready' 10
+peer a "$RA_NETNS_SA" "" --connect-ip "$RA_IP_SB" --copy "$state/file.bin" --copy-after 3 --timestamps --run-seconds 600
+wait_for b "^paste-complete bytes=$bytes " 500
+ms=$(( $(ts b '^paste-complete') - $(ts b '^paste folder=') ))
+cmp -s "$state/file.bin" "$state/paste1/file.bin" || fail "the pasted file differs"
+wait_for a.err 'File queue peak:' 20
+far_peak=$(peak)
+kill "$PID_a" "$PID_b"; wait "$PID_a" "$PID_b" 2>/dev/null || true
+link_ms=$((bytes * 8 / 4000))
+
+# --- 2 Mbit/s: a small message's round trip, alone and during a paste ---------------------------
+shaped_delay 0; shaped_rate 2000
+mkdir -p "$state/paste2"
+peer b "$RA_NETNS_SB" "$DISPLAY_B" --listen --answer control --echo --run-seconds 300
+wait_for b '^ready' 10
+peer a "$RA_NETNS_SA" "" --connect-ip "$RA_IP_SB" --ping 30 --send-after 2 --run-seconds 300
+wait_for a '^rtt n=30' 120
+alone=$(sed -n 's/^rtt n=30 median_us=\([0-9]*\).*/\1/p' "$work/a.log")
+kill "$PID_a" "$PID_b"; wait "$PID_a" "$PID_b" 2>/dev/null || true
+peer b "$RA_NETNS_SB" "$DISPLAY_B" --listen --answer control --echo --paste-into "$state/paste2" --run-seconds 300
+wait_for b '^ready' 10
+peer a "$RA_NETNS_SA" "" --connect-ip "$RA_IP_SB" --copy "$state/file.bin" --copy-after 3 --ping 30 --send-after 8 --run-seconds 300
+wait_for a '^rtt n=30' 200
+busy=$(sed -n 's/^rtt n=30 median_us=\([0-9]*\).*/\1/p' "$work/a.log")
+grep -q '^paste-complete' "$work/b.log" && echo "  (the paste ended before the last round trip: use more MB)"
+wait_for b "^paste-complete bytes=$bytes" 300
+wait_for a.err 'File queue peak:' 20
+slow_peak=$(peak)
+kill "$PID_a" "$PID_b"; wait "$PID_a" "$PID_b" 2>/dev/null || true
+
+echo "$mb MB pasted over shaped links:"
+printf '  %-58s %8s ms   link rate alone: %s ms (ratio %s, bound 1.5)\n' "400 ms round trip, 4 Mbit/s: paste to copy on disk" \
+  "$ms" "$link_ms" "$(awk -v a="$ms" -v b="$link_ms" 'BEGIN { printf "%.2f", a / b }')"
+printf '  %-58s %8s us\n' "2 Mbit/s: small message round trip, nothing else sent" "$alone"
+printf '  %-58s %8s us   (ratio %s, bound 1.5)\n' "2 Mbit/s: small message round trip during the paste" "$busy" \
+  "$(awk -v a="$busy" -v b="$alone" 'BEGIN { printf "%.2f", a / b }')"
+printf '  %-58s %s bytes\n' "sender's queue peak at 400 ms round trip" "$far_peak"
+printf '  %-58s %s bytes\n' "sender's queue peak at 2 Mbit/s" "$slow_peak"
