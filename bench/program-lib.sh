@@ -13,6 +13,8 @@ export PATH="$RA_BUILD_DIR/tests/fakes/bin:$PATH"
 export LD_LIBRARY_PATH="$RA_BUILD_DIR/tests/fakes/lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS DBUS_SYSTEM_BUS_ADDRESS XDG_SESSION_TYPE
 export XDG_CURRENT_DESKTOP=Nimbra
+# The test library follows the program through its debug lines, as the test harness has it.
+export RA_DEBUG_LOG=${RA_DEBUG_LOG-1}
 _bench_own_ns=""
 if [ -z "${RA_NETNS_A:-}" ] || [ -z "${RA_NETNS_B:-}" ]; then
   _bench_own_ns=1

@@ -5,7 +5,7 @@
 #   TigerVNC: x0vncserver on B, vncviewer full screen on A
 #   x11vnc:   x11vnc on B, the same vncviewer on A
 #   ours, window: the program as controller, its window maximised on a screen of its own like A's,
-#             the harness on B (bench/peers/window.sh)
+#             the harness on B (bench/peers/window.sh; WINDOW_TRACE=1 adds its stage table)
 # Figures: CPU of each side over 30 s of a still screen with the partner connected (from /proc,
 # % of one core); screen colour change on B to the receiving side, p50/p90 of 30 switches (ours:
 # the harness's decoded pixel; ours, window, and VNC: a pixel poller on the controller's screen);
@@ -213,9 +213,11 @@ printf '| connect to first frame, p50 ms (n %s/%s/%s) | %s | - | %s | %s | %s |\
 printf '| input move to the pointer on the controlled screen, p50 ms (n %s/%s/%s) | %s | - | %s | %s | %s |\n' "${fig[ours,ninput]}" \
   "${fig[tigervnc,ninput]}" "${fig[x11vnc,ninput]}" "${fig[ours,input]}" "${fig[tigervnc,input]}" "${fig[x11vnc,input]}" \
   "$(best "${fig[ours,input]}" "${fig[tigervnc,input]}" "${fig[x11vnc,input]}")"
-echo "ours (window): ${fig[window,frames]} frames drawn for $switches switches, ${fig[window,frame_cpu]} ms of controller CPU per frame drawn"
-echo "ours (window), from the switch on B to the pixel on A's screen, stage to stage:"
-cat "$work/stages-window.txt"
+if [ "${WINDOW_TRACE:-0}" = 1 ]; then
+  echo "ours (window), traced: ${fig[window,frames]} frames drawn for $switches switches, ${fig[window,frame_cpu]} ms of controller CPU per frame drawn"
+  echo "ours (window), from the switch on B to the pixel on A's screen, stage to stage:"
+  cat "$work/stages-window.txt"
+fi
 # The raw figures and the peers' logs, for a look behind the table.
 keep=$RA_BUILD_DIR/bench-logs/peers
 rm -rf "$keep"; mkdir -p "$keep"; cp "$work"/*.txt "$work"/*.log "$keep"/ 2>/dev/null || true

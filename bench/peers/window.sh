@@ -5,8 +5,10 @@
 # RA_NETNS_B, RA_IP_B in the environment). The same figures as the VNC rows, read the same way:
 # CPU of each side over CPU_SECONDS of a still screen; then the colour switches on B, read by a
 # pixel poller on A's screen, with the controller's CPU over the switches.
-# Both peers note each stage of a frame (RA_TRACE) on the shared clock, so the switches also give
-# where the time goes, from the switch on B to the pixel on A's screen.
+# With WINDOW_TRACE=1 both peers note each stage of a frame (RA_TRACE) on the shared clock, so the
+# switches also give where the time goes, from the switch on B to the pixel on A's screen, and how
+# many frames were drawn; the program's trace then adds a 1 ms timer of its own to its CPU, so the
+# CPU figures come from a run without it.
 # Usage: bench/peers/window.sh BUILD_DIR OUT_DIR; writes into OUT_DIR cpu-window.txt ("B A", % of a
 # core), change-cpu-window.txt (controller CPU ms per switch and per frame drawn),
 # flips-window.txt, seen-window.txt, stages-window.txt (p50 of each stage).
@@ -19,7 +21,7 @@ switches=${SWITCHES:-30}
 flips=(cc3333 33cc33 3333cc cccc33)
 hz=$(getconf CLK_TCK)
 
-export RA_TRACE=1
+[ "${WINDOW_TRACE:-0}" = 1 ] && export RA_TRACE=1
 prog_desktop > /dev/null
 partner_display '#3366cc'
 bench_session
