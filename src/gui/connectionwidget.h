@@ -69,6 +69,9 @@ public:
     void setLastIp(const QString& ip) { m_strLastIp = ip; }
     QString lastIp() const { return m_strLastIp; }
     static bool isDigits(const QString& text);
+    // The request countdown's tick (1000 ms); the page's tests run the same countdown faster.
+    // Read at each request; 0 or less restores the second.
+    static void setCountdownTickMs(int ms);
 
     // Called by the main window.
     void onNetconnectError(bool cancel);

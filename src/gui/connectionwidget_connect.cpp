@@ -27,14 +27,8 @@ constexpr int kAlertMs = 3000;
 constexpr int kCancelCountLimit = 60;
 const QColor kErrorColor("#ff5736");
 
-// The countdown's tick. RA_TEST_REQUEST_TICK_MS shortens it for tests only, so that the same
-// countdown and time-out run in a fraction of a minute; read at each request.
-int countdownTickMs()
-{
-    bool ok = false;
-    const int value = qEnvironmentVariableIntValue("RA_TEST_REQUEST_TICK_MS", &ok);
-    return ok && value > 0 ? value : 1000;
-}
+constexpr int kCountdownTickMs = 1000;
+int g_countdownTickMs = kCountdownTickMs;
 
 QString busyText() { return ConnectionWidget::tr("The computer is in remote session, please try later"); }
 QString offlineText() { return ConnectionWidget::tr("Connection failed: the remote computer does not exist or is offline"); }
@@ -44,6 +38,8 @@ bool signedIn() { return NimbraAccount::instance().isLoggedIn; }
 int netState() { return LoginAccountStatus::instance().getLoginState(); }
 
 } // namespace
+
+void ConnectionWidget::setCountdownTickMs(int ms) { g_countdownTickMs = ms > 0 ? ms : kCountdownTickMs; }
 
 QString ConnectionWidget::inputText() const { return m_pLineEdit->lineEdit()->text(); }
 
@@ -253,7 +249,7 @@ void ConnectionWidget::recordConnection(ConnectionRecord requestData)
     m_iCancelCount = 0;
     m_bRequestTimeout = false;
     m_bRequestEnded = false;
-    m_countDown.start(countdownTickMs());
+    m_countDown.start(g_countdownTickMs);
     TimerCancelCount();
     retrieveData(requestData);
 }

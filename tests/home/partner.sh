@@ -2,8 +2,7 @@
 # The connect box against a real partner: the program in one network namespace, the session
 # harness listening in the other. Connect by IP reaches it; the user's cancel records "Canceled"
 # without the offline text; a partner that never answers is abandoned after the 61st tick and
-# recorded "Not answered" (that run sets RA_TEST_REQUEST_TICK_MS: the same countdown at 4 ticks a
-# second).
+# recorded "Not answered" (at the program's own second a tick, a minute's wait).
 . "$RA_SOURCE_DIR/tests/home/home-lib.sh"
 prog_desktop
 home_accept_agreement app
@@ -58,9 +57,9 @@ prog_stop partner
 # No answer: every count from 1 to 60, then the time-out, recorded "Not answered".
 home_partner silent
 home_accept_agreement late
-RA_TEST_REQUEST_TICK_MS=250 home_open late
+home_open late
 home_click "$win" "$HOME_CONNECT"
-prog_wait_log late "Status line: \"$offline\"" 60
+prog_wait_log late "Status line: \"$offline\"" 120
 for n in 1 2 30 59 60; do
   [ "$(home_log_count late "Connect button: \"Cancel (${n}s)\"")" = 1 ] || fail "the count never showed ${n}s"
 done

@@ -371,13 +371,13 @@ void TestConnectionWidget::cancelAndTimeOut()
     QVERIFY(child<LineEditWidget>("connectInput")->isEnabled());
 
     // No answer: 60 stays for two ticks, the tick after abandons the request as timed out. The
-    // test-only tick runs the same countdown faster.
-    qputenv("RA_TEST_REQUEST_TICK_MS", "20");
+    // test's tick runs the same countdown faster.
+    ConnectionWidget::setCountdownTickMs(20);
     QStringList captions;
     connect(&*m_page, &ConnectionWidget::CliclkcancelButton, this, [&] { captions << button->text(); });
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(waitUntil([&] { return cancels.count() == 2; }, 30000));
-    qunsetenv("RA_TEST_REQUEST_TICK_MS");
+    ConnectionWidget::setCountdownTickMs(0);
     QVERIFY(m_page->isRequestTimeout());
     QCOMPARE(captions, QStringList{QStringLiteral("Cancel (60s)")});
     QCOMPARE(button->text(), QStringLiteral("Reconnect"));
