@@ -408,7 +408,10 @@ void ConnectionWidget::reconnectFromRecord(const ConnectionRecord& record)
     m_inputType = ConnectByIp;
     m_pLineEdit->setEnabled(false);
     m_pLineEdit->setText(record.connectionID);
-    recordConnection(record);
+    // The request, its failure record and a later Reconnect are the history row's partner's.
+    m_connectRecord = record;
+    m_strLastIp = record.connectionID;
+    recordConnection(m_connectRecord);
 }
 
 void ConnectionWidget::clickErrorLabel(QString link)
