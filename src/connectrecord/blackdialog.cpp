@@ -1,6 +1,7 @@
 #include "connectrecord/blackdialog.h"
 
 #include "common/lineeditwidget.h"
+#include "connectrecord/blackitemmodel.h"
 #include "quor/dlineedit.h"
 #include "quor/dsuggestbutton.h"
 
@@ -55,7 +56,8 @@ void BlackDialog::done(int result)
             m_lineEdit->lineEdit()->lineEdit()->setFocus(Qt::OtherFocusReason);
             return;
         }
-        Q_EMIT isAddAllow(true, text);
+        // Stored as a peer's address arrives, so the entry matches it.
+        Q_EMIT isAddAllow(true, BlackItemModel::canonicalAddress(text));
         m_lineEdit->clear();
         DDialog::done(result);
         return;

@@ -90,10 +90,31 @@ void BlackItemModel::insertBlackItem(int row, const BlackList& entry)
     setData(index(row, 1), entry.interceptTime, Qt::EditRole);
 }
 
+QString BlackItemModel::canonicalAddress(const QString& ip)
+{
+    const QStringList parts = ip.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return ip;
+    QStringList plain;
+    for (const QString& part : parts) {
+        bool ok = false;
+        const uint value = part.toUInt(&ok, 10);
+        if (!ok || part.isEmpty() || part.size() > 3 || value > 255 || part.contains(QLatin1Char('+')))
+            return ip;
+        plain << QString::number(value);
+    }
+    return plain.join(QLatin1Char('.'));
+}
+
+bool BlackItemModel::sameAddress(int row, const QString& ip) const
+{
+    return canonicalAddress(data(index(row, 0), RecordSortRole).toString()) == canonicalAddress(ip);
+}
+
 int BlackItemModel::getBlackTimes(const QString& ip) const
 {
     for (int row = 0; row < rowCount(); ++row) {
-        if (data(index(row, 0), RecordSortRole).toString() == ip)
+        if (sameAddress(row, ip))
             return data(index(row, 1), RecordSortRole).toInt();
     }
     return -1;
@@ -104,7 +125,7 @@ void BlackItemModel::removeBlackItem(const QString& ip)
     if (ip.isEmpty())
         return;
     for (int row = rowCount() - 1; row >= 0; --row) {
-        if (data(index(row, 0), RecordSortRole).toString() == ip)
+        if (sameAddress(row, ip))
             removeRows(row, 1);
     }
 }
@@ -112,7 +133,7 @@ void BlackItemModel::removeBlackItem(const QString& ip)
 bool BlackItemModel::containsAddress(const QString& ip) const
 {
     for (int row = 0; row < rowCount(); ++row) {
-        if (data(index(row, 0), RecordSortRole).toString() == ip)
+        if (sameAddress(row, ip))
             return true;
     }
     return false;

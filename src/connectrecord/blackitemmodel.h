@@ -21,6 +21,9 @@ public:
     bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
 
     void insertBlackItem(int row, const BlackList& entry);
+    // An IPv4 address in its plain dotted form, the one a peer's address arrives in: each part
+    // without leading zeros ("01.2.3.4" is 1.2.3.4). Anything else comes back unchanged.
+    static QString canonicalAddress(const QString& ip);
     // The listed count of the address; -1 when it is not listed.
     int getBlackTimes(const QString& ip) const;
     // Removes every row of the address from the list; the table is not touched.
@@ -32,5 +35,7 @@ public:
     void prependBlackList(const QList<BlackList>& entries);
 
 private:
+    // Row's address and `ip` name the same address, in whatever form each was written.
+    bool sameAddress(int row, const QString& ip) const;
     QList<BlackList> m_entries;
 };

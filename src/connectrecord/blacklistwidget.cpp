@@ -160,7 +160,7 @@ void BlacklistWidget::blacklistInsert(bool isallow, QString ipaddress)
             continue;
         const auto listed = cell->property("black").value<BlackList>();
         selection->select(cellIndex, QItemSelectionModel::Clear | QItemSelectionModel::Rows);
-        if (listed.connectionID == ipaddress) {
+        if (BlackItemModel::canonicalAddress(listed.connectionID) == BlackItemModel::canonicalAddress(ipaddress)) {
             qInfo() << "same IP!!!";
             selection->select(cellIndex, QItemSelectionModel::Select | QItemSelectionModel::Rows);
             return;

@@ -137,6 +137,7 @@ private Q_SLOTS:
     void loadsEachAddressNewestFirst();
     void liveAnswersOfTheModel();
     void addThroughDialog();
+    void leadingZeroNamesTheSameAddress();
     void wrongAddressKeepsDialogOpen();
     void knownAddressSelectsItsRow();
     void deleteButtonAndLastRow();
@@ -266,6 +267,30 @@ void BlacklistTest::addThroughDialog()
     QVERIFY(opened);
     QCOMPARE(storedAddresses(), (QStringList{"10.1.2.3", "10.1.2.4"}));
     QCOMPARE(page.widget.model()->getBlackTimes("10.1.2.4"), 0);
+}
+
+// A part written with a leading zero names the address a peer arrives from: stored in its plain
+// form, and an entry stored before in the other form matches too.
+void BlacklistTest::leadingZeroNamesTheSameAddress()
+{
+    {
+        Page page;
+        withOpenDialog(page, page.tipAddButton(), [&] {
+            QTest::keyClicks(page.input(), "01.2.3.4");
+            QTest::mouseClick(page.addButton(), Qt::LeftButton);
+        });
+        QCOMPARE(storedAddresses(), QStringList{"1.2.3.4"});
+        QCOMPARE(page.widget.model()->getBlackTimes("1.2.3.4"), 0);
+    }
+    resetRecordsDatabase();
+    store({{"10.0.0.05", 2}});
+    Page page;
+    BlackItemModel* model = page.widget.model();
+    QCOMPARE(model->getBlackTimes("10.0.0.5"), 2);
+    QVERIFY(model->containsAddress("10.0.0.5"));
+    QCOMPARE(model->getBlackTimes("10.0.0.50"), -1);
+    model->removeBlackItem("10.0.0.5");
+    QCOMPARE(model->getBlackTimes("10.0.0.05"), -1);
 }
 
 void BlacklistTest::wrongAddressKeepsDialogOpen()
