@@ -65,9 +65,10 @@ public:
     bool getSelectedMode() const { return m_bSelectedControlMode; }
 
     // The state machine (mainwindow_state.cpp). Every change of state goes through
-    // setSessionState; `why` is a short text for the log.
+    // setSessionState; `why` is a short text for the log. A move the table does not allow is
+    // refused and logged, and returns false.
     SessionState sessionState() const { return m_sessionState; }
-    void setSessionState(SessionState next, const char *why);
+    bool setSessionState(SessionState next, const char *why);
 
     // SessionWindow: what the session engine calls. The bodies live in the concern files.
     void registerObserver(MainWindowObserver *observer) override;
@@ -255,6 +256,8 @@ private:
 
     // The state machine's one variable (mainwindow_state.cpp).
     SessionState m_sessionState = SessionState::Idle;
+    // The controller window that showed the end is gone: from an end state back to idle.
+    void leaveEndState(const char *why);
 
     // Members added by the concern files go below, each under its file's name.
     // -- mainwindow_outgoing.cpp --

@@ -82,11 +82,13 @@ QString MainWindow::displayPeerName(const QString &name)
 void MainWindow::handleConnectRequest(const QString &peerId, const QJsonObject &request)
 {
     QJsonObject answer = request;
-    // One request at a time: a second one while the dialog is up or a session runs is turned
-    // away as busy and leaves the pending request's or the session's record and partner as
-    // they are.
-    if (m_pCustomDialog->isVisible() || m_bSessionStarted) {
-        qInfo() << "Request while a request dialog or a session is up: answering busy";
+    // One request at a time, as the state says: a second one while the dialog is up, a request
+    // of this side's own is pending, a session runs or its controller window offers the
+    // reconnect is turned away as busy and leaves the pending request's or the session's
+    // record, partner and input kind as they are.
+    if (!isSessionMoveLegal(m_sessionState, SessionState::IncomingCheck)) {
+        qInfo() << "Request while a request or a session is up: answering busy (state"
+                << sessionStateName(m_sessionState) << ")";
         answer["ack"] = AckRefusedBeforeAsking;
         answer["state"] = StateBusy;
         sendRequestAnswer(answer);
@@ -120,7 +122,6 @@ bool MainWindow::checkRequest(const QString &peerId, QJsonObject &request)
     if (titlebar())
         titlebar()->clearFocus();
     const bool byCode = m_connectionRecord.type == 1;
-    m_pConnectionWidget->setInputType(m_connectionRecord.type);
     m_pMainWindowProxy->setConnectionRecord(m_connectionRecord);
 
     const QString version = request.value("version").toString();
@@ -229,6 +230,9 @@ void MainWindow::setSwitchModeDialogText(QWidget *window, const QString &title, 
 void MainWindow::acceptRequest(const QString &peerId, QJsonObject &request, int screenIndex, bool controlMode)
 {
     closeNamedDialogs();
+    // Only an allowed request makes its kind the home page's: a refused one leaves this side's
+    // own reconnect going the way its last session went.
+    m_pConnectionWidget->setInputType(m_connectionRecord.type);
     m_connectionRecord.status = QStringLiteral("Connected");
     m_pCustomDialog->stop();
     if (m_pControlView) {

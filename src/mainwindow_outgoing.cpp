@@ -13,6 +13,7 @@
 #include "dbusConnect/loginaccountstatus.h"
 #include "dbusConnect/nimbraaccount.h"
 #include "desktopcollect/messageprocessmanager.h"
+#include "gui/cclosedlg.h"
 #include "gui/chatwidget.h"
 #include "gui/connectionwidget.h"
 #include "gui/controlledwidget.h"
@@ -26,6 +27,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QGuiApplication>
+#include <QJsonDocument>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
@@ -152,7 +154,18 @@ QString MainWindow::getNickNameInfo()
 
 void MainWindow::onReconnectedRequest(bool cancel)
 {
+    if (!cancel) {
+        // One attempt at a time: a press while one is under way starts nothing.
+        if (m_sessionState == SessionState::OutgoingPending) {
+            qInfo() << "Reconnect pressed while a request is under way: ignored";
+            return;
+        }
+        if (!setSessionState(SessionState::OutgoingPending, "reconnect started"))
+            return;
+    }
     m_pConnectionWidget->onNetconnectError(cancel);
+    if (cancel && m_sessionState == SessionState::ControllerBroken)
+        setSessionState(SessionState::EndCountdown, "reconnect given up");
 }
 
 void MainWindow::RecordReConnectFormIp(ConnectionRecord requestData)
@@ -182,6 +195,13 @@ void MainWindow::handlePartnerAnswer(const QString &peerId, const QJsonObject &a
     if (m_sessionState != SessionState::OutgoingPending || askedPeer.isEmpty() || peerId != askedPeer) {
         qWarning() << "Unasked answer" << ack << "from" << peerId << "dropped (state"
                    << sessionStateName(m_sessionState) << ")";
+        // A late acceptance from the partner last asked: that partner has started its session.
+        if (ack == AckAccepted && !m_bSessionStarted && !askedPeer.isEmpty() && peerId == askedPeer) {
+            qInfo() << "Late acceptance: telling the partner the session is closed";
+            // The close message without "msgtype" 4: no session of this side ends with it.
+            const QJsonObject close{{"signal", 3}, {"data", QJsonObject{{"msg", 1}, {"ack", 0}}}};
+            Q_EMIT sendMessage(QString::fromUtf8(QJsonDocument(close).toJson(QJsonDocument::Indented)));
+        }
         return;
     }
     const int mode = answer.value("mode").toInt();
@@ -278,7 +298,12 @@ void MainWindow::handleRequestAnswer(int state)
     clearCache();
     setSessionState(SessionState::Idle, "request refused");
     if (m_pControlView) {
-        delete m_pControlView;
+        // Its close question may be open, with the window's own code under it on the stack:
+        // the question is closed and the window goes once that code has returned.
+        if (QDialog *question = m_pControlView->closeDialog(); question && question->isVisible())
+            question->reject();
+        m_pControlView->hide();
+        m_pControlView->deleteLater();
         m_pControlView = nullptr;
         m_pConnectionWidget->setReconnecting(false);
         m_pConnectionWidget->setConnectEnabled(true);

@@ -106,6 +106,7 @@ void MainWindow::closeControlView()
     m_pControlView->hide();
     m_pControlView->deleteLater();
     m_pControlView = nullptr;
+    leaveEndState("controller window closed");
 }
 
 void MainWindow::onCloseWindow()
@@ -128,6 +129,7 @@ void MainWindow::onRemoteDisconnected()
         show();
         raise();
     }
+    leaveEndState("end shown");
     m_pConnectionWidget->setReconnecting(false);
     if (LoginAccountStatus::instance().getLoginState() != 0)
         m_pConnectionWidget->setConnectEnabled(true);
@@ -142,15 +144,19 @@ void MainWindow::closeSessionUI(bool showEnded, int reason)
         m_brokenOffMode = CommonData::instance()->getSwitchMode() == ControlMode ? ControlMode : ViewMode;
     }
     closeVoiceWidgets();
+    // The end a controller window is about to show is the state the reset keeps: its reconnect
+    // page, or its countdown (a window its user closed shows none).
+    const bool noDataPage = m_pControlView && m_pControlView->currentPage() == ControlViewMainWindow::NoDataPage;
+    if (m_pControlView && !noDataPage && (reason == 1 || showEnded))
+        setSessionState(reason == 1 ? SessionState::ControllerBroken : SessionState::EndCountdown,
+                        reason == 1 ? "connection failed" : "session closed");
     resetSessionState();
     if (m_pSystemTrayIcon)
         m_pSystemTrayIcon->setToolTip(tr("Remote Assistance"));
-    if (m_pControlView && m_pControlView->currentPage() == ControlViewMainWindow::NoDataPage) {
+    if (noDataPage) {
         // The no-data page ended this session itself and says why; it stays until its Confirm.
         qInfo() << "Session closed under the no-data page";
     } else if (m_pControlView) {
-        setSessionState(reason == 1 ? SessionState::ControllerBroken : SessionState::EndCountdown,
-                        reason == 1 ? "connection failed" : "session closed");
         if (reason == 1) {
             m_pControlView->onNetErrorStateChanged(ControlViewMainWindow::NetworkError);
             m_pConnectionWidget->setReconnecting(true);
@@ -242,7 +248,9 @@ void MainWindow::resetSessionState()
     }
     m_bRequestPending = false;
     m_iControlStatus = ControlNone;
-    setSessionState(SessionState::Idle, "session reset");
+    // A controller window showing how its session ended keeps that state until it goes.
+    if (!(isSessionEndShown(m_sessionState) && m_pControlView && m_pControlView->isVisible()))
+        setSessionState(SessionState::Idle, "session reset");
     m_pMainWindowProxy->onServerConnectMode();
 }
 
@@ -254,6 +262,7 @@ void MainWindow::ConnectRecordNotanswered(QString text, ConnectionRecord request
             m_pControlView->hide();
             m_pControlView->deleteLater();
             m_pControlView = nullptr;
+            leaveEndState("controller window closed");
         }
     }
     if (text == tr("Connection failed: the remote computer does not allow the connection") || m_bRequestAnswered

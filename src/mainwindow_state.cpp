@@ -6,34 +6,24 @@
 
 #include <QDebug>
 
-const char *sessionStateName(SessionState state)
-{
-    switch (state) {
-    case SessionState::Idle: return "idle";
-    case SessionState::OutgoingPending: return "outgoing pending";
-    case SessionState::ControllerLoading: return "controller loading";
-    case SessionState::ControllerVideo: return "controller video";
-    case SessionState::ControllerBroken: return "controller broken";
-    case SessionState::IncomingCheck: return "incoming check";
-    case SessionState::IncomingDialog: return "incoming dialog";
-    case SessionState::Controlled: return "controlled";
-    case SessionState::EndCountdown: return "end countdown";
-    }
-    return "unknown";
-}
-
-void MainWindow::setSessionState(SessionState next, const char *why)
+bool MainWindow::setSessionState(SessionState next, const char *why)
 {
     const SessionState previous = m_sessionState;
+    if (!isSessionMoveLegal(previous, next)) {
+        qWarning().nospace() << "Session state move refused: " << sessionStateName(previous) << " -> "
+                             << sessionStateName(next) << " (" << why << ")";
+        return false;
+    }
     qInfo().nospace() << "Session state " << sessionStateName(previous) << " -> " << sessionStateName(next)
                       << " (" << why << ")";
     m_sessionState = next;
 
     // The shared role follows the state, so the input gate and the pages never see a role that
-    // outlived its session. Idle grants nothing: remote input fails closed.
+    // outlived its session. Idle and an ended session grant nothing: remote input fails closed.
     CommonData *shared = CommonData::instance();
     switch (next) {
     case SessionState::Idle:
+    case SessionState::EndCountdown:
         shared->setControlStatus(ControlNone);
         shared->setSwitchMode(ViewMode);
         break;
@@ -48,7 +38,13 @@ void MainWindow::setSessionState(SessionState next, const char *why)
     case SessionState::OutgoingPending:
     case SessionState::IncomingCheck:
     case SessionState::IncomingDialog:
-    case SessionState::EndCountdown:
         break;
     }
+    return true;
+}
+
+void MainWindow::leaveEndState(const char *why)
+{
+    if (isSessionEndShown(m_sessionState))
+        setSessionState(SessionState::Idle, why);
 }

@@ -4,14 +4,17 @@
 
 // Where the current request or session stands, on either side. The main window holds exactly one
 // of these and changes it only through MainWindow::setSessionState (mainwindow_state.cpp), which
-// logs every move and keeps the process-wide session state (role, granted mode) in step.
+// refuses any move that isSessionMoveLegal does not allow, logs every move and keeps the
+// process-wide session state (role, granted mode) in step.
 //
 //   Idle --outgoing request--> OutgoingPending --accepted--> ControllerLoading --first frame-->
-//   ControllerVideo --connection trouble--> ControllerBroken --reconnect--> ControllerLoading
+//   ControllerVideo --connection trouble--> ControllerBroken --reconnect--> OutgoingPending
+//   ControllerBroken --reconnect given up--> EndCountdown
 //   Idle --incoming request--> IncomingCheck --asked--> IncomingDialog --allowed--> Controlled
 //   (IncomingCheck --allowed without asking--> Controlled)
-//   any session state --session ends--> EndCountdown (controller window counting down) or Idle
-//   any state --refused, cancelled, timed out--> Idle
+//   controller session state --session ends--> EndCountdown (controller window counting down)
+//   EndCountdown --window gone--> Idle; EndCountdown --new request, either way--> as from Idle
+//   any state but Idle --refused, cancelled, timed out, ended--> Idle
 enum class SessionState : int {
     Idle,
     OutgoingPending,
@@ -25,4 +28,59 @@ enum class SessionState : int {
 };
 Q_DECLARE_METATYPE(SessionState)
 
-const char *sessionStateName(SessionState state);
+constexpr int kSessionStateCount = int(SessionState::EndCountdown) + 1;
+
+constexpr const char *sessionStateName(SessionState state)
+{
+    switch (state) {
+    case SessionState::Idle: return "idle";
+    case SessionState::OutgoingPending: return "outgoing pending";
+    case SessionState::ControllerLoading: return "controller loading";
+    case SessionState::ControllerVideo: return "controller video";
+    case SessionState::ControllerBroken: return "controller broken";
+    case SessionState::IncomingCheck: return "incoming check";
+    case SessionState::IncomingDialog: return "incoming dialog";
+    case SessionState::Controlled: return "controlled";
+    case SessionState::EndCountdown: return "end countdown";
+    }
+    return "unknown";
+}
+
+// The legal moves. Staying in a state is not a move and always allowed.
+constexpr bool isSessionMoveLegal(SessionState from, SessionState to)
+{
+    using S = SessionState;
+    if (from == to)
+        return true;
+    // Every request or session can end, from any state, back at idle.
+    if (to == S::Idle)
+        return true;
+    switch (from) {
+    case S::Idle:
+        return to == S::OutgoingPending || to == S::IncomingCheck;
+    case S::OutgoingPending:
+        return to == S::ControllerLoading;
+    case S::ControllerLoading:
+        return to == S::ControllerVideo || to == S::ControllerBroken || to == S::EndCountdown;
+    case S::ControllerVideo:
+        return to == S::ControllerBroken || to == S::EndCountdown;
+    case S::ControllerBroken:
+        return to == S::OutgoingPending || to == S::EndCountdown;
+    case S::IncomingCheck:
+        return to == S::IncomingDialog || to == S::Controlled;
+    case S::IncomingDialog:
+        return to == S::Controlled;
+    case S::Controlled:
+        return false;
+    case S::EndCountdown:
+        return to == S::OutgoingPending || to == S::IncomingCheck;
+    }
+    return false;
+}
+
+// The states in which a controller window shows how its session ended (counting down, or the
+// disconnected page with its Reconnect button); they last until that window goes.
+constexpr bool isSessionEndShown(SessionState state)
+{
+    return state == SessionState::EndCountdown || state == SessionState::ControllerBroken;
+}

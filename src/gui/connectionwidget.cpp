@@ -296,6 +296,7 @@ void ConnectionWidget::initGiveHelpPage()
     m_pConnectButton->setObjectName(QStringLiteral("connectButton"));
     DFontSizeManager::instance()->bind(m_pConnectButton, sizeStep(5));
     m_pConnectButton->setFixedSize(260, 36);
+    m_pConnectButton->installEventFilter(this);
 
     m_pSpinner = new DSpinner(m_pGiveHelpPage);
     m_pSpinner->setObjectName(QStringLiteral("spinner"));

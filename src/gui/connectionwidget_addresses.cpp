@@ -311,6 +311,12 @@ void ConnectionWidget::ClickidCopyButton()
 
 bool ConnectionWidget::eventFilter(QObject* watched, QEvent* event)
 {
+    // The second click of a double click is the same press: it neither cancels the request the
+    // first click sent nor sends another.
+    if (watched == m_pConnectButton && event->type() == QEvent::MouseButtonDblClick) {
+        qDebug() << "Second click of a double click on the connect button ignored";
+        return true;
+    }
     const bool enter = event->type() == QEvent::HoverEnter;
     const bool leave = event->type() == QEvent::HoverLeave;
     if (enter || leave) {

@@ -22,6 +22,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPointingDevice>
 #include <QPushButton>
 #include <QScreen>
@@ -351,7 +352,9 @@ void ControlViewMainWindow::closeEvent(QCloseEvent* event)
     if (!m_pCloseDlg)
         m_pCloseDlg = new CCloseDlg;
     event->ignore();
-    if (m_pCloseDlg->exec() != 1)
+    // The session can end while the question is open and take this window with it.
+    const QPointer<ControlViewMainWindow> self(this);
+    if (m_pCloseDlg->exec() != 1 || !self)
         return;
     LoginAccountStatus::instance().setReconnect(false);
     hide();
