@@ -130,6 +130,10 @@ void MainWindowProxy::handlerSignedOut(const QJsonObject &envelope)
 
 void MainWindowProxy::handlerPeerBusy()
 {
+    // The busy answer ends the request the window counts as pending: nothing of it stays to
+    // be cancelled, recorded or asked about.
+    m_pMainWindow->setConnectionVerified(false);
+    m_pMainWindow->enableReconnectButtons();
     Q_EMIT ConnectError(tr("The computer is in remote session, please try later"));
 }
 
