@@ -318,19 +318,19 @@ void MainWindow::onNetChange()
     m_pControlledWidget->closeConfirmDialog();
     if (m_pExitDialog && m_pExitDialog->isVisible())
         m_pExitDialog->close();
+    // The controlled side's tool bar stays: a session the network change ends takes it away on
+    // its end path, and one that goes on keeps its chat, voice, screenshot and recording.
     if (state != 0) {
         // A request by code has two buttons (Decline, Allow); by IP address three. Only the
         // first needs the internet.
         if (state == 1 && isRequestDialogVisible() && m_pCustomDialog->buttonCount() == 2)
             closeRequestDialog();
-        releaseToolWidget();
         return;
     }
     if (isSwitchModeDialogVisible())
         closeSwitchModeDialog();
     if (isRequestDialogVisible())
         closeRequestDialog();
-    releaseToolWidget();
     DbusConnectInfo::instance().stopScreenRecord();
 }
 

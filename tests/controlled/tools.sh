@@ -3,7 +3,7 @@
 # session runs the main window is hidden and the floating tool bar shown; chat both ways; a voice
 # call both ways, each side with a PulseAudio server of its own whose sine source is heard on the
 # other side's sink; a screenshot from the tool bar is one PNG on the Desktop, announced only
-# once it is there.
+# once it is there; a change of the network's state leaves the tool bar working.
 set -u
 . "$RA_SOURCE_DIR/tests/controlled/lib.sh"
 prog_desktop
@@ -45,6 +45,16 @@ prog_type "hello from the controlled side"
 prog_key Return
 hwait h '^message .*"data":"hello from the controlled side"' 10
 
+# The network's state changes (full to local only) during the session: the tool bar stays and
+# works, its screenshot button below included.
+n=$(prog_log_count ctl 'Network state changed to: 60')
+gdbus call --session -d com.nimbra.test.FakeDesktopServices -o /FakeDesktopServices \
+  -m com.nimbra.test.FakeDesktopServices.SetNetworkState 60 >/dev/null || fail "no network state change"
+prog_wait_log_count ctl 'Network state changed to: 60' $((n + 1)) 10
+sleep 1
+prog_window ctl 196 40 5 >/dev/null
+_prog_viewable "$bar" || fail "the network state change took the tool bar away"
+
 # Screenshot from the tool bar: one PNG on the Desktop, announced only once it exists.
 desk=$(prog_home ctl)/Desktop
 prog_clear_calls
@@ -65,6 +75,8 @@ _ctl_save_failed() { prog_calls Notify | grep -q 'could not be saved'; }
 _prog_poll 10 _ctl_save_failed || fail "no notice of the failed screenshot: $(prog_calls Notify)"
 ! prog_calls Notify | grep -q 'Screenshot saved' || fail "a screenshot that failed was announced as saved"
 rm "$desk"; mv "$desk.kept" "$desk"
+gdbus call --session -d com.nimbra.test.FakeDesktopServices -o /FakeDesktopServices \
+  -m com.nimbra.test.FakeDesktopServices.SetNetworkState 70 >/dev/null || fail "no network state change"
 
 # Voice, the controller calls: silent before, the other side's sine on each side after Accept,
 # silent again after the hang-up.
