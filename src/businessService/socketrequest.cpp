@@ -1,7 +1,13 @@
 #include "businessService/socketrequest.h"
 
 #include <QDebug>
+#include <QTimer>
 #include <QWebSocket>
+
+namespace {
+// How long a closing socket may take to finish the close handshake.
+constexpr int kCloseWaitMs = 2000;
+} // namespace
 
 SocketRequest::SocketRequest(QWebSocket* socket, QObject* parent)
     : QObject(parent)
@@ -63,11 +69,18 @@ void SocketRequest::closeSocket()
         qDebug() << "Socket already closed";
         return;
     }
-    // Our own abort is not an event to report back.
-    m_webSocket->disconnect(this);
-    m_webSocket->abort();
-    m_webSocket->deleteLater();
+    // Our own close is not an event to report back. It closes with the handshake, after what was
+    // sent before it (the disconnect or an answer), so the partner gets that message; a partner
+    // that does not finish the handshake is cut off after a moment.
+    QWebSocket* socket = m_webSocket;
     m_webSocket = nullptr;
+    socket->disconnect(this);
+    connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+    QTimer::singleShot(kCloseWaitMs, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+    socket->close();
     qDebug() << "Socket closed and resources released";
 }
 

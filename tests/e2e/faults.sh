@@ -80,14 +80,7 @@ home_wait_count signaling 'signed in as' 2 60
 e2e_show b
 code=$(e2e_code b)
 e2e_step "the signaling service restarted; both signed in again; B's code is $code"
-n=$(home_log_count b 'Session state .* -> controlled')
-e2e_connect a "$code"
-dlg=$(on b ctl_dialog "Remote Connection Request" 30)
-CTL_PROG=b on b ctl_dialog_mode "$dlg" control
-on b ctl_dialog_button "$dlg" 2 1
-home_wait_count b 'Session state .* -> controlled' $((n + 1)) 20
-VIEW_a=$(on a controller_window 30)
-e2e_sees "$VIEW_a" "$E2E_COLOUR_b" 30
+e2e_session "$code"
 e2e_step "A asked for B's code through the restarted service; A sees B's screen"
 e2e_idle_mark a; e2e_idle_mark b
 on a close_session "$VIEW_a"

@@ -215,15 +215,16 @@ e2e_pair() {
   on b home_addresses "$RA_IP_B"
 }
 
-# e2e_session: A asks B by IP address, B allows with Control, and A's controller window shows B's
-# screen; its id in VIEW_a.
+# e2e_session [CODE]: A asks B by IP address (or by B's CODE), B allows with Control, and A's
+# controller window shows B's screen; its id in VIEW_a.
 e2e_session() {
-  local dlg n
+  local dlg n buttons=3
+  [ -n "${1:-}" ] && buttons=2
   n=$(home_log_count b 'Session state .* -> controlled')
-  e2e_connect a "$E2E_IP_b"
-  dlg=$(on b ctl_dialog "Remote Connection Request")
+  e2e_connect a "${1:-$E2E_IP_b}"
+  dlg=$(on b ctl_dialog "Remote Connection Request" 30)
   CTL_PROG=b on b ctl_dialog_mode "$dlg" control
-  on b ctl_dialog_button "$dlg" 3 2
+  on b ctl_dialog_button "$dlg" "$buttons" $((buttons - 1))
   home_wait_count b 'Session state .* -> controlled' $((n + 1)) 20
   VIEW_a=$(on a controller_window 30)
   e2e_sees "$VIEW_a" "$E2E_COLOUR_b" 30
