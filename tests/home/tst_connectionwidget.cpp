@@ -95,6 +95,7 @@ private Q_SLOTS:
     void connectBox_data();
     void connectBox();
     void cancelAndTimeOut();
+    void historyReconnectNamesItsPartner();
     void pictures();
 
 private:
@@ -383,6 +384,33 @@ void TestConnectionWidget::cancelAndTimeOut()
     QCOMPARE(button->text(), QStringLiteral("Reconnect"));
     QVERIFY(statusLine->isVisible());
     QCOMPARE(statusLine->text(), QStringLiteral("Connection failed: the remote computer does not exist or is offline"));
+}
+
+// A reconnect from a history row after another address was typed: its request, its failure
+// record and the next Reconnect are the row's partner's.
+void TestConnectionWidget::historyReconnectNamesItsPartner()
+{
+    acceptAgreement();
+    setSignedIn(false);
+    m_page = makePage();
+    QTest::mouseClick(child<QAbstractButton>("giveHelpButton"), Qt::LeftButton);
+    auto* button = child<QPushButton>("connectButton");
+    type(QStringLiteral("192.168.1.20"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::mouseClick(button, Qt::LeftButton);  // cancelled
+
+    QSignalSpy requests(m_page.get(), &ConnectionWidget::requestConnection);
+    QSignalSpy failures(m_page.get(), &ConnectionWidget::signalsendofflineOrNoexist);
+    ConnectionRecord row;
+    row.type = 0;
+    row.connectionID = QStringLiteral("10.9.9.9");
+    m_page->reconnectFromRecord(row);
+    QCOMPARE(requests.count(), 1);
+    QCOMPARE(requests.at(0).at(0).value<ConnectionRecord>().connectionID, QStringLiteral("10.9.9.9"));
+    m_page->connectErrorTips(QStringLiteral("Connection failed: the remote computer does not exist or is offline"));
+    QCOMPARE(failures.count(), 1);
+    QCOMPARE(failures.at(0).at(1).value<ConnectionRecord>().connectionID, QStringLiteral("10.9.9.9"));
+    QCOMPARE(m_page->lastIp(), QStringLiteral("10.9.9.9"));
 }
 
 // Both pages in both themes, for a look (build/test-artifacts/home/).
