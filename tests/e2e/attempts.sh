@@ -7,8 +7,7 @@
 CONTROLLER=a
 
 e2e_signaling
-e2e_computer a "$RA_NETNS_A" "$RA_IP_A" '#3366cc'
-e2e_computer b "$RA_NETNS_B" "$RA_IP_B" '#cc6633'
+e2e_desktops
 e2e_start a
 on a home_addresses "$RA_IP_A"
 e2e_sign_in a alice 1001

@@ -6,14 +6,12 @@
 CONTROLLER=a
 
 e2e_signaling
-e2e_computer a "$RA_NETNS_A" "$RA_IP_A" '#3366cc'
-e2e_computer b "$RA_NETNS_B" "$RA_IP_B" '#cc6633'
+e2e_desktops
 e2e_start a
 e2e_sign_in a alice 1001
 # B is a session harness signed in by code, in a session with a third one (C).
 on b prog_harness hb --listen --answer control --signaling 2001 --run-seconds 300
-prog_wait_log hb '^signed-in code=' 30
-code=$(sed -n 's/^signed-in code=\([0-9]\{10\}\)$/\1/p' "$PROG_WORK/hb.log" | head -n1)
+code=$(e2e_harness_code hb)
 on b prog_harness hc --signaling 2002 --connect-code "$code" --run-seconds 300
 prog_wait_log hb '^session-start role=controlled' 30
 home_wait_count signaling 'signed in as' 3 30

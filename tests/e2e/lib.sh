@@ -204,11 +204,22 @@ e2e_idle() {
   e2e_idle_mark "$1"
 }
 
+# e2e_desktops: the desktops of computers a and b, no program started yet.
+e2e_desktops() {
+  e2e_computer a "$RA_NETNS_A" "$RA_IP_A" '#3366cc'
+  e2e_computer b "$RA_NETNS_B" "$RA_IP_B" '#cc6633'
+}
+
+# e2e_harness_code NAME: the code session harness NAME (started with --signaling) signed in with.
+e2e_harness_code() {
+  prog_wait_log "$1" '^signed-in code=' 30
+  sed -n 's/^signed-in code=\([0-9]\{10\}\)$/\1/p' "$PROG_WORK/$1.log" | head -n1
+}
+
 # e2e_pair: the computers a and b, their programs started at their home pages, each desktop's
 # network service reporting its own address.
 e2e_pair() {
-  e2e_computer a "$RA_NETNS_A" "$RA_IP_A" '#3366cc'
-  e2e_computer b "$RA_NETNS_B" "$RA_IP_B" '#cc6633'
+  e2e_desktops
   e2e_start a
   e2e_start b
   on a home_addresses "$RA_IP_A"
