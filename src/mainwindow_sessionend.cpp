@@ -115,6 +115,8 @@ void MainWindow::onCloseWindow()
     m_bRequestPending = false;
     m_pMainWindowProxy->releaseVideoSink();
     Q_EMIT closeSession();
+    // Its user closed the window that showed the end: nothing shows it any more.
+    leaveEndState("controller window closed");
     m_pConnectionWidget->setReconnecting(false);
     if (LoginAccountStatus::instance().getLoginState() != 0)
         m_pConnectionWidget->setConnectEnabled(true);
