@@ -5,16 +5,32 @@
 
 #include "businessService/mainwindowobserver.h"
 
+FileChannelPump::FileChannelPump(std::weak_ptr<FileChannelLink> link, QObject* parent)
+    : QObject(parent), m_link(std::move(link))
+{
+}
+
+void FileChannelPump::pump()
+{
+    if (auto link = m_link.lock())
+        link->pump();
+}
+
 void FileChannelLink::setContext(QObject* guiContext)
 {
+    FileChannelPump* old;
     {
         QMutexLocker lock(&m_mutex);
+        old = m_pump;
         m_context = guiContext;
+        m_pump = guiContext ? new FileChannelPump(weak_from_this(), guiContext) : nullptr;
+        m_pumpScheduled = false;
         if (!guiContext) {
             m_pending.clear();
             m_pendingBytes = 0;
         }
     }
+    delete old;
     notifyListeners();
 }
 
@@ -74,17 +90,10 @@ quint64 FileChannelLink::send(const QByteArray& bytes, TransferMode mode)
 
 void FileChannelLink::schedulePump()
 {
-    if (m_pumpScheduled || !m_context)
+    if (m_pumpScheduled || !m_pump)
         return;
     m_pumpScheduled = true;
-    std::weak_ptr<FileChannelLink> weak = weak_from_this();
-    QMetaObject::invokeMethod(
-        m_context,
-        [weak] {
-            if (auto link = weak.lock())
-                link->pump();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(m_pump, "pump", Qt::QueuedConnection);
 }
 
 void FileChannelLink::pump()

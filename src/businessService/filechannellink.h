@@ -14,6 +14,20 @@
 #include "businessService/transfermode.h"
 
 class MainWindowObserver;
+class FileChannelLink;
+
+// Lives on the GUI thread beside the link's context and hands the waiting messages on there.
+// Called by name through the event queue: a worker writes nothing that the GUI thread reads
+// outside the link's lock.
+class FileChannelPump : public QObject {
+    Q_OBJECT
+public:
+    FileChannelPump(std::weak_ptr<FileChannelLink> link, QObject* parent);
+    Q_INVOKABLE void pump();
+
+private:
+    std::weak_ptr<FileChannelLink> m_link;
+};
 
 // The way from one coordinator and its two workers to the peer, plus the paste folder the
 // receiving worker checks announcements against. Shared by pointer so that a worker thread that
@@ -55,19 +69,22 @@ public:
     // Grows with every paste folder set, so the receiver tells one paste from the next.
     quint64 pasteNumber() const;
 
+    // The GUI thread: hands over what waits (FileChannelPump's call).
+    void pump();
+
 private:
     struct Pending {
         QByteArray bytes;
         TransferMode mode;
     };
     void schedulePump();  // with m_mutex held
-    void pump();          // GUI thread
     void readBuffered();  // GUI thread, with m_mutex held
     void notifyListeners();
 
     mutable QMutex m_mutex;
     MainWindowObserver* m_observer = nullptr;
     QObject* m_context = nullptr;
+    FileChannelPump* m_pump = nullptr;  // a child of m_context
     QList<Pending> m_pending;
     quint64 m_pendingBytes = 0;
     quint64 m_givenTotal = 0;   // file-channel bytes accepted by send()

@@ -71,15 +71,17 @@ void FileReceiver::run()
 {
     qDebug() << "File receiver thread started";
     QVariant job;
-    while (waitForJob(&job)) {
-        const QByteArray message = job.toByteArray();
-        if (!message.isEmpty())
-            handle(message);
-    }
-    // Cancelled, or the worker is going: a file not received whole leaves nothing behind.
-    if (!m_targetName.isEmpty())
-        discardCurrent("the transfer ended");
-    qDebug() << "File receiver thread exiting";
+    do {
+        while (waitForJob(&job)) {
+            const QByteArray message = job.toByteArray();
+            if (!message.isEmpty())
+                handle(message);
+        }
+        // Cancelled, or the worker is going: a file not received whole leaves nothing behind.
+        if (!m_targetName.isEmpty())
+            discardCurrent("the transfer ended");
+        qDebug() << "File receiver thread exiting";
+    } while (!finishThread());
 }
 
 void FileReceiver::handle(const QByteArray& message)

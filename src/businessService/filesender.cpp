@@ -106,13 +106,14 @@ void FileSender::run()
 {
     qDebug() << "File sender thread started";
     QVariant taken;
-    while (waitForJob(&taken)) {
-        const QJsonObject job = taken.toJsonObject();
-        if (job.isEmpty())
-            continue;
-        processJob(job);
-    }
-    qDebug() << "File sender thread exiting";
+    do {
+        while (waitForJob(&taken)) {
+            const QJsonObject job = taken.toJsonObject();
+            if (!job.isEmpty())
+                processJob(job);
+        }
+        qDebug() << "File sender thread exiting";
+    } while (!finishThread());
 }
 
 void FileSender::processJob(const QJsonObject& job)
@@ -379,7 +380,9 @@ QStringList FileSender::onAnswered()
         m_rateSamples.clear();
     const double rtt = seconds(m_minRtt);
     const quint64 chunk = quint64(chunkSize()) + 16;
-    const double wanted = 2.0 * m_maxRate * rtt + 2.0 * double(chunk);
+    // A little over one round trip: more only fills the slowest link's queue, which then drops,
+    // and the transport behind the channel backs off; a click waits behind all of it.
+    const double wanted = 1.25 * m_maxRate * rtt + 2.0 * double(chunk);
     m_window = quint64(std::clamp(wanted, double(4 * chunk), double(kMaxQueued)));
     while (!m_unconfirmed.empty() && m_unconfirmed.front().first <= m_answeredMessages) {
         delivered << m_unconfirmed.front().second;

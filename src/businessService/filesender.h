@@ -15,8 +15,8 @@
 // functions run on the worker's thread; onMessage runs on the GUI thread.
 //
 // Flow: a receiver that writes a chunk or takes an outcome answers with a Heartbeat, so the
-// sender knows what has arrived. It keeps no more unanswered bytes than about two round trips
-// at the rate they are answered (at most kMaxQueued), and cuts chunks to a few tens of
+// sender knows what has arrived. It keeps no more unanswered bytes than a little over a round
+// trip at the rate they are answered (at most kMaxQueued), and cuts chunks to a few tens of
 // milliseconds of that rate, so a slow link's queue stays short and a click does not wait
 // behind a file. A receiver that never answers chunks is fed by the file channel's own queue,
 // kept under kMaxQueued.

@@ -95,8 +95,20 @@ bool FileWorker::waitForJob(QVariant* job)
             break;
         m_statusChanged.wait(lock);
     }
-    m_threadActive = false;
     return false;
+}
+
+bool FileWorker::finishThread()
+{
+    std::unique_lock<std::mutex> lock(m_statusMutex);
+    // Work that came while the thread wound up keeps it running.
+    if (!m_stopRequested && m_status != Stopped && m_status != Cancelled)
+        return false;
+    if (!m_stopRequested && m_status == Cancelled && queuedJobs() > 0)
+        return false;
+    // The thread's last touch of the worker, under the lock its next owner takes.
+    m_threadActive = false;
+    return true;
 }
 
 void FileWorker::onMessage(QByteArray&&)
@@ -153,9 +165,11 @@ bool FileWorker::stopThread(int waitMs)
         std::unique_lock<std::mutex> lock(m_statusMutex);
         m_statusChanged.notify_all();
     }
-    if (!isRunning())
-        return true;
-    return wait(QDeadlineTimer(waitMs));
+    if (isRunning() && !wait(QDeadlineTimer(waitMs)))
+        return false;
+    // The thread ended: what it did is seen from here on through the lock it left last.
+    std::lock_guard<std::mutex> lock(m_statusMutex);
+    return true;
 }
 
 bool FileWorker::sendHeartbeat()

@@ -85,8 +85,11 @@ protected:
     bool takeJob(QVariant* job);
     // The worker's thread: sleeps until a job is queued and takes it. False when the thread is
     // to end: the worker is stopping, or cancelled with nothing queued (a new job starts it
-    // again). Marks the thread ended under the status lock when it returns false.
+    // again).
     bool waitForJob(QVariant* job);
+    // The thread's last call: true when it may end (marked ended under the status lock), false
+    // when new work came meanwhile and it goes on waiting for jobs.
+    bool finishThread();
     // Jobs a cancel took out of the queue, before they were started; called without locks.
     virtual void jobsDropped(const QList<QVariant>& jobs);
     // Wakes the worker's thread from any thread (a change it waits for happened elsewhere).
