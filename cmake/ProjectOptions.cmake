@@ -17,6 +17,19 @@ if(RA_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# ThreadSanitizer over everything the project compiles; scripts/test.sh --tsan builds with it in
+# a directory of its own. The prebuilt WebRTC library and Qt are not instrumented: Qt's mutexes
+# tell the sanitizer about themselves, its wait conditions and event queue do not (see
+# scripts/sanitizer/tsan.supp).
+option(RA_TSAN "Build with ThreadSanitizer" OFF)
+if(RA_TSAN)
+  if(RA_SANITIZE)
+    message(FATAL_ERROR "RA_TSAN and RA_SANITIZE cannot be combined")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 # WebRTC (tg_owt) was built with its DCHECKs on: a consumer that sees them off gets other class
 # layouts and corrupts the heap. Qt's `emit` keyword clashes with WebRTC's sigslot header. Both are
 # set for every target so no later one can get them wrong; use Q_EMIT.

@@ -3,14 +3,25 @@
 # other fixtures the tests need). Extra arguments go to ctest, e.g. `-L foundation`.
 #   --sanitize   build in ${BUILD_DIR:-build-sanitize} with AddressSanitizer and
 #                UndefinedBehaviorSanitizer and run the tests there; any report fails its test.
+#   --tsan       the same with ThreadSanitizer, in ${BUILD_DIR:-build-tsan}.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 sanitize=0
+tsan=0
 if [ "${1:-}" = "--sanitize" ]; then
   sanitize=1
   shift
+elif [ "${1:-}" = "--tsan" ]; then
+  tsan=1
+  shift
 fi
-if [ "$sanitize" = 1 ]; then
+if [ "$tsan" = 1 ]; then
+  build=${BUILD_DIR:-$root/build-tsan}
+  # A report fails the process that made it; the suppressions name only what the sanitizer
+  # cannot see through (the uninstrumented WebRTC library and Qt's own synchronisation).
+  export TSAN_OPTIONS="exitcode=88:halt_on_error=0:report_signal_unsafe=0:second_deadlock_stack=1:suppressions=$root/scripts/sanitizer/tsan.supp:${TSAN_OPTIONS:-}"
+  export RA_TSAN=1
+elif [ "$sanitize" = 1 ]; then
   build=${BUILD_DIR:-$root/build-sanitize}
   supp=$root/scripts/sanitizer
   # Leaks and undefined behaviour are reports like memory errors; the suppressions name only

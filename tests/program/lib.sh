@@ -46,9 +46,9 @@ _prog_cleanup() {
   for p in "${_prog_pids[@]}"; do wait "$p" 2>/dev/null || true; done
   # Under the sanitizers (scripts/test.sh --sanitize) a report in any program's log fails the
   # test: the scripts look at the programs' windows and lines, not at how each one ended.
-  if [ "${RA_SANITIZE:-0}" = 1 ] &&
-     grep -l -E 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$PROG_WORK"/*.log >&2 2>/dev/null; then
-    grep -h -A30 -E 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$PROG_WORK"/*.log | head -n 80 >&2
+  if { [ "${RA_SANITIZE:-0}" = 1 ] || [ "${RA_TSAN:-0}" = 1 ]; } &&
+     grep -l -E 'ERROR: (Address|Leak)Sanitizer|runtime error:|WARNING: ThreadSanitizer' "$PROG_WORK"/*.log >&2 2>/dev/null; then
+    grep -h -A30 -E 'ERROR: (Address|Leak)Sanitizer|runtime error:|WARNING: ThreadSanitizer' "$PROG_WORK"/*.log | head -n 80 >&2
     echo "FAIL: a sanitizer report in the logs above" >&2
     return 1
   fi

@@ -15,9 +15,9 @@ cleanup() {
   wait 2>/dev/null || true
   for ns in "${extra_ns[@]}"; do ip netns del "$ns" 2>/dev/null || true; done
   # Under the sanitizers (scripts/test.sh --sanitize) a report in any peer fails the test.
-  if [ "${RA_SANITIZE:-0}" = 1 ] &&
-     grep -l -E 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$work"/*.err 2>/dev/null; then
-    grep -h -A30 -E 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$work"/*.err | head -n 80
+  if { [ "${RA_SANITIZE:-0}" = 1 ] || [ "${RA_TSAN:-0}" = 1 ]; } &&
+     grep -l -E 'ERROR: (Address|Leak)Sanitizer|runtime error:|WARNING: ThreadSanitizer' "$work"/*.err 2>/dev/null; then
+    grep -h -A30 -E 'ERROR: (Address|Leak)Sanitizer|runtime error:|WARNING: ThreadSanitizer' "$work"/*.err | head -n 80
     echo "FAIL: a sanitizer report in the files above"
     return 1
   fi
