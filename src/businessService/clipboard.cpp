@@ -312,8 +312,19 @@ QJsonObject ClipBoard::packFileJob(const QString& copyPath, const QString& paste
 
 void ClipBoard::onPasteClick(const QJsonObject& message)
 {
+    FileTransfer* ft = coordinator();
+    // Files go only to the partner that was offered them, while it may work on this desktop;
+    // the list is emptied when a session ends, so an earlier session's copy is never served.
+    if (ft->sessionActive() == 0 || ft->mode() != 1) {
+        qWarning() << "Paste request refused: the session is not in Control mode";
+        return;
+    }
+    if (m_copiedUrls.isEmpty()) {
+        qWarning() << "Paste request refused: nothing was copied in this session";
+        return;
+    }
     // The permissions are the controlled computer's: the controller serves every request.
-    if (coordinator()->controlStatus() == 0 && !settingFlag("SafeMode/allowSendFile")) {
+    if (ft->controlStatus() == 0 && !settingFlag("SafeMode/allowSendFile")) {
         qWarning() << "Paste request refused: sending files is not allowed";
         return;
     }
@@ -333,7 +344,7 @@ void ClipBoard::onPasteClick(const QJsonObject& message)
             if (m_jobSink)
                 m_jobSink(std::move(job));
             else
-                coordinator()->sendFile(std::move(job));
+                ft->sendFile(std::move(job));
             ++jobs;
         }
     }
@@ -342,6 +353,7 @@ void ClipBoard::onPasteClick(const QJsonObject& message)
 
 void ClipBoard::clearRemoteFiles()
 {
+    m_copiedUrls.clear();
     if (!m_remoteFiles)
         return;
     const bool watched = m_watching;

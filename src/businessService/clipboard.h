@@ -32,6 +32,8 @@ public:
 
     void init();
     void onMessage(const QJsonObject& message);
+    // A session ended (or began): withdraws the partner's files from the clipboard and forgets
+    // what this side copied, so no later session is served an earlier copy.
     void clearRemoteFiles();
     qint64 totalSize() const { return m_totalSize; }
     void setRemoteFilesAvailable(bool available) { m_remoteFiles = available; }

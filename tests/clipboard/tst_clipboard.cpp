@@ -395,10 +395,16 @@ void ClipBoardTest::servePasteRequest_data()
 {
     QTest::addColumn<int>("role");
     QTest::addColumn<bool>("allowSend");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("laterSession");  // the request comes in the session after the copy's
     QTest::addColumn<bool>("served");
-    QTest::newRow("controlled side, sending allowed") << 0 << true << true;
-    QTest::newRow("controlled side, sending off") << 0 << false << false;
-    QTest::newRow("controller ignores its own switch") << 1 << false << true;
+    QTest::newRow("controlled side, sending allowed") << 0 << true << 1 << false << true;
+    QTest::newRow("controlled side, sending off") << 0 << false << 1 << false << false;
+    QTest::newRow("controller ignores its own switch") << 1 << false << 1 << false << true;
+    QTest::newRow("controlled side in View") << 0 << true << 0 << false << false;
+    QTest::newRow("controller in View") << 1 << true << 0 << false << false;
+    QTest::newRow("controlled side, copy of an earlier session") << 0 << true << 1 << true << false;
+    QTest::newRow("controller, copy of an earlier session") << 1 << true << 1 << true << false;
 }
 
 // One job per entry: a folder before its contents, an empty folder exactly one job, a missing
@@ -408,6 +414,8 @@ void ClipBoardTest::servePasteRequest()
 {
     QFETCH(int, role);
     QFETCH(bool, allowSend);
+    QFETCH(int, mode);
+    QFETCH(bool, laterSession);
     QFETCH(bool, served);
     const QString base = m_tmp.filePath("serve");
     writeFile(base + "/docs/x.txt", "12345");
@@ -420,11 +428,17 @@ void ClipBoardTest::servePasteRequest()
     const QString missing = base + "/gone.txt";
 
     Pair p;
-    p.a.session(role);
+    p.a.session(role, laterSession ? 1 : mode);
     p.a.captureJobs();
     setFlag("SafeMode/allowSendFile", allowSend);
     p.a.cb.waylandcopy({QUrl::fromLocalFile(base + "/docs"), QUrl::fromLocalFile(base + "/lonely"),
                         QUrl::fromLocalFile(top), QUrl::fromLocalFile(missing)});
+    if (laterSession) {
+        // What the engine does when a session ends, then the next session begins.
+        p.a.ft.setSessionActive(0);
+        p.a.cb.clearRemoteFiles();
+        p.a.session(role, mode);
+    }
     p.a.cb.onMessage({{"msg", 12}, {"pastepath", "/tmp/in"}});
     QDir(top).removeRecursively();
     if (!served) {

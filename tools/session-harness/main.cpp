@@ -255,7 +255,9 @@ int main(int argc, char *argv[])
         "connect [reconnect] [view] [screen=N] (a request to --connect-ip or --connect-code), "
         "mode view|control (a mode request), raw TEXT (data-channel bytes), envelope TEXT (bytes through the "
         "connection manager, e.g. a forged request), mouse, key, chat TEXT, "
-        "voice ACK (a voice message), close, disconnect, cancel (withdraw the pending request), quit.");
+        "voice ACK (a voice message), paste FOLDER (with --copy or --paste-into: a paste request for the "
+        "partner's copied files into FOLDER, whether or not it announced any), close, disconnect, cancel "
+        "(withdraw the pending request), quit.");
     const QCommandLineOption noVideo("no-video", "Listen side: accept and run sessions but send no video frames (no screen track, as when the screen cannot be captured).");
     const QCommandLineOption forgeAnswer("forge-answer", "With --connect-ip: sign in to the partner but, instead of a request, send it an unasked answer with this \"ack\".", "ack");
     parser.addOptions({listen, answerOpt, connectIp, viewOpt, chat, mouse, key, sendJson, saveFrame,
@@ -468,6 +470,11 @@ int main(int argc, char *argv[])
                 sendMouse(observer);
             } else if (verb == "key") {
                 sendKey(observer);
+            } else if (verb == "paste") {
+                if (clipboard)
+                    FileTransfer::instance()->onPaste(argument);
+                else
+                    HarnessWindow::event("error paste needs --copy or --paste-into");
             } else if (verb == "chat") {
                 proxy.onWordChat(argument);
             } else if (verb == "voice") {
