@@ -268,7 +268,8 @@ namespace {
 QList<QVariant> notifyArguments(uint replacesId, const QString &body, int expiryMs)
 {
     const QVariantMap hints{{QStringLiteral("x-nimbra-action-_open"), QString()}};
-    return {kAppName, replacesId, kAppName, MainWindow::tr("Remote Assistance"), body, QStringList(),
+    // The server may read the body as markup; the partner's name and file names are text.
+    return {kAppName, replacesId, kAppName, MainWindow::tr("Remote Assistance"), body.toHtmlEscaped(), QStringList(),
             hints, expiryMs};
 }
 }  // namespace

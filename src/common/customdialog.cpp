@@ -17,6 +17,7 @@ CustomDialog::CustomDialog(QWidget *parent) : Quor::Widget::DDialog(parent)
     qDebug() << "CustomDialog constructor";
     setProperty("widgetModel", true);
     setWordWrapMessage(true);
+    setTextFormat(Qt::PlainText);  // the partner's name is not markup
     setIcon(QIcon::fromTheme(QStringLiteral("velmo-remote-assistance")));
     setMinimumWidth(440);
     setMaximumWidth(480);

@@ -14,6 +14,7 @@ SwitchModeDialog::SwitchModeDialog(QWidget *parent) : Quor::Widget::DDialog(pare
     qDebug() << "SwitchModeDialog constructor";
     setProperty("widgetModel", true);
     setWordWrapMessage(true);
+    setTextFormat(Qt::PlainText);  // the partner's name is not markup
     setIcon(QIcon::fromTheme(QStringLiteral("velmo-remote-assistance")));
     setMinimumWidth(440);
     setMaximumWidth(480);

@@ -274,7 +274,8 @@ void Utils::notify(const QString& message)
     QVariantMap hints;
     hints.insert(QStringLiteral("x-nimbra-action-_open"), QString());
     call << QStringLiteral("velmo-remote-assistance") << uint(0) << QStringLiteral("velmo-remote-assistance")
-         << QCoreApplication::translate("QObject", "Remote Assistance") << message << QStringList() << hints
+         // A notification server may read the body as markup; names in it are the partner's.
+         << QCoreApplication::translate("QObject", "Remote Assistance") << message.toHtmlEscaped() << QStringList() << hints
          << int(3000);
     bus.asyncCall(call);
 }

@@ -81,7 +81,8 @@ void DbusConnectInfo::sendNotification(const QString& text)
 {
     const QVariantMap hints{{QStringLiteral("x-nimbra-action-_open"), QString()}};
     callNotifications(QStringLiteral("Notify"),
-                      {kAppName, uint(0), kAppName, tr("Remote Assistance"), text, QStringList(), hints, int(3000)});
+                      {kAppName, uint(0), kAppName, tr("Remote Assistance"), text.toHtmlEscaped(), QStringList(), hints,
+                       int(3000)});
 }
 
 void DbusConnectInfo::openVelmoStartMenu()

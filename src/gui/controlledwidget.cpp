@@ -78,6 +78,7 @@ void ControlledWidget::initUI()
     m_pPeerLabel->setMaximumSize(380, 144);
     DFontSizeManager::instance()->bind(m_pPeerLabel, DFontSizeManager::T7);
     m_pPeerLabel->setWordWrap(true);
+    m_pPeerLabel->setTextFormat(Qt::PlainText);  // the partner's name is not markup
     m_pPeerLabel->setAlignment(Qt::AlignHCenter | Qt::AlignBottom | Qt::AlignVCenter);
     columnLayout->addWidget(m_pPeerLabel, 0, Qt::AlignHCenter);
     columnLayout->addSpacing(5);

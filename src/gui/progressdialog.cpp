@@ -66,6 +66,7 @@ void ProgressDialog::initUI()
 
     m_taskWidget = new VARXTaskWidget(this);
     m_messageLabel = new QLabel(this);
+    m_messageLabel->setTextFormat(Qt::PlainText);  // messages name the partner's files
     m_messageLabel->hide();
 
     auto* messageRow = new QHBoxLayout;

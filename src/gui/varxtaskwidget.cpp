@@ -18,7 +18,11 @@ using Quor::Gui::DGuiApplicationHelper;
 using Quor::Widget::DIconButton;
 using Quor::Widget::DWaterProgress;
 
-VARXElidedLable::VARXElidedLable(QWidget* parent) : QLabel(parent) {}
+VARXElidedLable::VARXElidedLable(QWidget* parent) : QLabel(parent)
+{
+    // File names are the partner's choice: shown as they are, never as markup.
+    setTextFormat(Qt::PlainText);
+}
 
 void VARXElidedLable::setElidedText(const QString& text)
 {

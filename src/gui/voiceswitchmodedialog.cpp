@@ -20,6 +20,7 @@ void VoiceSwitchModeDialog::initUI()
     setTitle(tr("Voice Chat Request"));
     setIcon(QIcon::fromTheme(QStringLiteral("velmo-remote-assistance")));
     setWordWrapMessage(true);
+    setTextFormat(Qt::PlainText);  // the partner's name is not markup
     setFixedWidth(440);
     addButton(tr("Decline", "button"));
     auto* accept = new Quor::Widget::DSuggestButton(this);
