@@ -26,6 +26,26 @@ void DesktopVideoSink::OnFrame(const webrtc::VideoFrame &frame)
 {
     webrtcadapter::trace("sink");
     I420BufferRef buffer = frame.video_frame_buffer()->ToI420();
+    if (!buffer)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const bool queued = m_pending != nullptr;
+        m_pending = std::move(buffer);
+        if (queued)
+            return;
+    }
+    // Dropped with the object if it is deleted first.
+    QMetaObject::invokeMethod(this, &DesktopVideoSink::deliver, Qt::QueuedConnection);
+}
+
+void DesktopVideoSink::deliver()
+{
+    I420BufferRef buffer;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        buffer = std::move(m_pending);
+    }
     if (buffer)
         Q_EMIT sinkframe(std::move(buffer));
 }
