@@ -5,6 +5,14 @@
 #include "common/commondata.h"
 
 #include <QDebug>
+#include <QTimer>
+
+#include <malloc.h>
+
+namespace {
+// Long enough for the session's windows, deleted later, to be gone.
+constexpr int kTrimDelayMs = 1000;
+} // namespace
 
 bool MainWindow::setSessionState(SessionState next, const char *why)
 {
@@ -26,6 +34,10 @@ bool MainWindow::setSessionState(SessionState next, const char *why)
     case SessionState::EndCountdown:
         shared->setControlStatus(ControlNone);
         shared->setSwitchMode(ViewMode);
+        // A session frees tens of megabytes (frames, textures, the library's buffers) that the
+        // heap keeps for itself while anything above them is still in use: hand them back.
+        if (previous != SessionState::Idle)
+            QTimer::singleShot(kTrimDelayMs, this, [] { malloc_trim(0); });
         break;
     case SessionState::Controlled:
         shared->setControlStatus(BeControlled);
