@@ -221,7 +221,10 @@ void ConnectionWidget::updateIdWidget()
         setCodeTip(tr("Network error - Failed to get security code"));
         resetCodeDisplay();
     } else if (signedIn && !signalingConnected()) {
-        setCodeTip(tr("Connecting to the server..."));
+        if (signaling::SignalingServiceManager::instance()->serverUnreachable())
+            setCodeTip(tr("Failed to connect to the server, please try again!"));
+        else
+            setCodeTip(tr("Connecting to the server..."));
         resetCodeDisplay();
     } else if (signedIn && m_iRemainEffecTime < 1) {
         setCodeTip(tr("Code expired, refresh it to get a new one"));

@@ -111,6 +111,7 @@ bool SignalingService::connectToServer()
     qDebug() << "Try to connect to signaling server";
     if (state != QAbstractSocket::UnconnectedState)
         return true;
+    m_bReached = false;
     m_worker->requestSocketOpen(true);
     return true;
 }
@@ -145,6 +146,8 @@ void SignalingService::checkNetworkState()
 void SignalingService::onConnected()
 {
     qInfo() << "Connected to server";
+    m_bReached = true;
+    m_bAttemptFailed = false;
     if (!m_disconnectedConnection)
         m_disconnectedConnection =
             connect(m_socket.get(), &QWebSocket::disconnected, this, &SignalingService::onDisonnected);
@@ -167,6 +170,9 @@ void SignalingService::onDisonnected()
 void SignalingService::onError(QAbstractSocket::SocketError error)
 {
     qWarning() << "Websocket error" << error;
+    if (!m_bReached && !m_bAttemptFailed)
+        qWarning() << "The signaling server cannot be reached; trying again";
+    m_bAttemptFailed = m_bAttemptFailed || !m_bReached;
     Q_EMIT disconnectedFromServer();
 }
 

@@ -35,6 +35,9 @@ public:
     bool isConnected() const;
     // True while a sign-in holds a token.
     bool isSignedIn() const { return !m_accessToken.isEmpty(); }
+    // True from an attempt to open the socket that ended without reaching the server until the
+    // socket next connects; a loss of a server once reached is not such an attempt.
+    bool lastAttemptFailed() const { return m_bAttemptFailed; }
     void sendTextMessage(const QString& text);
     void destroy();
     void checkNetworkState();
@@ -112,6 +115,8 @@ private:
     WebsockWork* m_worker = nullptr;
     DesktopSession* m_session;
     QMetaObject::Connection m_disconnectedConnection;
+    bool m_bReached = false;  // the socket connected since its last open was asked for
+    bool m_bAttemptFailed = false;
 };
 
 } // namespace signaling

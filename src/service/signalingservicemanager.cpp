@@ -181,6 +181,11 @@ bool SignalingServiceManager::isConnected() const
     return m_service->isConnected();
 }
 
+bool SignalingServiceManager::serverUnreachable() const
+{
+    return m_service->lastAttemptFailed();
+}
+
 LoginResponseData SignalingServiceManager::getLoginResponseData() const
 {
     return m_loginResponseData;

@@ -28,6 +28,8 @@ public:
     QString getPeerId() override;
 
     bool isConnected() const;
+    // An attempt to reach the server failed and none has connected since; the retries go on.
+    bool serverUnreachable() const;
     LoginResponseData getLoginResponseData() const;
     void setBusy(bool busy);
     bool isBusy() const;
