@@ -29,7 +29,8 @@ BlackDialog::BlackDialog(QWidget* parent) : DDialog(parent)
 
     addButton(tr("Cancel", "button"));
     m_addButton = new Quor::Widget::DSuggestButton(tr("Add", "button"));
-    insertButton(1, m_addButton, false);
+    // Default, so Enter in the input adds the address.
+    insertButton(1, m_addButton, true);
     m_addButton->setEnabled(false);
 
     setIcon(QIcon::fromTheme(QStringLiteral("zim_warning")));

@@ -12,7 +12,8 @@ CCloseDlg::CCloseDlg(QWidget* parent)
     setIcon(QIcon::fromTheme("zim_warning"));
     addButton(tr("Cancel", "button"), false, ButtonNormal);
     auto* disconnectButton = new Quor::Widget::DWarningButton(tr("Disconnect"));
-    insertButton(1, disconnectButton, false);
+    // Default: the user asked to close, so Enter confirms it and Esc keeps the session.
+    insertButton(1, disconnectButton, true);
     setMessage(tr("Do you want to disconnect the remote session?"));
     setWordWrapMessage(true);
     connect(getButton(0), &QAbstractButton::clicked, this, &CCloseDlg::cancelBt);

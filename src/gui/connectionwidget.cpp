@@ -368,6 +368,8 @@ void ConnectionWidget::initDisabledPage()
 void ConnectionWidget::initConnections()
 {
     connect(m_pConnectButton, &QPushButton::clicked, this, &ConnectionWidget::connectionButton);
+    // Through the button, so Enter does nothing while the button is disabled.
+    connect(m_pLineEdit, &LineEditWidget::returnPressed, m_pConnectButton, &QPushButton::click);
     connect(m_pLineEdit, &LineEditWidget::textChanged, this, &ConnectionWidget::onInputEditChanged);
     connect(&m_countDown, &QTimer::timeout, this, &ConnectionWidget::TimerCancelCount);
 

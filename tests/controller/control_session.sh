@@ -79,8 +79,8 @@ sleep 2
 [ "$(partner_count b '^input ')" -eq "$inputs" ] || fail "input was sent in View mode"
 prog_shot "$view" controller-session-viewmode
 
-# --- close with confirmation, then a second session -----------------------------------------------
-close_session "$view"
+# --- close with confirmation (Enter takes its Disconnect), then a second session -------------------
+close_session "$view" enter
 partner_wait b '^session-end flag=NormalExit' 15
 prog_wait_log app 'NormalExit' 15
 [ "$(prog_sql app "select count(*) from connectrecoed where status='Connected'")" = 1 ] \

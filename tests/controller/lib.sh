@@ -142,7 +142,8 @@ _dialog_window() { prog_windows "${CONTROLLER:-app}" | awk '$2 < 700 && $3 < 400
 # dialog_window: a small dialog of the program, once viewable.
 dialog_window() { prog_wait_window 10 "no dialog appeared" _dialog_window; }
 
-# close_session WIN: the window's close button, then Disconnect in the confirmation.
+# close_session WIN [enter]: the window's close button, then Disconnect in the confirmation
+# (clicked, or its default button taken with Enter).
 close_session() {
   local w h dlg
   read -r w h <<< "$(window_size "$1")"
@@ -150,7 +151,12 @@ close_session() {
   dlg=$(dialog_window)
   read -r w h <<< "$(window_size "$dlg")"
   prog_shot "$dlg" controller-close-confirmation
-  prog_click "$dlg" $((w * 73 / 100)) $((h - 36))
+  if [ "${2:-}" = enter ]; then
+    xdotool windowactivate --sync "$dlg" >/dev/null 2>&1 || true
+    prog_key Return
+  else
+    prog_click "$dlg" $((w * 73 / 100)) $((h - 36))
+  fi
 }
 
 # click_page WIN DX DY: a click DX, DY pixels away from the centre of the window's page (the part

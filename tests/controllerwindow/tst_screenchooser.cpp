@@ -167,6 +167,8 @@ void TestScreenChooser::closeDialogAnswers_data()
     QTest::newRow("Cancel") << DialogAction([](CCloseDlg* d) { d->getButton(0)->click(); }) << 0;
     QTest::newRow("closed") << DialogAction([](CCloseDlg* d) { d->close(); }) << 0;
     QTest::newRow("Esc") << DialogAction([](CCloseDlg* d) { QTest::keyClick(d, Qt::Key_Escape); }) << 0;
+    // Enter takes the default button, the one the user came for.
+    QTest::newRow("Enter") << DialogAction([](CCloseDlg* d) { QTest::keyClick(d, Qt::Key_Return); }) << 1;
 }
 
 void TestScreenChooser::closeDialogAnswers()

@@ -51,7 +51,7 @@ _home_login_called() { home_calls | grep -q '"member":"Login"'; }
 _prog_poll 10 _home_login_called || fail "Sign In did not ask the account service to sign in"
 
 # Signed in with an expired own code: the press renews it first, then asks for the partner's code
-# (the one typed); with the renewed code the next press asks at once.
+# (the one typed); with the renewed code the next press, Enter in the box this time, asks at once.
 prog_wait_log app 'Code area: "Code expired, refresh it to get a new one"' 30
 home_type "$win" 1234567891
 home_click "$win" "$HOME_CONNECT"
@@ -62,7 +62,7 @@ grep -o "renewed its code\|asked for 1234567891" "$HOME_SIGNALING_LOG" | head -2
   || fail "the request did not wait for the renewal: $(cat "$HOME_SIGNALING_LOG")"
 prog_wait_log app 'Code area: "Code expires in 10:00"' 10
 home_type "$win" 1234567892
-home_click "$win" "$HOME_CONNECT"
+prog_key Return
 _prog_poll 20 _home_asked 1234567892 || fail "the second code request did not reach the signaling service"
 [ "$(grep -c "renewed its code" "$HOME_SIGNALING_LOG")" = 1 ] || fail "a valid own code was renewed again"
 echo "connectbox: ok"

@@ -253,7 +253,7 @@ void BlacklistTest::addThroughDialog()
     QCOMPARE(page.selected(), QList<int>{0});
     QVERIFY(page.showsRows());
 
-    // The link under the list opens the dialog too; it starts empty.
+    // The link under the list opens the dialog too; it starts empty. Enter in it adds as Add does.
     auto* link = qobject_cast<QLabel*>(page.namedChild("Add to Blacklist"));
     bool opened = false;
     QTimer::singleShot(0, [&] {
@@ -261,7 +261,9 @@ void BlacklistTest::addThroughDialog()
         opened = true;
         QCOMPARE(page.input()->text(), QString());
         QTest::keyClicks(page.input(), "10.1.2.4");
-        QTest::mouseClick(page.addButton(), Qt::LeftButton);
+        QTest::keyClick(page.input(), Qt::Key_Return);
+        if (page.dialog->isVisible())  // Enter did nothing: leave it, so the checks below fail
+            page.dialog->reject();
     });
     QTest::mouseClick(&page.widget, Qt::LeftButton, {}, link->geometry().center());
     QVERIFY(opened);
