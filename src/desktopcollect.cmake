@@ -9,6 +9,8 @@ ra_add_library(desktopcollect
     ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/desktopvideosource.cpp
     ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/desktopvideocapturer.h
     ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/desktopvideocapturer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/capturedisplay.h
+    ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/capturedisplay.cpp
     ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/screendamagewatcher.h
     ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/shmscreencapturer.h
     ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/shmscreencapturer.cpp

@@ -597,7 +597,14 @@ bool ConductorObserver::initializePeerConnection()
         return false;
     }
     qDebug() << "Adding tracks to peer connection";
-    addTracks();
+    if (!addTracks()) {
+        // A session without the picture would show the partner nothing, with no word why.
+        // Told while the partner is still known: the teardown forgets it.
+        qWarning() << "The screen cannot be captured: ending the session";
+        m_pProxy->onDisconnectRemote();
+        deletePeerConnection();
+        return false;
+    }
     qDebug() << "Peer connection initialized successfully";
     return m_peerConnection != nullptr;
 }
@@ -641,10 +648,10 @@ bool ConductorObserver::createPeerConnection(bool dtls)
     return m_peerConnection != nullptr;
 }
 
-void ConductorObserver::addTracks()
+bool ConductorObserver::addTracks()
 {
     if (!m_peerConnection || !m_peerConnection->GetSenders().empty())
-        return;
+        return true;
 
     webrtc::RtpTransceiverInit transceiverInit;
     transceiverInit.stream_ids = {"stream_id"};
@@ -653,14 +660,14 @@ void ConductorObserver::addTracks()
     if (m_pProxy->isShareScreen()) {
         std::unique_ptr<DesktopVideoCapturer> capturer(DesktopVideoCapturer::create());
         if (!capturer) {
-            qDebug() << "OpenVideoCaptureDevice failed";
-        } else {
-            rtc::scoped_refptr<CapturerTrackSource> source = CapturerTrackSource::create(std::move(capturer));
-            auto track = m_peerConnectionFactory->CreateVideoTrack("video_label", source.get());
-            auto added = m_peerConnection->AddTrack(track, {"stream_id"});
-            if (!added.ok())
-                qDebug() << "Failed to add video track to PeerConnection: " << added.error().message();
+            qWarning() << "OpenVideoCaptureDevice failed";
+            return false;
         }
+        rtc::scoped_refptr<CapturerTrackSource> source = CapturerTrackSource::create(std::move(capturer));
+        auto track = m_peerConnectionFactory->CreateVideoTrack("video_label", source.get());
+        auto added = m_peerConnection->AddTrack(track, {"stream_id"});
+        if (!added.ok())
+            qDebug() << "Failed to add video track to PeerConnection: " << added.error().message();
     } else {
         transceiverInit.direction = webrtc::RtpTransceiverDirection::kRecvOnly;
         auto added = m_peerConnection->AddTransceiver(cricket::MEDIA_TYPE_VIDEO, transceiverInit);
@@ -679,6 +686,7 @@ void ConductorObserver::addTracks()
         m_audioTrack->set_enabled(false);
         setVoiceSending(false);
     }
+    return true;
 }
 
 void ConductorObserver::setVoiceSending(bool on)

@@ -114,7 +114,8 @@ private:
 
     bool initializePeerConnection();
     bool createPeerConnection(bool dtls);
-    void addTracks();
+    // False when the screen this side shares cannot be captured.
+    bool addTracks();
     // Starts or stops sending the local voice: while no call is up nothing is captured or encoded.
     void setVoiceSending(bool on);
     bool reinitializePeerConnectionForLoopback();

@@ -1,5 +1,7 @@
 #include "desktopcollect/screendamagewatcher.h"
 
+#include "desktopcollect/capturedisplay.h"
+
 #include <QSocketNotifier>
 
 // Xlib's macros (None, Bool, Status...) clash with Qt's and WebRTC's names: its headers come last.
@@ -26,7 +28,7 @@ struct ScreenDamageWatcher::Connection {
 
 std::unique_ptr<ScreenDamageWatcher> ScreenDamageWatcher::create()
 {
-    Display *display = XOpenDisplay(nullptr);
+    Display *display = openCaptureDisplay("screen's damage reports");
     if (!display)
         return nullptr;
     auto connection = std::make_unique<Connection>();

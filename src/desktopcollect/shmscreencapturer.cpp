@@ -1,5 +1,7 @@
 #include "desktopcollect/shmscreencapturer.h"
 
+#include "desktopcollect/capturedisplay.h"
+
 #include <QDebug>
 
 #include <sys/ipc.h>
@@ -155,7 +157,7 @@ struct ShmScreenCapturer::Connection {
 
 std::unique_ptr<ShmScreenCapturer> ShmScreenCapturer::create()
 {
-    Display *display = XOpenDisplay(nullptr);
+    Display *display = openCaptureDisplay("screen capture");
     if (!display)
         return nullptr;
     auto connection = std::make_unique<Connection>();
