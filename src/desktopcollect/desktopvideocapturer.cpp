@@ -191,6 +191,7 @@ void DesktopVideoCapturer::onScreenDamaged()
     const int64_t now = rtc::TimeMillis();
     if (now - m_lastChangeMs < kCaptureDelayMs || webrtcadapter::msSinceScreenEncode() < kCaptureDelayMs)
         return;
+    qDebug() << "Drawing after a still spell: capturing at once";
     m_safety.cancel();
     webrtcadapter::postDelayedTask(m_thread, m_safety, [this] { captureFrame(); }, 0);
 }

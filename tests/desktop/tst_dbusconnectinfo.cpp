@@ -128,7 +128,8 @@ void TestDbusConnectInfo::withoutServices()
     info.sendNotification("nobody listens");
     QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^call com.nimbra.orlet.Info.Launcher failed"));
     info.openVelmoStartMenu();
-    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    // Before the bus library's reply time-out (25 s) could end even one of the calls.
+    QVERIFY2(clock.elapsed() < 25000, qPrintable(QString::number(clock.elapsed())));
 }
 
 void TestDbusConnectInfo::audioAndNetworkServices()

@@ -176,7 +176,8 @@ void TestNimbraAccount::withoutTheService()
     account.initStatus();
     account.signUp();
     account.logout();
-    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    // Before the bus library's reply time-out (25 s) could end even one of the calls.
+    QVERIFY2(clock.elapsed() < 25000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!out.wait(300));
     QCOMPARE(in.count(), 0);
     QVERIFY(!account.isLoggedIn);

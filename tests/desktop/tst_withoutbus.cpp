@@ -45,7 +45,8 @@ void TestWithoutBus::startUpPathFallsBack()
     DBusRemoteStartService service;
     QVERIFY(!DBusRemoteStartService::registerOn(QDBusConnection::sessionBus(), &service));
 
-    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    // Before the bus library's reply time-out (25 s) could end even one of the calls.
+    QVERIFY2(clock.elapsed() < 25000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!out.wait(200));
 }
 

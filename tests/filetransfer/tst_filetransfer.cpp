@@ -448,14 +448,15 @@ void FileTransferTest::shutdownWhilePaused()
     QTRY_COMPARE(m_a->senderStatus(), FileWorker::Paused);
     QTest::qWait(100);
     const int sent = m_endA->sentFileMessages().size();
-    QElapsedTimer t;
-    t.start();
+    m_log.clear();
     m_b->setProgressView(nullptr);
     delete m_b;
     m_b = nullptr;
     delete m_a;
     m_a = nullptr;
-    QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+    // A paused worker that was not woken would outlast its stop wait.
+    QVERIFY2(!m_log.contains("did not stop") && !m_log.contains("still running after stop"),
+             qPrintable(m_log.lines().join('\n')));
     QTest::qWait(100);
     QCOMPARE(m_endA->sentFileMessages().size(), sent);
 }

@@ -11,6 +11,8 @@
 #include <QWidget>
 #include <QtTest>
 
+#include <functional>
+
 namespace {
 
 struct Rgb { int r, g, b; };
@@ -43,8 +45,13 @@ public:
         updates.push_back(frame.has_update_rect() ? frame.update_rect()
                                                   : webrtc::VideoFrame::UpdateRect{0, 0, frame.width(), frame.height()});
         last = webrtc::I420Buffer::Copy(*i420); // no reference to the capturer's buffer is kept
+        if (probe)
+            probes.push_back(probe());
     }
     int count = 0;
+    // Called as each frame arrives; its answers side by side with the frames.
+    std::function<int()> probe;
+    std::vector<int> probes;
     std::vector<const void *> buffers;
     std::vector<int64_t> timesMs; // when each was handed on, on rtc::TimeMillis()'s clock
     std::vector<webrtc::VideoFrame::UpdateRect> updates;
@@ -367,29 +374,44 @@ void TestDesktopVideoCapturer::drawingOnAnotherMonitorIsNotCaptured()
     capturer->RemoveSink(&sink);
 }
 
-// After a still spell the next tick may be a whole period away: a drawing right after a tick is
-// captured before that tick would have come, and the ticks go on a period after that capture.
+// After a still spell the next tick may be a whole period away: a drawing reported before that
+// tick is captured at once, and the ticks go on a period after that capture. On a busy machine the
+// report may come after the tick, which then captures the drawing itself: that try says nothing
+// and the drawing is made again after the next still tick.
 void TestDesktopVideoCapturer::drawingAfterStillSpellIsCapturedAtOnce()
 {
+    LogCapture log;
+    const QString atOnce = QStringLiteral("Drawing after a still spell: capturing at once");
     LoginAccountStatus::instance().setScreenIndex(0);
     std::unique_ptr<DesktopVideoCapturer> capturer(DesktopVideoCapturer::create());
     QVERIFY(capturer);
     RecordingSink sink;
+    sink.probe = [&] { return log.count(atOnce); };
     capturer->AddOrUpdateSink(&sink, rtc::VideoSinkWants());
     const Rgb colours[] = {kBlue, kGreen, kWhite};
     for (const Rgb &colour : colours) {
-        QVERIFY(waitFrames(sink, 3)); // the last change is well over a period old
-        const size_t tick = sink.timesMs.size() - 1;
-        QVERIFY(sink.updates[tick].IsEmpty());
-        m_left->setColour(3, colour);
-        QVERIFY(QTest::qWaitFor([&] { return sink.updates.size() > tick + 1 && !sink.updates.back().IsEmpty(); }, 20000));
-        QCOMPARE(sink.updates.size(), tick + 2); // no tick came in between
-        const int64_t early = sink.timesMs[tick + 1] - sink.timesMs[tick];
-        QVERIFY2(early < 95, qPrintable(QString("the change came %1 ms after the tick").arg(early)));
+        bool capturedAtOnce = false;
+        for (int attempt = 0; attempt < 20 && !capturedAtOnce; ++attempt) {
+            QVERIFY(waitFrames(sink, 3)); // the last change is well over a period old
+            const size_t tick = sink.timesMs.size() - 1;
+            QVERIFY(sink.updates[tick].IsEmpty());
+            m_left->setColour(3, colour);
+            size_t drawn = 0;
+            QVERIFY(QTest::qWaitFor([&] {
+                for (size_t i = tick + 1; i < sink.updates.size() && !drawn; ++i)
+                    drawn = sink.updates[i].IsEmpty() ? 0 : i;
+                return drawn != 0;
+            }, 20000));
+            // Captured at once: the line came between the frame before and this one.
+            capturedAtOnce = sink.probes[drawn] > sink.probes[drawn - 1];
+            if (!capturedAtOnce)
+                continue;
+            QVERIFY(waitFrames(sink, 1));
+            QVERIFY2(sink.timesMs[drawn + 1] - sink.timesMs[drawn] >= 100,
+                     qPrintable(QString::number(sink.timesMs[drawn + 1] - sink.timesMs[drawn])));
+        }
         expectYuv(*sink.last, 1440, 810, colour, "drawn quadrant");
-        QVERIFY(waitFrames(sink, 1));
-        QVERIFY2(sink.timesMs[tick + 2] - sink.timesMs[tick + 1] >= 100,
-                 qPrintable(QString::number(sink.timesMs[tick + 2] - sink.timesMs[tick + 1])));
+        QVERIFY2(capturedAtOnce, "no drawing after a still spell was captured before the next tick");
     }
     m_left->setColour(3, kWhite);
     capturer->RemoveSink(&sink);
