@@ -36,6 +36,24 @@ fi
 bash "$root/scripts/install-deps.sh"
 BUILD_DIR=$build bash "$root/scripts/build.sh"
 cd "$build"
-# Protocol timer tests measure real seconds; on a shared, loaded machine one may miss its bound.
-# A test that fails is run once more, and the run still fails when it fails twice.
-ctest --output-on-failure --parallel "${JOBS:-$(nproc)}" --repeat until-pass:2 "$@"
+# A test that fails is run once more, and the run still fails when it fails twice. A test that
+# passed only on its retry has a fault to find: the list at the end names each one.
+console=$build/Testing/Temporary/test-sh-console.log
+mkdir -p "$(dirname "$console")"
+status=0
+ctest --output-on-failure --parallel "${JOBS:-$(nproc)}" --repeat until-pass:2 "$@" 2>&1 | tee "$console" || status=$?
+# A first try is the line counted "N/M Test #..."; a retry's line has no count.
+retried=$(awk '
+  / Test +#[0-9]+: / {
+    name = $0; sub(/.*Test +#[0-9]+: /, "", name); sub(/ .*/, "", name)
+    if ($0 ~ /^ *[0-9]+\/[0-9]+ Test /) { if ($0 !~ / Passed /) failed[name] = 1 }
+    else if ($0 ~ / Passed / && (name in failed)) print name
+  }' "$console")
+if [ -n "$retried" ]; then
+  echo
+  echo "Passed only on their retry, each has a fault to find:"
+  echo "$retried" | sed 's/^/  /'
+else
+  echo "Every test that passed did so on its first try."
+fi
+exit "$status"
