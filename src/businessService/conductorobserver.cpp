@@ -87,7 +87,7 @@ public:
     ManagerTap(ConductorObserver *conductor, ConnectionManagerBase *source)
         : m_conductor(conductor), m_source(source) {}
 
-    void onConnectionBegin(const QString &peerId, ConnectMode mode) override { m_conductor->onConnectionBegin(peerId, mode); }
+    bool onConnectionBegin(const QString &peerId, ConnectMode mode) override { return m_conductor->onConnectionBegin(peerId, mode); }
     void onConnectionEnded(ConnectMode mode) override { m_conductor->onConnectionEnded(mode); }
     void onClientSignIn(const QString &peerId) override { m_conductor->onClientSignIn(peerId); }
     void onDisconnected() override { m_conductor->onDisconnected(); }
@@ -389,7 +389,8 @@ void ConductorObserver::restoreServerMode()
 {
     if (m_bShutDown)
         return;
-    m_connectMode = ConnectMode::LocalServer;
+    // Listening for LAN partners is the idle state: nothing runs any more.
+    m_connectMode = ConnectMode::Idle;
     m_pCurrentManager = m_pServerManager;
     m_pServerManager->clearData(true);
     m_pServerManager->setBusy(false);
@@ -424,11 +425,19 @@ void ConductorObserver::disableAudio()
 
 // ---- ConnectMangerObserver -------------------------------------------------------------------
 
-void ConductorObserver::onConnectionBegin(const QString &peerId, ConnectMode mode)
+bool ConductorObserver::onConnectionBegin(const QString &peerId, ConnectMode mode)
 {
     qDebug() << "Connection begin with peer:" << peerId << "mode:" << int(mode);
+    // The mode is Idle only while no session and no request runs, on either side; whatever a
+    // manager itself went through meanwhile (a sign-in again, a network change) changes nothing.
+    if (m_connectMode != ConnectMode::Idle && (mode != m_connectMode || peerId != m_strPeerId)) {
+        qInfo() << "Busy: a request through mode" << int(mode) << "while mode" << int(m_connectMode)
+                << "carries a session or request";
+        return false;
+    }
     m_strPeerId = peerId;
     switchConnectManager(mode);
+    return true;
 }
 
 void ConductorObserver::onConnectionEnded(ConnectMode mode)

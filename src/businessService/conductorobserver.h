@@ -65,7 +65,7 @@ public:
     void disableAudio() override;
 
     // ConnectMangerObserver
-    void onConnectionBegin(const QString &peerId, ConnectMode mode) override;
+    bool onConnectionBegin(const QString &peerId, ConnectMode mode) override;
     void onConnectionEnded(ConnectMode mode) override;
     void onClientSignIn(const QString &peerId) override;
     void onDisconnected() override;

@@ -10,7 +10,9 @@
 // What a connection manager reports to the engine. Every call comes on the GUI thread.
 class ConnectMangerObserver {
 public:
-    virtual void onConnectionBegin(const QString& peerId, ConnectMode mode) = 0;
+    // False while a session or a request runs through another manager (or with another partner):
+    // the manager then answers the newcomer busy and keeps it out.
+    virtual bool onConnectionBegin(const QString& peerId, ConnectMode mode) = 0;
     virtual void onConnectionEnded(ConnectMode mode) = 0;
     virtual void onClientSignIn(const QString& peerId) = 0;
     virtual void onDisconnected() = 0;

@@ -284,7 +284,8 @@ void SignalingServiceManager::onLoginFinished(ErrorCode code, LoginResponseData 
         qWarning() << "Login failed, error code" << int(code);
         return;
     }
-    m_bBusy = false;
+    qInfo() << "Signed in to the signaling server";
+    // Busy stays as it is: a session or request outlives a sign-in again.
     m_bSignedOutOnOpenSocket = false;
     m_loginResponseData = data;
     Q_EMIT loginFinished(m_loginResponseData);
@@ -362,7 +363,15 @@ void SignalingServiceManager::onRequestConnectionFinished(ErrorCode code, Confir
 void SignalingServiceManager::onConnectionRequestArrived(ConnectData data)
 {
     qInfo() << "Is busy:" << (m_bBusy ? "true" : "false");
-    if (!m_peerId.isEmpty() || m_bBusy) {
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(data.connectData.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        qWarning().noquote() << "Connection request message format error," << error.errorString();
+        return;
+    }
+    if (!m_observer)
+        return;
+    if (!m_peerId.isEmpty() || m_bBusy || !m_observer->onConnectionBegin(data.localIdentifier, ConnectMode::SignalingServer)) {
         ConfirmData r;
         r.localIdentifier = m_loginResponseData.localIdentifier;
         r.remoteIdentifier = data.localIdentifier;
@@ -374,17 +383,8 @@ void SignalingServiceManager::onConnectionRequestArrived(ConnectData data)
         m_service->confirmConnection(r);
         return;
     }
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(data.connectData.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        qWarning().noquote() << "Connection request message format error," << error.errorString();
-        return;
-    }
-    if (!m_observer)
-        return;
     QJsonObject request = envelopeData(doc.object());
     request.insert(QStringLiteral("bySignaling"), true);
-    m_observer->onConnectionBegin(data.localIdentifier, ConnectMode::SignalingServer);
     m_observer->onMessageFromPeer(data.localIdentifier, QJsonDocument(request).toJson(QJsonDocument::Indented));
 }
 

@@ -45,11 +45,12 @@ public:
         return {};
     }
 
-    void onConnectionBegin(const QString& peerId, ConnectMode mode) override
+    bool onConnectionBegin(const QString& peerId, ConnectMode mode) override
     {
         record("onConnectionBegin", peerId, {}, {}, int(mode));
         if (server)
             server->setBusy(true);
+        return true;
     }
     void onConnectionEnded(ConnectMode mode) override
     {
@@ -73,6 +74,11 @@ public:
     void onServerConnectionFailure(QAbstractSocket::SocketError error) override
     {
         record("onServerConnectionFailure", {}, {}, {}, int(error));
+        // The engine ends the session and frees the computer.
+        if (server) {
+            server->setBusy(false);
+            server->clearData(false);
+        }
     }
 };
 

@@ -29,9 +29,10 @@ void emitLine(const QString& line)
 
 class PrintingObserver : public ConnectMangerObserver {
 public:
-    void onConnectionBegin(const QString& peerId, ConnectMode mode) override
+    bool onConnectionBegin(const QString& peerId, ConnectMode mode) override
     {
         emitLine(QStringLiteral("begin %1 %2").arg(peerId).arg(int(mode)));
+        return true;
     }
     void onConnectionEnded(ConnectMode mode) override { emitLine(QStringLiteral("ended %1").arg(int(mode))); }
     void onClientSignIn(const QString&) override { emitLine(QStringLiteral("clientsignin")); }
