@@ -7,6 +7,7 @@
 
 #include "quor/dmainwindow.h"
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QJsonObject>
 #include <QPointer>
@@ -301,8 +302,10 @@ private:
     void startConnectTimer();
     void updateConnectDuration();
     void insertConnectRecord(const QString &table);
-    // The mode of the controlled session that broke off, for its partner's automatic reconnect.
+    // The mode of the controlled session that broke off, for its partner's automatic reconnect,
+    // and the time since the break: the reconnect goes without asking only within the window.
     SwitchMode m_brokenOffMode = ViewMode;
+    QElapsedTimer m_brokenOffClock;
 
     // -- mainwindow_mode.cpp --
 private:

@@ -199,9 +199,17 @@ int MainWindow::execRequestDialog(bool byCode, bool reconnect)
 {
     m_bReconnectAccepted = false;
     if (reconnect && !m_strBrokenOffPeer.isEmpty() && m_strRequestPeer == m_strBrokenOffPeer) {
-        qInfo() << "Reconnect of the session that broke off: accepted without asking";
-        m_bReconnectAccepted = true;
-        return byCode ? 1 : 2;
+        const bool inWindow = m_brokenOffClock.isValid()
+                              && m_brokenOffClock.elapsed() < kReconnectWindowSeconds * 1000;
+        // Once: this reconnect uses the break up, in the window or not.
+        m_strBrokenOffPeer.clear();
+        if (inWindow) {
+            qInfo() << "Reconnect of the session that broke off: accepted without asking";
+            m_bReconnectAccepted = true;
+            return byCode ? 1 : 2;
+        }
+        qInfo() << "Reconnect" << m_brokenOffClock.elapsed() / 1000 << "s after the break, past the"
+                << kReconnectWindowSeconds << "s window: asking the user";
     }
     if (m_pChatWidget) {
         m_pChatWidget->deleteLater();

@@ -144,6 +144,7 @@ void MainWindow::closeSessionUI(bool showEnded, int reason)
         // Kept for the partner's automatic reconnect, with the mode the session had.
         m_strBrokenOffPeer = m_connectionRecord.connectionID;
         m_brokenOffMode = CommonData::instance()->getSwitchMode() == ControlMode ? ControlMode : ViewMode;
+        m_brokenOffClock.start();
     }
     closeVoiceWidgets();
     // The end a controller window is about to show is the state the reset keeps: its reconnect

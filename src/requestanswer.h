@@ -15,3 +15,7 @@ enum RequestState : int {
     // With "ack" 5: the partner is in another session.
     StateBusy = 2,
 };
+
+// How long a controller whose session broke off keeps trying to reconnect. The controlled side
+// takes the same partner's reconnect without asking only this long after the break.
+constexpr int kReconnectWindowSeconds = 60;

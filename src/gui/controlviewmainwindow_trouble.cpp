@@ -13,6 +13,7 @@
 #include "quor/diconbutton.h"
 #include "quor/dlabel.h"
 #include "quor/dsuggestbutton.h"
+#include "requestanswer.h"
 #include "service/signalingservicemanager.h"
 
 #include <QDebug>
@@ -28,7 +29,7 @@ namespace {
 // Network states of LoginAccountStatus::getLoginState.
 constexpr int kLocalNetworkOnly = 1;
 constexpr int kFullNetwork = 2;
-constexpr int kReconnectSeconds = 60;
+constexpr int kReconnectSeconds = kReconnectWindowSeconds;
 
 DIconButton* pageIcon(QWidget* page, const QSize& size)
 {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The automatic reconnect of a broken-off controller: after the link is cut, a request marked
 # "reconnect" from the same partner is accepted without asking and keeps the broken session's
-# mode (View here, although the request asks for Control); the same mark from another address
-# gets the dialog like any request.
+# mode (View here, although the request asks for Control), once; the same mark from another
+# address, a second one, and one after the controller's reconnect window (60 s from the break)
+# get the dialog like any request.
 set -u
 . "$RA_SOURCE_DIR/tests/controlled/lib.sh"
 prog_desktop
@@ -18,18 +19,24 @@ trap 'ip -n "$RA_NETNS_A" link set "$veth_a" up 2>/dev/null
       _prog_cleanup || exit 1' EXIT
 ctl_harness h
 
-hsay h "connect control"
-dlg=$(ctl_dialog "Remote Connection Request")
-ctl_dialog_mode "$dlg" view
-ctl_dialog_button "$dlg" 3 2
-hwait_count h '^first-frame' 1 40
-
-idle=$(idle_count)
-ip -n "$RA_NETNS_A" link set "$veth_a" down
-_prog_poll 90 _ctl_idle_past "$idle" || fail "the program did not notice the cut link"
-hwait h '^session-end flag=CrashExit' 60
-ip -n "$RA_NETNS_A" link set "$veth_a" up
-ip netns exec "$RA_NETNS_A" ping -c1 -W5 "$RA_IP_B" >/dev/null || fail "the link did not come back"
+# broken_session MODE N K: the partner asks for Control, the user allows MODE, the partner's Nth
+# session shows a frame; the link is cut until both ends ended it (the partner's Kth break; the
+# time the program did in BROKE), then it comes back.
+broken_session() {
+  hsay h "connect control"
+  dlg=$(ctl_dialog "Remote Connection Request")
+  ctl_dialog_mode "$dlg" "$1"
+  ctl_dialog_button "$dlg" 3 2
+  hwait_count h '^first-frame' "$2" 40
+  local idle; idle=$(idle_count)
+  ip -n "$RA_NETNS_A" link set "$veth_a" down
+  _prog_poll 90 _ctl_idle_past "$idle" || fail "the program did not notice the cut link"
+  BROKE=$(date +%s)
+  hwait_count h '^session-end flag=CrashExit' "$3" 60
+  ip -n "$RA_NETNS_A" link set "$veth_a" up
+  ip netns exec "$RA_NETNS_A" ping -c1 -W5 "$RA_IP_B" >/dev/null || fail "the link did not come back"
+}
+broken_session view 1 1
 # The broken session's record comes a little after the idle state; the program writes one
 # record a second, so the next request starts a second after it.
 _connected_record() { records_ctl | tail -n1 | grep -q '^Connected|'; }
@@ -65,3 +72,26 @@ got=$(send_input h nothing)
 hsay h close
 hwait_count h '^session-end' 2 30
 echo "controlled reconnect: ok"
+
+# Once: the same mark again, after the reconnected session, is asked like anyone.
+sleep 1
+hsay h "connect reconnect control"
+dlg=$(ctl_dialog "Remote Connection Request")
+ctl_dialog_button "$dlg" 3 1
+hwait_count h '^answer-json' 3 20
+grep '^answer-json' "$PROG_WORK/h.log" | tail -n1 | grep -q '"ack":3,' || fail "the second reconnect was not declined"
+echo "a second reconnect gets the dialog: ok"
+
+# A broken Control session, and the same partner's reconnect after the window: the dialog.
+sleep 1
+broken_session control 3 2
+# The program's window is 60 s from the break it noticed, before this script saw it idle.
+left=$((BROKE + 61 - $(date +%s)))
+[ "$left" -le 0 ] || sleep "$left"
+hsay h "connect reconnect control"
+dlg=$(ctl_dialog "Remote Connection Request")
+ctl_dialog_button "$dlg" 3 1
+hwait_count h '^answer-json' 4 20
+grep '^answer-json' "$PROG_WORK/h.log" | tail -n1 | grep -q '"ack":3,' || fail "the late reconnect was not declined"
+prog_wait_log ctl 'past the 60 s window: asking the user' 1
+echo "a reconnect after the window gets the dialog: ok"
