@@ -13,10 +13,38 @@
 #include "common/settings.h"
 #include "dbusConnect/dbusconnectinfo.h"
 #include "businessService/socketrequest.h"
+#include "requestanswer.h"
 
 namespace {
 constexpr int kHeartbeatIntervalMs = 3000;
 constexpr int kListenBacklog = 5;
+// Sockets that are not the partner: a few per address (a partner trying again, a second program
+// behind one address) and a bound in all, so that nobody can hold the computer's descriptors.
+constexpr int kMaxUnadmittedPerAddress = 4;
+constexpr int kMaxUnadmitted = 32;
+
+QJsonObject payloadObject(const QJsonObject& envelope)
+{
+    return envelope.value(QLatin1String("data")).toObject();
+}
+
+bool isConnectRequest(const QJsonObject& envelope)
+{
+    const QJsonObject data = payloadObject(envelope);
+    return data.value(QLatin1String("msg")) == QJsonValue(0) && data.value(QLatin1String("ack")).toInt(0) == 0;
+}
+
+// The answer to a connection request (the request itself with "msgtype" 1) that lets nobody in.
+bool isRefusal(const QByteArray& message)
+{
+    QString error;
+    const std::optional<LanEnvelope::Envelope> envelope = LanEnvelope::read(message, &error);
+    if (!envelope || envelope->signal != LanEnvelope::Payload)
+        return false;
+    const QJsonObject data = payloadObject(envelope->object);
+    const int ack = data.value(QLatin1String("ack")).toInt(0);
+    return data.value(QLatin1String("msgtype")).toInt(-1) == 1 && ack != 0 && ack != AckAccepted;
+}
 }
 
 ServerConnectionManager::ServerConnectionManager(const QString& serverName,
@@ -34,9 +62,6 @@ ServerConnectionManager::ServerConnectionManager(const QString& serverName,
     });
     connect(&m_heartTimer, &QTimer::timeout, this, &ServerConnectionManager::onHeartTimeOut);
     m_heartTimer.setInterval(kHeartbeatIntervalMs);
-    m_connectRequestTimer.setSingleShot(true);
-    m_connectRequestTimer.setInterval(kConnectRequestTimeoutMs);
-    connect(&m_connectRequestTimer, &QTimer::timeout, this, &ServerConnectionManager::onConnectRequestTimeOut);
 }
 
 ServerConnectionManager::~ServerConnectionManager()
@@ -47,6 +72,7 @@ ServerConnectionManager::~ServerConnectionManager()
     for (SocketRequest* request : std::as_const(m_requests))
         request->closeSocket();
     m_requests.clear();
+    m_unadmitted.clear();
 }
 
 void ServerConnectionManager::registerObserver(ConnectMangerObserver* observer)
@@ -141,7 +167,6 @@ void ServerConnectionManager::clearData(bool closeSocket)
         m_requestMap.clear();
     }
     m_peerId.clear();
-    m_connectRequestTimer.stop();
 }
 
 void ServerConnectionManager::stopHeartbeat()
@@ -161,8 +186,29 @@ void ServerConnectionManager::startHeartbeat()
 
 void ServerConnectionManager::sendMessages(const QString& peerId, const QByteArray& message)
 {
-    if (SocketRequest* request = m_requestMap.value(peerId))
-        request->sendBackData(message);
+    SocketRequest* request = m_requestMap.value(peerId);
+    if (!request)
+        return;
+    request->sendBackData(message);
+    if (!m_peerId.isEmpty() && peerId == m_peerId && isRefusal(message))
+        endRefusedPartner(request);
+}
+
+void ServerConnectionManager::endRefusedPartner(SocketRequest* request)
+{
+    const QString address = m_peerId;
+    qInfo() << "Request from" << address << "refused: closing its connection";
+    stopHeartbeat();
+    m_requestMap.remove(address);
+    request->disconnect(this);
+    // The close follows the answer, so the client gets it; one that holds on is cut off.
+    releaseRequest(request);
+    m_peerId.clear();
+    // Queued, as the client's own close would come: the refusal is still being sent up the stack.
+    QMetaObject::invokeMethod(this, [this] {
+        if (m_observer)
+            m_observer->onServerConnectionFailure(QAbstractSocket::RemoteHostClosedError);
+    }, Qt::QueuedConnection);
 }
 
 void ServerConnectionManager::sendBusy(SocketRequest* request)
@@ -173,6 +219,7 @@ void ServerConnectionManager::sendBusy(SocketRequest* request)
 void ServerConnectionManager::releaseRequest(SocketRequest* request)
 {
     m_requests.remove(request);
+    m_unadmitted.removeOne(request);
     request->closeSocket();
     request->deleteLater();
 }
@@ -196,9 +243,11 @@ void ServerConnectionManager::onNewConnection()
     socket->setMaxAllowedIncomingMessageSize(LanEnvelope::kMaxIncomingSize);
     const QString address = LanEnvelope::addressText(socket->peerAddress());
 
+    makeRoomFor(address);
     auto* request = new SocketRequest(socket, this);
     request->setProperty("ip", address);
     m_requests.insert(request);
+    m_unadmitted.append(request);
     connect(request, &SocketRequest::disConnected, this, &ServerConnectionManager::onDisConnection);
     connect(request, &SocketRequest::readFinished, this, &ServerConnectionManager::onReadData);
     connect(request, &SocketRequest::connectTimeOut, this, &ServerConnectionManager::onConnectTimeOut);
@@ -210,6 +259,26 @@ void ServerConnectionManager::onNewConnection()
     }
     qDebug() << "onNewConnection";
     qDebug() << "New connection established";
+}
+
+void ServerConnectionManager::makeRoomFor(const QString& address)
+{
+    int fromAddress = 0;
+    SocketRequest* oldestFromAddress = nullptr;
+    for (SocketRequest* request : std::as_const(m_unadmitted)) {
+        if (request->property("ip").toString() != address)
+            continue;
+        if (!oldestFromAddress)
+            oldestFromAddress = request;
+        ++fromAddress;
+    }
+    if (fromAddress >= kMaxUnadmittedPerAddress) {
+        qWarning() << "Closing the oldest of" << fromAddress << "unadmitted connections from" << address;
+        releaseRequest(oldestFromAddress);
+    } else if (m_unadmitted.size() >= kMaxUnadmitted) {
+        qWarning() << "Closing the oldest of" << m_unadmitted.size() << "unadmitted connections";
+        releaseRequest(m_unadmitted.first());
+    }
 }
 
 void ServerConnectionManager::onReadData()
@@ -238,27 +307,76 @@ void ServerConnectionManager::handleFirstMessage(SocketRequest* request, const Q
     }
     QString error;
     const std::optional<LanEnvelope::Envelope> envelope = LanEnvelope::read(data, &error);
+    if (request->property("signedIn").toBool()) {
+        if (envelope)
+            handleSignedInMessage(request, address, *envelope);
+        else if (!error.isEmpty())
+            qWarning() << "Dropping a message from" << address << error;
+        return;
+    }
     if (!envelope || envelope->signal != LanEnvelope::SignIn) {
         qWarning() << "Closing a connection from" << address << "whose first message is not a sign-in"
                    << error;
         dropRequest(request);
         return;
     }
-    if (m_bBusy || (!m_peerId.isEmpty() && m_peerId != address)) {
+    if (m_bBusy || !m_peerId.isEmpty()) {
         request->setProperty("busy", true);
         sendBusy(request);
         return;
     }
-    // Admitted: the partner's earlier socket, if any, gives way to this one.
+    // Signed in, not admitted: the computer stays free for others until this socket asks.
+    request->setProperty("signedIn", true);
+    request->sendBackData(LanEnvelope::answer(envelope->object));
+    request->waitForRequest(kConnectRequestTimeoutMs);
+}
+
+void ServerConnectionManager::handleSignedInMessage(SocketRequest* request, const QString& address,
+                                                    const LanEnvelope::Envelope& envelope)
+{
+    switch (envelope.signal) {
+    case LanEnvelope::SignIn:
+    case LanEnvelope::Heartbeat:
+        request->sendBackData(LanEnvelope::answer(envelope.object));
+        return;
+    case LanEnvelope::SignOut:
+        request->sendBackData(LanEnvelope::answer(envelope.object));
+        dropRequest(request);
+        return;
+    case LanEnvelope::Busy:
+        return;
+    case LanEnvelope::Payload:
+        break;
+    }
+    if (!isConnectRequest(envelope.object)) {
+        qWarning() << "Dropping a message from" << address << "that has not asked for a connection";
+        return;
+    }
+    if (m_bBusy || !m_peerId.isEmpty() || !m_observer
+        || !m_observer->onConnectionBegin(address, ConnectMode::LocalServer)) {
+        qInfo() << "Connection request from" << address << "while busy";
+        request->setProperty("busy", true);
+        sendBusy(request);
+        return;
+    }
+    admit(request, address, envelope.object);
+}
+
+void ServerConnectionManager::admit(SocketRequest* request, const QString& address, const QJsonObject& envelope)
+{
+    // The partner's earlier socket, if any, gives way to this one.
     SocketRequest* earlier = m_requestMap.value(address);
     m_requestMap.insert(address, request);
     if (earlier && earlier != request)
         releaseRequest(earlier);
+    m_unadmitted.removeOne(request);
     request->setAdmitted(true);
+    m_peerId = address;
     if (m_observer)
-        m_observer->onConnectionBegin(address, ConnectMode::LocalServer);
-    handlePartnerMessage(request, address, data);
-    m_connectRequestTimer.start();
+        m_observer->onServerSignIn(address);
+    startHeartbeat();
+    if (m_observer)
+        m_observer->onMessageFromPeer(address, LanEnvelope::payloadData(envelope));
 }
 
 void ServerConnectionManager::handlePartnerMessage(SocketRequest* request, const QString& address,
@@ -282,14 +400,15 @@ void ServerConnectionManager::handlePartnerMessage(SocketRequest* request, const
         break;
     case LanEnvelope::SignOut:
         stopHeartbeat();
-        m_connectRequestTimer.stop();
         request->sendBackData(LanEnvelope::answer(object));
         if (m_observer)
             m_observer->onSignedOut(object);
         break;
     case LanEnvelope::Payload:
-        if (object.value(QLatin1String("data")).toObject().value(QLatin1String("msg")) == QJsonValue(0))
-            m_connectRequestTimer.stop();
+        if (isConnectRequest(object)) {
+            qWarning() << "Dropping a second connection request from" << address;
+            break;
+        }
         if (m_observer)
             m_observer->onMessageFromPeer(address, LanEnvelope::payloadData(object));
         break;
@@ -303,20 +422,6 @@ void ServerConnectionManager::handlePartnerMessage(SocketRequest* request, const
     }
 }
 
-void ServerConnectionManager::onConnectRequestTimeOut()
-{
-    const QString address = m_peerId;
-    qWarning() << "No connection request from" << address << "within"
-               << kConnectRequestTimeoutMs / 1000 << "s of its sign-in, closing it";
-    stopHeartbeat();
-    if (SocketRequest* request = m_requestMap.take(address))
-        releaseRequest(request);
-    m_peerId.clear();
-    m_bBusy = false;
-    if (m_observer)
-        m_observer->onConnectionEnded(ConnectMode::LocalServer);
-}
-
 void ServerConnectionManager::onConnectTimeOut()
 {
     qDebug() << "onConnectTimeOut";
@@ -324,6 +429,9 @@ void ServerConnectionManager::onConnectTimeOut()
     if (!request)
         return;
     const QString address = request->property("ip").toString();
+    if (request->property("signedIn").toBool() && !request->property("busy").toBool())
+        qWarning() << "No connection request from" << address << "within"
+                   << kConnectRequestTimeoutMs / 1000 << "s of its sign-in, closing it";
     // A later socket from the same address may own the entry by now: leave that one alone.
     if (m_requestMap.value(address) == request)
         m_requestMap.remove(address);
@@ -340,9 +448,9 @@ void ServerConnectionManager::onDisConnection(QAbstractSocket::SocketError error
     if (m_requestMap.value(address) == request) {
         releaseRequest(request);
         m_requestMap.remove(address);
-        m_bBusy = false;
+        // Busy is the engine's to clear: this may be an earlier partner's socket while another
+        // manager carries a session.
         if (address == m_peerId) {
-            m_connectRequestTimer.stop();
             if (m_observer)
                 m_observer->onServerConnectionFailure(error);
         }

@@ -2,6 +2,7 @@
 
 #include <QAbstractSocket>
 #include <QByteArray>
+#include <QList>
 #include <QMap>
 #include <QPointer>
 #include <QSet>
@@ -10,14 +11,16 @@
 #include <QWebSocketServer>
 
 #include "businessService/connectionmanagerbase.h"
+#include "businessService/lanenvelope.h"
 
 class SocketRequest;
 
 // The controlled side of the LAN mode: listens on every IPv4 address on the LAN port while remote
-// connections are allowed and admits one partner at a time. A socket becomes the partner (and the
-// computer busy) only with a sign-in as its first message; anything else first closes it, and a
-// partner that sends no connection request within 10 s is closed and the computer freed again.
-// Everything runs on the GUI thread, without locks.
+// connections are allowed and admits one partner at a time. A socket must sign in first (anything
+// else first closes it) and send its connection request within 10 s of that, or it is closed; only
+// the request makes it the partner and the computer busy, until the request is refused (its socket
+// is then answered and closed) or the session ends. Sockets that are not the partner are capped per
+// address and in all, the oldest closed first. Everything runs on the GUI thread, without locks.
 class ServerConnectionManager : public QWebSocketServer, public ConnectionManagerBase {
     Q_OBJECT
 public:
@@ -56,8 +59,12 @@ public:
 
 private:
     void handleFirstMessage(SocketRequest* request, const QString& address, const QByteArray& data);
+    void handleSignedInMessage(SocketRequest* request, const QString& address,
+                               const LanEnvelope::Envelope& envelope);
+    void admit(SocketRequest* request, const QString& address, const QJsonObject& envelope);
     void handlePartnerMessage(SocketRequest* request, const QString& address, const QByteArray& data);
-    void onConnectRequestTimeOut();
+    void endRefusedPartner(SocketRequest* request);
+    void makeRoomFor(const QString& address);
     void releaseRequest(SocketRequest* request);
     void dropRequest(SocketRequest* request);
 
@@ -70,9 +77,9 @@ private:
     QMap<QString, SocketRequest*> m_requestMap;
     ConnectMangerObserver* m_observer = nullptr;
     QTimer m_heartTimer;
-    // Runs from a partner's sign-in until its connection request arrives.
-    QTimer m_connectRequestTimer;
     // Every accepted socket not yet released, admitted or not; children of this object, so
     // none outlives it.
     QSet<SocketRequest*> m_requests;
+    // Those never admitted as the partner, oldest first.
+    QList<SocketRequest*> m_unadmitted;
 };

@@ -91,6 +91,12 @@ void SocketRequest::setAdmitted(bool admitted)
         m_timer.stop();
 }
 
+void SocketRequest::waitForRequest(int ms)
+{
+    if (!m_admitted)
+        m_timer.start(ms);
+}
+
 void SocketRequest::onTimeOut()
 {
     qDebug() << "Connection timeout occurred";

@@ -25,6 +25,8 @@ public:
     // The server made this socket its partner: the first-data time-out no longer applies. Until
     // then the time-out closes the socket whatever it sent.
     void setAdmitted(bool admitted);
+    // Signed in: the connection request must follow within `ms`, else the time-out fires.
+    void waitForRequest(int ms);
 
 Q_SIGNALS:
     void disConnected(QAbstractSocket::SocketError error);

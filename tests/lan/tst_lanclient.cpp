@@ -159,12 +159,14 @@ void TestLanClient::clientAgainstServerManager()
 
     client.sendMessageToPeer(QStringLiteral("127.0.0.1"), kSignIn);
     QTRY_COMPARE(clientSide.count("onClientSignIn"), 1);
-    QCOMPARE(serverSide.count("onConnectionBegin"), 1);
-    QCOMPARE(serverSide.last("onServerSignIn").peer, QStringLiteral("127.0.0.1"));
+    // The connection begins with the request, not the sign-in.
+    QCOMPARE(serverSide.count("onConnectionBegin"), 0);
 
     client.sendMessageToPeer(QStringLiteral("127.0.0.1"), QStringLiteral(R"({"signal":3,"data":{"msg":0}})"));
-    server.sendMessageToPeer(QStringLiteral("127.0.0.1"), QStringLiteral(R"({"signal":3,"data":{"msg":1}})"));
     QTRY_COMPARE(serverSide.count("onMessageFromPeer"), 1);
+    QCOMPARE(serverSide.count("onConnectionBegin"), 1);
+    QCOMPARE(serverSide.last("onServerSignIn").peer, QStringLiteral("127.0.0.1"));
+    server.sendMessageToPeer(QStringLiteral("127.0.0.1"), QStringLiteral(R"({"signal":3,"data":{"msg":1}})"));
     QTRY_COMPARE(clientSide.count("onMessageFromPeer"), 1);
     QCOMPARE(serverSide.last("onMessageFromPeer").message, QByteArray("{\n    \"msg\": 0\n}\n"));
     QCOMPARE(clientSide.last("onMessageFromPeer").message, QByteArray("{\n    \"msg\": 1\n}\n"));

@@ -2,6 +2,7 @@
 #include <QTest>
 #include <QWebSocket>
 #include <memory>
+#include <vector>
 
 #include "dbusConnect/dbusconnectinfo.h"
 #include "lansettings.h"
@@ -14,6 +15,7 @@ const QByteArray kSignInAnswer = "{\n    \"ack\": 1,\n    \"data\": {\n        \
 const QByteArray kHeartbeat = R"({"signal":4,"ack":0})";
 const QByteArray kHeartbeatAnswer = "{\n    \"ack\": 1,\n    \"signal\": 4\n}\n";
 const QByteArray kBusy = "{\n    \"data\": \"\",\n    \"signal\": 2\n}\n";
+const QByteArray kRequest = R"({"signal":3,"ack":0,"data":{"msg":0,"ack":0,"msgtype":0,"mode":1}})";
 }
 
 class TestLanServer : public QObject {
@@ -31,11 +33,17 @@ private Q_SLOTS:
     void onlyASignInAdmits();
     void badInputLeavesSessionWorking_data();
     void badInputLeavesSessionWorking();
+    void signedInSocketsKeepNobodyOut();
+    void refusedRequestIsAnsweredAndClosed_data();
+    void refusedRequestIsAnsweredAndClosed();
+    void unadmittedSocketsAreCapped();
 
 private:
     void startServer();
     // Connects from the address, waits until the server has seen it, and signs it in.
     void signIn(RawWsClient& client, const QString& from = QStringLiteral("127.0.0.1"));
+    // Signs in and asks for a connection: the socket is the partner afterwards.
+    void admit(RawWsClient& client, const QString& from = QStringLiteral("127.0.0.1"));
 
     quint16 m_port = 0;
     std::unique_ptr<ObservedServer> m_lan;
@@ -60,13 +68,25 @@ void TestLanServer::startServer()
 
 void TestLanServer::signIn(RawWsClient& client, const QString& from)
 {
-    const int signIns = m_observer->count("onServerSignIn");
     QVERIFY(client.connectTo(m_port, from));
     client.sendFrame(kSignIn, RawWsClient::Text);
     const auto answer = client.readFrame();
     QVERIFY(answer);
     QCOMPARE(answer->payload, kSignInAnswer);
+}
+
+void TestLanServer::admit(RawWsClient& client, const QString& from)
+{
+    const int signIns = m_observer->count("onServerSignIn");
+    const int messages = m_observer->count("onMessageFromPeer");
+    signIn(client, from);
+    if (QTest::currentTestFailed())
+        return;
+    client.sendFrame(kRequest);
+    QTRY_COMPARE(m_observer->count("onMessageFromPeer"), messages + 1);
     QCOMPARE(m_observer->count("onServerSignIn"), signIns + 1);
+    QCOMPARE(m_observer->last("onServerSignIn").peer, from);
+    QCOMPARE(m_server->getPeerId(), from);
 }
 
 void TestLanServer::exactFramesOfASession()
@@ -80,23 +100,28 @@ void TestLanServer::exactFramesOfASession()
 
     client.sendFrame(kSignIn, RawWsClient::Text);
     auto frame = client.readFrame();
-    QCOMPARE(m_observer->count("onConnectionBegin"), 1);
-    QCOMPARE(m_observer->last("onConnectionBegin").peer, QStringLiteral("127.0.0.1"));
-    QCOMPARE(m_observer->last("onConnectionBegin").value, int(ConnectMode::LocalServer));
     QVERIFY(frame);
     QCOMPARE(frame->opcode, quint8(RawWsClient::Binary));
     QVERIFY(frame->fin);
     QCOMPARE(frame->payload, kSignInAnswer);
-    QCOMPARE(m_observer->last("onServerSignIn").peer, QStringLiteral("127.0.0.1"));
-    QCOMPARE(m_server->getPeerId(), QStringLiteral("127.0.0.1"));
-
+    // A sign-in alone admits nobody either; its heartbeats are answered.
     client.sendFrame(kHeartbeat);
     frame = client.readFrame();
     QVERIFY(frame);
     QCOMPARE(frame->payload, kHeartbeatAnswer);
+    QCOMPARE(m_observer->count("onConnectionBegin"), 0);
+    QCOMPARE(m_observer->count("onServerSignIn"), 0);
+
+    client.sendFrame(kRequest);
+    QTRY_COMPARE(m_observer->count("onMessageFromPeer"), 1);
+    QCOMPARE(m_observer->count("onConnectionBegin"), 1);
+    QCOMPARE(m_observer->last("onConnectionBegin").peer, QStringLiteral("127.0.0.1"));
+    QCOMPARE(m_observer->last("onConnectionBegin").value, int(ConnectMode::LocalServer));
+    QCOMPARE(m_observer->last("onServerSignIn").peer, QStringLiteral("127.0.0.1"));
+    QCOMPARE(m_server->getPeerId(), QStringLiteral("127.0.0.1"));
 
     client.sendFrame(R"({"signal":3,"data":{"msg":2,"type":"offer"}})");
-    QTRY_COMPARE(m_observer->count("onMessageFromPeer"), 1);
+    QTRY_COMPARE(m_observer->count("onMessageFromPeer"), 2);
     QCOMPARE(m_observer->last("onMessageFromPeer").message,
              QByteArray("{\n    \"msg\": 2,\n    \"type\": \"offer\"\n}\n"));
 
@@ -120,7 +145,7 @@ void TestLanServer::secondPartnerGetsBusy()
 {
     startServer();
     RawWsClient first;
-    signIn(first);
+    admit(first);
 
     for (const QString& from : {QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.1")}) {
         RawWsClient second;
@@ -132,7 +157,9 @@ void TestLanServer::secondPartnerGetsBusy()
         // The busy socket's sign-in is not heard, from another address or the partner's own:
         // it only closes that socket.
         second.sendFrame(kSignIn);
-        QVERIFY(!second.readFrame(500));
+        // Nothing but the close handshake comes back.
+        const auto closing = second.readFrame(500);
+        QVERIFY(!closing || closing->opcode == RawWsClient::Close);
         QVERIFY(second.waitForDisconnected(5000));
         QCOMPARE(m_observer->count("onServerSignIn"), 1);
     }
@@ -148,18 +175,20 @@ void TestLanServer::samePeerAddressAdmittedAgainWhenFree()
 {
     startServer();
     RawWsClient first;
-    signIn(first);
+    admit(first);
     m_server->setBusy(false);
+    m_server->clearData(false);
 
     RawWsClient again;
-    signIn(again);
+    admit(again);
     QCOMPARE(m_observer->count("onConnectionBegin"), 2);
     // The new socket replaced the table entry: messages for the address go to it.
     m_server->sendMessageToPeer(QStringLiteral("127.0.0.1"), QStringLiteral(R"({"signal":3,"data":{}})"));
     const auto frame = again.readFrame();
     QVERIFY(frame);
     QCOMPARE(frame->payload, QByteArray(R"({"signal":3,"data":{}})"));
-    QVERIFY(!first.readFrame(300));
+    const auto closing = first.readFrame(300);
+    QVERIFY(!closing || closing->opcode == RawWsClient::Close);
 }
 
 void TestLanServer::admittedThenBrokenReturnsToFree()
@@ -172,7 +201,7 @@ void TestLanServer::admittedThenBrokenReturnsToFree()
         client.abort();
     }
     RawWsClient next;
-    signIn(next, QStringLiteral("127.0.0.2"));
+    admit(next, QStringLiteral("127.0.0.2"));
     QCOMPARE(m_observer->count("onConnectionBegin"), 1);
     QCOMPARE(m_observer->last("onConnectionBegin").peer, QStringLiteral("127.0.0.2"));
 
@@ -273,7 +302,7 @@ void TestLanServer::onlyASignInAdmits()
 
     // The computer is still free: a real partner is admitted and answered.
     RawWsClient partner;
-    signIn(partner);
+    admit(partner);
     QCOMPARE(m_observer->count("onConnectionBegin"), 1);
     QCOMPARE(m_observer->last("onConnectionBegin").peer, QStringLiteral("127.0.0.1"));
     partner.sendFrame(kHeartbeat);
@@ -299,7 +328,7 @@ void TestLanServer::badInputLeavesSessionWorking()
     QFETCH(bool, fromSecondSocket);
     startServer();
     RawWsClient partner;
-    signIn(partner);
+    admit(partner);
     const int calls = m_observer->calls.size();
 
     RawWsClient other;
@@ -321,6 +350,99 @@ void TestLanServer::badInputLeavesSessionWorking()
     RawWsClient late;
     QVERIFY(late.connectTo(m_port, QStringLiteral("127.0.0.3")));
     QVERIFY(late.readFrame());
+}
+
+void TestLanServer::signedInSocketsKeepNobodyOut()
+{
+    startServer();
+    // Signed in and silent, or signing in again and again: none of it holds the computer.
+    RawWsClient silent;
+    signIn(silent, QStringLiteral("127.0.0.2"));
+    std::vector<std::unique_ptr<RawWsClient>> loop;
+    for (int i = 0; i < 6; ++i) {
+        loop.push_back(std::make_unique<RawWsClient>());
+        signIn(*loop.back(), QStringLiteral("127.0.0.3"));
+    }
+    RawWsClient partner;
+    admit(partner);
+    QCOMPARE(m_observer->count("onConnectionBegin"), 1);
+    // Now the partner holds it: a request from a signed-in socket is answered busy.
+    silent.sendFrame(kRequest);
+    const auto frame = silent.readFrame();
+    QVERIFY(frame);
+    QCOMPARE(frame->payload, kBusy);
+    QCOMPARE(m_observer->count("onConnectionBegin"), 1);
+    QCOMPARE(m_server->getPeerId(), QStringLiteral("127.0.0.1"));
+}
+
+void TestLanServer::refusedRequestIsAnsweredAndClosed_data()
+{
+    QTest::addColumn<int>("ack");
+    QTest::addColumn<int>("state");
+    QTest::newRow("declined") << 3 << 3;
+    QTest::newRow("not answered") << 3 << 1;
+    QTest::newRow("refused before asking") << 5 << 1;
+}
+
+void TestLanServer::refusedRequestIsAnsweredAndClosed()
+{
+    QFETCH(int, ack);
+    QFETCH(int, state);
+    startServer();
+    RawWsClient held;
+    admit(held, QStringLiteral("127.0.0.2"));
+    const QString answer = QString::fromUtf8(QJsonDocument(QJsonObject{
+        {"signal", 3}, {"data", QJsonObject{{"msg", 0}, {"ack", ack}, {"state", state}, {"msgtype", 1}}}})
+                                                 .toJson());
+    m_server->sendMessageToPeer(QStringLiteral("127.0.0.2"), answer);
+    // The answer arrives, then the server closes the socket although its client holds it open.
+    const auto frame = held.readFrame();
+    QVERIFY(frame);
+    QCOMPARE(frame->payload, answer.toUtf8());
+    QVERIFY(held.waitForDisconnected(5000));
+    QTRY_COMPARE(m_observer->count("onServerConnectionFailure"), 1);
+    QVERIFY(m_server->getPeerId().isEmpty());
+
+    RawWsClient partner;
+    admit(partner);
+    QCOMPARE(m_observer->count("onConnectionBegin"), 2);
+}
+
+void TestLanServer::unadmittedSocketsAreCapped()
+{
+    startServer();
+    // Per address: the fifth socket from one address closes that address's oldest.
+    std::vector<std::unique_ptr<RawWsClient>> same;
+    for (int i = 0; i < 6; ++i) {
+        same.push_back(std::make_unique<RawWsClient>());
+        QVERIFY(same.back()->connectTo(m_port, QStringLiteral("127.0.0.2")));
+        QTest::qWait(50);
+    }
+    QVERIFY(same[0]->waitForDisconnected(5000));
+    QVERIFY(same[1]->waitForDisconnected(5000));
+    for (int i = 2; i < 6; ++i)
+        QVERIFY(same[i]->isConnected());
+
+    // In all: from many addresses, the oldest go first and the newest stay.
+    std::vector<std::unique_ptr<RawWsClient>> many;
+    for (int i = 0; i < 40; ++i) {
+        many.push_back(std::make_unique<RawWsClient>());
+        QVERIFY(many.back()->connectTo(m_port, QStringLiteral("127.0.1.%1").arg(i + 1)));
+        QTest::qWait(20);
+    }
+    QVERIFY(same[2]->waitForDisconnected(5000));
+    QTRY_VERIFY(!many[3]->isConnected());
+    QVERIFY(many.back()->isConnected());
+    int open = 0;
+    for (const auto& client : many)
+        open += client->isConnected();
+    for (const auto& client : same)
+        open += client->isConnected();
+    QVERIFY2(open <= 32, qPrintable(QString::number(open)));
+
+    // A partner still gets in.
+    RawWsClient partner;
+    admit(partner);
 }
 
 QTEST_GUILESS_MAIN(TestLanServer)

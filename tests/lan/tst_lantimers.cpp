@@ -130,7 +130,7 @@ void TestLanTimers::silentSocketClosedAfterAMinute()
     // answered busy; the busy one is closed at its own minute.
     RawWsClient partner;
     signIn(partner, m_port, QStringLiteral("127.0.0.2"), true);
-    QCOMPARE(observer.count("onConnectionBegin"), 1);
+    QTRY_COMPARE(observer.count("onConnectionBegin"), 1);
     RawWsClient waiting;
     QVERIFY(waiting.connectTo(m_port, QStringLiteral("127.0.0.3")));
     QVERIFY(waiting.readFrame());
@@ -152,7 +152,8 @@ void TestLanTimers::signedInWithoutRequestClosedAfterTenSeconds()
     signIn(idle, m_port, QStringLiteral("127.0.0.1"), false);
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(observer.count("onConnectionBegin"), 1);
+    // Signed in, it holds nothing: no connection has begun.
+    QCOMPARE(observer.count("onConnectionBegin"), 0);
     // Heartbeats alone do not keep it: only a connection request does.
     QTest::qWait(4000);
     idle.sendFrame(kHeartbeat);
@@ -161,12 +162,12 @@ void TestLanTimers::signedInWithoutRequestClosedAfterTenSeconds()
     QVERIFY(idle.waitForDisconnected(15000));
     const qint64 closedAt = clock.elapsed();
     QVERIFY2(closedAt >= 9000 && closedAt <= 13000, qPrintable(QString::number(closedAt)));
-    QTRY_COMPARE(observer.count("onConnectionEnded"), 1);
+    QCOMPARE(observer.count("onConnectionBegin"), 0);
     QCOMPARE(observer.count("onServerConnectionFailure"), 0);
 
     RawWsClient next;
-    signIn(next, m_port, QStringLiteral("127.0.0.2"), false);
-    QCOMPARE(observer.count("onConnectionBegin"), 2);
+    signIn(next, m_port, QStringLiteral("127.0.0.2"), true);
+    QTRY_COMPARE(observer.count("onConnectionBegin"), 1);
     QCOMPARE(observer.last("onConnectionBegin").peer, QStringLiteral("127.0.0.2"));
 }
 
