@@ -4,6 +4,7 @@
 #include "dbusConnect/dbusconnectinfo.h"
 #include "dbusConnect/loginaccountstatus.h"
 #include "nativeinput/inputinjector.h"
+#include "nativeinput/layoutkeys.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -80,19 +81,14 @@ void DeviceController::initMouseButton()
 void DeviceController::initKeyboards()
 {
     qDebug() << "Initializing keyboard mappings";
-    for (int i = 0; i <= 9; ++i)
-        keyboardMap.insert(Qt::Key_0 + i, XK_0 + i);
-    for (int i = 0; i < 26; ++i)
-        keyboardMap.insert(Qt::Key_A + i, XK_a + i);
-    for (int i = 0; i < 12; ++i)
+    // Printable keys carry their character (Qt's key code is its Unicode point) and are typed
+    // by it on the local layout; this table holds the keys that carry no character.
+    for (int i = 0; i < 35; ++i)
         keyboardMap.insert(Qt::Key_F1 + i, XK_F1 + i);
-    // A shifted symbol maps to the unshifted key that carries it: the controller sends its
-    // Shift press and release as messages of their own.
+    // Qt numbers its dead keys in the order of the X keysyms, offset by a constant.
+    for (int key = Qt::Key_Dead_Grave; key <= Qt::Key_Dead_Longsolidusoverlay; ++key)
+        keyboardMap.insert(key, XK_dead_grave + (key - Qt::Key_Dead_Grave));
     const std::pair<int, int> table[] = {
-        {Qt::Key_Space, XK_space}, {Qt::Key_Comma, XK_comma}, {Qt::Key_Minus, XK_minus},
-        {Qt::Key_Period, XK_period}, {Qt::Key_Slash, XK_slash}, {Qt::Key_Semicolon, XK_semicolon},
-        {Qt::Key_Equal, XK_equal}, {Qt::Key_BracketLeft, XK_bracketleft}, {Qt::Key_Backslash, XK_backslash},
-        {Qt::Key_BracketRight, XK_bracketright}, {Qt::Key_Apostrophe, XK_apostrophe}, {Qt::Key_QuoteLeft, XK_grave},
         {Qt::Key_Escape, XK_Escape}, {Qt::Key_Tab, XK_Tab}, {Qt::Key_Backspace, XK_BackSpace},
         {Qt::Key_Return, XK_Return}, {Qt::Key_Enter, XK_KP_Enter},
         {Qt::Key_Insert, XK_Insert}, {Qt::Key_Delete, XK_Delete}, {Qt::Key_Home, XK_Home}, {Qt::Key_End, XK_End},
@@ -100,18 +96,39 @@ void DeviceController::initKeyboards()
         {Qt::Key_Left, XK_Left}, {Qt::Key_Up, XK_Up}, {Qt::Key_Right, XK_Right}, {Qt::Key_Down, XK_Down},
         {Qt::Key_Print, XK_Print}, {Qt::Key_CapsLock, XK_Caps_Lock},
         {Qt::Key_Shift, XK_Shift_L}, {Qt::Key_Control, XK_Control_L}, {Qt::Key_Alt, XK_Alt_L},
-        {Qt::Key_Exclam, XK_1}, {Qt::Key_At, XK_2}, {Qt::Key_NumberSign, XK_3}, {Qt::Key_Dollar, XK_4},
-        {Qt::Key_Percent, XK_5}, {Qt::Key_AsciiCircum, XK_6}, {Qt::Key_Ampersand, XK_7},
-        {Qt::Key_ParenLeft, XK_9}, {Qt::Key_ParenRight, XK_0},
-        {Qt::Key_Asterisk, XK_KP_Multiply}, {Qt::Key_Plus, XK_KP_Add}, {Qt::Key_Underscore, XK_minus},
-        {Qt::Key_BraceLeft, XK_bracketleft}, {Qt::Key_BraceRight, XK_bracketright}, {Qt::Key_Bar, XK_backslash},
-        {Qt::Key_Colon, XK_semicolon}, {Qt::Key_QuoteDbl, XK_apostrophe},
-        {Qt::Key_Less, XK_comma}, {Qt::Key_Greater, XK_period}, {Qt::Key_Question, XK_slash},
-        {Qt::Key_AsciiTilde, XK_grave},
+        {Qt::Key_AltGr, XK_ISO_Level3_Shift}, {Qt::Key_Multi_key, XK_Multi_key},
     };
     for (const auto& [key, keysym] : table)
         keyboardMap.insert(key, keysym);
 }
+
+namespace {
+
+struct KeyTarget {
+    unsigned long keysym = 0;
+    LayoutKeys::Level level = LayoutKeys::Level::AsHeld;
+};
+
+// What the partner's key means here: its character, typed at the level that gives it (a letter in
+// the case its Shift and Caps Lock give), or a key without a character, pressed as it is.
+KeyTarget targetOf(int key)
+{
+    const bool control = key < 0x20 || (key >= 0x7f && key < 0xa0);
+    if (!control && key < 0x01000000) {
+        const char32_t c = char32_t(key);
+        const char32_t lower = QChar::toLower(c);
+        if (QChar::isLetter(c) && (lower != c || QChar::toUpper(c) != c))
+            return {LayoutKeys::keysymForCodepoint(lower), LayoutKeys::Level::FollowCase};
+        return {LayoutKeys::keysymForCodepoint(c), LayoutKeys::Level::Exact};
+    }
+    const auto keysym = keyboardMap.constFind(key);
+    if (keysym == keyboardMap.constEnd())
+        return {};
+    const bool dead = key >= Qt::Key_Dead_Grave && key <= Qt::Key_Dead_Longsolidusoverlay;
+    return {static_cast<unsigned long>(*keysym), dead ? LayoutKeys::Level::Exact : LayoutKeys::Level::AsHeld};
+}
+
+} // namespace
 
 bool DeviceController::remoteControlGranted(const char* what)
 {
@@ -233,6 +250,7 @@ void DeviceController::injectMouse(const QJsonObject& content)
 
 void DeviceController::injectKeyboard(const QJsonObject& content)
 {
+    // What the partner types never reaches the log: no key values here.
     if (content.isEmpty()) {
         qWarning() << "Received empty keyboard message";
         return;
@@ -257,20 +275,27 @@ void DeviceController::injectKeyboard(const QJsonObject& content)
         if (key == Qt::Key_Control) {
             m_bFunctionKey = true;
         }
-        const auto keysym = keyboardMap.constFind(key);
-        if (keysym != keyboardMap.constEnd()) {
-            keyboard.press(*keysym);
-            m_heldKeys.insert(*keysym);
-        }
+        const KeyTarget target = targetOf(key);
+        if (!target.keysym)
+            return;
+        // A repeated press (the key held down) may land on another keycode if the layout
+        // changed meanwhile; the old one is let go first.
+        const unsigned int before = m_heldKeys.value(key);
+        const unsigned int code = keyboard.pressSymbol(target.keysym, target.level);
+        if (before && before != code)
+            LayoutKeys::release(before);
+        if (code)
+            m_heldKeys.insert(key, code);
+        else
+            m_heldKeys.remove(key);
     } else if (event == QEvent::KeyRelease) {
         if (key == Qt::Key_Control) {
             m_bFunctionKey = false;
         }
-        const auto keysym = keyboardMap.constFind(key);
-        if (keysym != keyboardMap.constEnd()) {
-            keyboard.release(*keysym);
-            m_heldKeys.remove(*keysym);
-        }
+        // The key that its press went to, whatever the modifiers give now; a key this side did
+        // not press is up already.
+        if (const unsigned int code = m_heldKeys.take(key))
+            keyboard.releaseKeycode(code);
     } else {
         qWarning() << "Unknown keyboard event type:" << QEvent::Type(event);
     }
@@ -281,15 +306,18 @@ void DeviceController::releaseHeldInput()
     m_pending.clear();
     m_pause.stop();
     m_bFunctionKey = false;
-    if (m_heldKeys.isEmpty() && m_heldButtons.isEmpty())
-        return;
-    qDebug() << "Releasing input left held by the remote side:" << m_heldKeys.size() << "keys"
-             << m_heldButtons.size() << "buttons";
-    KeyboardInjector keyboard;
-    for (int keysym : std::as_const(m_heldKeys))
-        keyboard.release(keysym);
-    for (int button : std::as_const(m_heldButtons))
-        mouseInjector.release(button);
-    m_heldKeys.clear();
-    m_heldButtons.clear();
+    if (!m_heldKeys.isEmpty() || !m_heldButtons.isEmpty()) {
+        qDebug() << "Releasing input left held by the remote side:" << m_heldKeys.size() << "keys"
+                 << m_heldButtons.size() << "buttons";
+        // Released at once, without the pauses: nothing of the partner's is to follow them.
+        DeferredPauses unpaused;
+        KeyboardInjector keyboard;
+        for (unsigned int code : std::as_const(m_heldKeys))
+            keyboard.releaseKeycode(code);
+        for (int button : std::as_const(m_heldButtons))
+            mouseInjector.release(button);
+        m_heldKeys.clear();
+        m_heldButtons.clear();
+    }
+    LayoutKeys::unbindSpareKeys();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QJsonObject>
 #include <QObject>
 #include <QRect>
@@ -34,9 +35,9 @@ public:
     bool hasPendingInput() const { return !m_pending.empty(); }
     bool pauseRunning() const { return m_pause.isActive(); }
 
-    // Drops the input still waiting, releases every key and button injected and not yet released
-    // and clears the Control state, so a session that ends or breaks leaves nothing held down.
-    // Call when a session ends.
+    // Drops the input still waiting, releases every key and button injected and not yet released,
+    // clears the Control state and gives back the spare keycodes bound for symbols the layout
+    // lacks, so a session that ends or breaks, or control taken back, leaves nothing held down.
     void releaseHeldInput();
 
     // Whether remote input may be injected now: the controlled side of a session in control
@@ -62,8 +63,9 @@ private:
     bool m_bFunctionKey = false;
     bool m_bStartMoveDone = false;
 
-    // What this side pressed and has not released, by X keysym and input-library button.
-    QSet<int> m_heldKeys;
+    // What this side pressed and has not released: the keycode each of the partner's keys (by
+    // Qt key code) went to, and the input-library buttons.
+    QHash<int, unsigned int> m_heldKeys;
     QSet<int> m_heldButtons;
 };
 

@@ -116,6 +116,22 @@ void KeyboardInjector::click(int keysym)
     release(keysym);
 }
 
+unsigned int KeyboardInjector::pressSymbol(unsigned long keysym, LayoutKeys::Level level)
+{
+    const unsigned int code = LayoutKeys::press(keysym, level);
+    if (code)
+        m_delay.sleep();
+    return code;
+}
+
+void KeyboardInjector::releaseKeycode(unsigned int keycode)
+{
+    if (!keycode || !probeXTest(keyboardXTestState))
+        return;
+    LayoutKeys::release(keycode);
+    m_delay.sleep();
+}
+
 static bool keyBit(const char keys[32], int keysym)
 {
     const KeyCode code = XKeysymToKeycode(XInputDisplay, static_cast<KeySym>(keysym));

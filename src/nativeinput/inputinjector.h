@@ -1,5 +1,6 @@
 #pragma once
 
+#include "nativeinput/layoutkeys.h"
 #include "nativeinput/screenpoint.h"
 
 #include <string>
@@ -85,6 +86,10 @@ public:
     bool isPressed(int keysym) const;
     bool keyStates(std::unordered_map<int, bool>& states) const;
     bool typeSequence(const char* text);
+    // By symbol on the display's current layout (layoutkeys.h), each followed by the pause: the
+    // keycode pressed, or 0 when nothing was.
+    unsigned int pressSymbol(unsigned long keysym, LayoutKeys::Level level);
+    void releaseKeycode(unsigned int keycode);
 
     DelayRange& delay() { return m_delay; }
 

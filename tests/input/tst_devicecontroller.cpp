@@ -14,7 +14,10 @@
 #include <QProcess>
 #include <QScreen>
 
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -217,6 +220,8 @@ private slots:
             QCOMPARE(e.button, button);
     }
 
+    // Each key alone, on the US layout: what a client receives for it (a symbol at the level
+    // that carries it, the Shift for that level set for the press only).
     void keyTable_data()
     {
         QTest::addColumn<int>("qtKey");
@@ -226,20 +231,21 @@ private slots:
         QTest::newRow("5") << int(Qt::Key_5) << XK_5;
         QTest::newRow("F1") << int(Qt::Key_F1) << XK_F1;
         QTest::newRow("F12") << int(Qt::Key_F12) << XK_F12;
-        QTest::newRow("Exclam") << int(Qt::Key_Exclam) << XK_1;
-        QTest::newRow("ParenRight") << int(Qt::Key_ParenRight) << XK_0;
-        QTest::newRow("Plus") << int(Qt::Key_Plus) << XK_KP_Add;
-        QTest::newRow("Asterisk") << int(Qt::Key_Asterisk) << XK_KP_Multiply;
-        QTest::newRow("Question") << int(Qt::Key_Question) << XK_slash;
+        QTest::newRow("F13") << int(Qt::Key_F13) << XK_F13;
+        QTest::newRow("Exclam") << int(Qt::Key_Exclam) << XK_exclam;
+        QTest::newRow("ParenRight") << int(Qt::Key_ParenRight) << XK_parenright;
+        QTest::newRow("Plus") << int(Qt::Key_Plus) << XK_plus;
+        QTest::newRow("Asterisk") << int(Qt::Key_Asterisk) << XK_asterisk;
+        QTest::newRow("Question") << int(Qt::Key_Question) << XK_question;
         QTest::newRow("QuoteLeft") << int(Qt::Key_QuoteLeft) << XK_grave;
-        QTest::newRow("AsciiTilde") << int(Qt::Key_AsciiTilde) << XK_grave;
+        QTest::newRow("AsciiTilde") << int(Qt::Key_AsciiTilde) << XK_asciitilde;
         QTest::newRow("Enter") << int(Qt::Key_Enter) << XK_KP_Enter;
         QTest::newRow("Return") << int(Qt::Key_Return) << XK_Return;
         QTest::newRow("PageUp") << int(Qt::Key_PageUp) << XK_Prior;
-        QTest::newRow("Colon") << int(Qt::Key_Colon) << XK_semicolon;
+        QTest::newRow("Colon") << int(Qt::Key_Colon) << XK_colon;
+        QTest::newRow("AltGr") << int(Qt::Key_AltGr) << XK_ISO_Level3_Shift;
         QTest::newRow("NumLock none") << int(Qt::Key_NumLock) << 0;
-        QTest::newRow("F13 none") << int(Qt::Key_F13) << 0;
-        QTest::newRow("AltGr none") << int(Qt::Key_AltGr) << 0;
+        QTest::newRow("unknown none") << int(Qt::Key_unknown) << 0;
     }
     void keyTable()
     {
@@ -253,10 +259,96 @@ private slots:
             QCOMPARE(ev.size(), size_t(0));
             return;
         }
-        QCOMPARE(ev.size(), size_t(2));
-        QCOMPARE(ev[0].type, KeyPress);
-        QCOMPARE(ev[0].keysym, (unsigned long)keysym);
-        QCOMPARE(ev[1].type, KeyRelease);
+        QCOMPARE(typedKeys(ev, !IsModifierKey(keysym)), std::vector<unsigned long>{(unsigned long)keysym});
+        QCOMPARE(count(ev, KeyPress), count(ev, KeyRelease));
+        QVERIFY(nothingPressed());
+    }
+
+    // The partner's keys as a helper on one layout sends them, typed here on another: what a
+    // client receives is what the helper meant. Modifiers travel as their own key messages.
+    void layouts_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QList<int>>("keys"); // presses; a negative value is that key's release
+        QTest::addColumn<QList<int>>("typed");
+        const int shift = Qt::Key_Shift, altGr = Qt::Key_AltGr;
+        QTest::newRow("de->us slash, Shift+7") << "us" << QList<int>{shift, '/', -'/', -shift} << QList<int>{XK_slash};
+        QTest::newRow("de->us at, AltGr+Q") << "us" << QList<int>{altGr, '@', -'@', -altGr} << QList<int>{XK_at};
+        QTest::newRow("de->us a umlaut, then with Shift")
+            << "us" << QList<int>{0xc4, -0xc4, shift, 0xc4, -0xc4, -shift} << QList<int>{XK_adiaeresis, XK_Adiaeresis};
+        QTest::newRow("de->us euro, AltGr+E") << "us" << QList<int>{altGr, 0x20ac, -0x20ac, -altGr} << QList<int>{XK_EuroSign};
+        QTest::newRow("de->us brace, AltGr+7") << "us" << QList<int>{altGr, '{', -'{', -altGr} << QList<int>{XK_braceleft};
+        QTest::newRow("Shift held over a symbol, then a letter")
+            << "us" << QList<int>{shift, '/', -'/', 'A', -'A', -shift} << QList<int>{XK_slash, XK_A};
+        QTest::newRow("us->de slash") << "de" << QList<int>{'/', -'/'} << QList<int>{XK_slash};
+        QTest::newRow("us->de at, Shift+2") << "de" << QList<int>{shift, '@', -'@', -shift} << QList<int>{XK_at};
+        QTest::newRow("us->de brace, Shift+[") << "de" << QList<int>{shift, '{', -'{', -shift} << QList<int>{XK_braceleft};
+        QTest::newRow("us->de y, z") << "de" << QList<int>{'Y', -'Y', 'Z', -'Z'} << QList<int>{XK_y, XK_z};
+        QTest::newRow("de->de euro, AltGr+E") << "de" << QList<int>{altGr, 0x20ac, -0x20ac, -altGr} << QList<int>{XK_EuroSign};
+        QTest::newRow("de dead circumflex, e")
+            << "de" << QList<int>{Qt::Key_Dead_Circumflex, -Qt::Key_Dead_Circumflex, 'E', -'E'}
+            << QList<int>{XK_dead_circumflex, XK_e};
+        QTest::newRow("fr->de dead diaeresis (Shift), a")
+            << "de" << QList<int>{shift, Qt::Key_Dead_Diaeresis, -Qt::Key_Dead_Diaeresis, -shift, 'A', -'A'}
+            << QList<int>{XK_dead_diaeresis, XK_a};
+        QTest::newRow("us->fr ampersand, 1, q")
+            << "fr" << QList<int>{'&', -'&', shift, '!', -'!', -shift, '1', -'1', 'Q', -'Q'}
+            << QList<int>{XK_ampersand, XK_exclam, XK_1, XK_q};
+        QTest::newRow("fr->us 1 typed with Shift") << "us" << QList<int>{shift, '1', -'1', -shift} << QList<int>{XK_1};
+    }
+    void layouts()
+    {
+        QFETCH(QString, layout);
+        QFETCH(QList<int>, keys);
+        QFETCH(QList<int>, typed);
+        setLayout(layout);
+        DeviceController* dc = DeviceController::instance();
+        for (int k : keys)
+            dc->handlerKeyboardMessage(key(k > 0 ? 6 : 7, std::abs(k)));
+        const auto ev = take();
+        setLayout("us");
+        QCOMPARE(typedKeys(ev, true), std::vector<unsigned long>(typed.begin(), typed.end()));
+        QVERIFY(nothingPressed());
+    }
+
+    // Shortcuts keep their modifiers: Control and Alt stay down over the key, and a letter
+    // typed with Control on a layout with another letter there is still that letter.
+    void shortcuts()
+    {
+        setLayout("de");
+        DeviceController* dc = DeviceController::instance();
+        for (int k : {int(Qt::Key_Control), int('Z'), -int('Z'), -int(Qt::Key_Control), int(Qt::Key_Alt),
+                      int(Qt::Key_F4), -int(Qt::Key_F4), -int(Qt::Key_Alt)})
+            dc->handlerKeyboardMessage(key(k > 0 ? 6 : 7, std::abs(k)));
+        const auto ev = take();
+        setLayout("us");
+        std::vector<ProbeEvent> presses;
+        for (const ProbeEvent& e : ev)
+            if (e.type == KeyPress && !IsModifierKey(e.typed))
+                presses.push_back(e);
+        QCOMPARE(presses.size(), size_t(2));
+        QCOMPARE(presses[0].typed, (unsigned long)XK_z);
+        QVERIFY(presses[0].state & ControlMask);
+        QCOMPARE(presses[1].typed, (unsigned long)XK_F4);
+        QVERIFY(presses[1].state & Mod1Mask);
+        QVERIFY(nothingPressed());
+    }
+
+    // A symbol the layout lacks gets a spare keycode while the partner has control; leaving
+    // control gives it back, and a key still held then goes up.
+    void spareKeyGoesBackWithControl()
+    {
+        DeviceController* dc = DeviceController::instance();
+        dc->handlerKeyboardMessage(key(6, 0x20ac));
+        const auto ev = take();
+        QCOMPARE(typedKeys(ev, false), std::vector<unsigned long>{XK_EuroSign});
+        QVERIFY(XKeysymToKeycode(XInputDisplay, XK_EuroSign) != 0);
+        dc->releaseHeldInput();
+        QVERIFY(nothingPressed());
+        // A client that reads the keymap now finds no key for it.
+        Display* fresh = XOpenDisplay(nullptr);
+        QCOMPARE(int(XKeysymToKeycode(fresh, XK_EuroSign)), 0);
+        XCloseDisplay(fresh);
     }
 
     void shiftedSymbol()
@@ -423,6 +515,26 @@ private:
         DeviceController* dc = DeviceController::existing();
         [&] { QTRY_VERIFY_WITH_TIMEOUT(!dc || !dc->hasPendingInput(), 10000); }();
         return m_probe.take(withMotion);
+    }
+
+    // The key presses a client saw, as it read them; modifier keys left out when asked.
+    static std::vector<unsigned long> typedKeys(const std::vector<ProbeEvent>& ev, bool withoutModifiers)
+    {
+        std::vector<unsigned long> out;
+        for (const ProbeEvent& e : ev)
+            if (e.type == KeyPress && !(withoutModifiers && IsModifierKey(e.typed)))
+                out.push_back(e.typed);
+        return out;
+    }
+    static bool nothingPressed()
+    {
+        char keys[32] = {};
+        XQueryKeymap(XInputDisplay, keys);
+        return std::all_of(std::begin(keys), std::end(keys), [](char c) { return c == 0; });
+    }
+    static void setLayout(const QString& layout)
+    {
+        QCOMPARE(QProcess::execute("setxkbmap", {layout}), 0);
     }
 
     XProbe m_probe;

@@ -5,12 +5,14 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <vector>
 
 struct ProbeEvent {
     int type = 0;               // KeyPress, KeyRelease, ButtonPress, ButtonRelease, MotionNotify
     unsigned long keysym = 0;   // unshifted keysym of the key (level 0)
+    unsigned long typed = 0;    // what a client makes of the key press with its modifiers
     unsigned int button = 0;
     unsigned int state = 0;
     int x = 0, y = 0;
@@ -64,6 +66,12 @@ public:
             case KeyRelease:
                 p.keysym = XkbKeycodeToKeysym(m_display, ev.xkey.keycode, 0, 0);
                 p.state = ev.xkey.state;
+                {
+                    char text[8];
+                    KeySym sym = NoSymbol;
+                    XLookupString(&ev.xkey, text, sizeof text, &sym, nullptr);
+                    p.typed = sym;
+                }
                 break;
             case ButtonPress:
             case ButtonRelease:
