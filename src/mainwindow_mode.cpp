@@ -9,6 +9,7 @@
 #include "mainwindow.h"
 
 #include "businessService/mainwindowproxy.h"
+#include "businessService/sessionservices.h"
 #include "common/commondata.h"
 #include "common/customdialog.h"
 #include "common/switchmodedialog.h"
@@ -37,9 +38,14 @@ QString indentedText(const QJsonObject &object)
 
 void MainWindow::setGrantedMode(SwitchMode mode)
 {
+    const bool leavingControl = CommonData::instance()->getSwitchMode() == ControlMode && mode != ControlMode;
     if (CommonData::instance()->getSwitchMode() != mode)
         qInfo() << "Granted mode now" << (mode == ControlMode ? "Control" : "View");
     CommonData::instance()->setSwitchMode(mode);
+    // The partner's input stops here, its releases included: what it holds down goes up now.
+    if (leavingControl)
+        if (DeviceControlService *input = SessionServices::deviceControl())
+            input->releaseAll();
 }
 
 bool MainWindow::isControlledSide() const

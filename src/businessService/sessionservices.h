@@ -45,7 +45,7 @@ public:
     virtual ~DeviceControlService() = default;
     virtual void handlerMouseMessage(const QJsonObject &content) = 0;
     virtual void handlerKeyboardMessage(const QJsonObject &content) = 0;
-    // The session ended: release whatever input is still held down.
+    // The session ended or its control was taken back: release whatever input is still held down.
     virtual void releaseAll() {}
 };
 
