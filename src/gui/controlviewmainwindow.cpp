@@ -220,7 +220,7 @@ void ControlViewMainWindow::showVideoPage()
     setCurrentPage(m_pVideoRenderWidgetOpengl);
     m_pStatusLabel->setText(QString());
     m_pVideoRenderWidgetOpengl->setMouseTracking(true);
-    m_pVideoRenderWidgetOpengl->currentMode() = m_iMode;
+    m_pVideoRenderWidgetOpengl->setMode(m_iMode);
     m_pVideoRenderWidgetOpengl->setFocus();
 }
 

@@ -126,7 +126,7 @@ void ControlViewMainWindow::onNotifySwitchMode(SwitchMode mode)
         m_pViewButton->setIcon(QIcon::fromTheme("zim_view"));
         m_pControlButton->setIcon(QIcon::fromTheme("zim_connect"));
     }
-    m_pVideoRenderWidgetOpengl->currentMode() = m_iMode;
+    m_pVideoRenderWidgetOpengl->setMode(m_iMode);
 }
 
 void ControlViewMainWindow::controlButtonClicked()

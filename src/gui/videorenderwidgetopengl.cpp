@@ -479,6 +479,18 @@ void VideoRenderWidgetOpengl::focusOutEvent(QFocusEvent* event)
     QWidget::focusOutEvent(event);
 }
 
+void VideoRenderWidgetOpengl::setMode(int mode)
+{
+    m_currentMode = mode;
+    // In View the keys are this desktop's again (Alt+Tab, shortcuts); the partner lets go of
+    // what was held when it left Control.
+    if (mode != 1) {
+        releaseKeyboard();
+        m_sentKeys.clear();
+        m_iWheelRemainder = 0;
+    }
+}
+
 // --- Local input to control messages -------------------------------------------------------------
 //
 // The handlers never pass an event on: in either mode the remote picture consumes its input (the
@@ -523,24 +535,49 @@ void VideoRenderWidgetOpengl::wheelEvent(QWheelEvent* event)
     if (m_currentMode != 1)
         return;
     const int delta = event->angleDelta().y();
-    if (delta != 0)
-        sendWheelEvent(QEvent::Wheel, delta, int(Qt::Vertical));
-    else
+    if (delta == 0) {
         sendMouseEvent(QEvent::Wheel, int(Qt::MiddleButton), roundedPos(event->position()));
+        return;
+    }
+    // One notch (120 eighths of a degree) is one step; the finer deltas of high-resolution
+    // wheels and touchpads add up to whole steps, and a turn the other way starts afresh.
+    if ((delta > 0) != (m_iWheelRemainder > 0))
+        m_iWheelRemainder = 0;
+    m_iWheelRemainder += delta;
+    const int steps = m_iWheelRemainder / kWheelNotch;
+    m_iWheelRemainder -= steps * kWheelNotch;
+    if (steps != 0)
+        sendWheelEvent(QEvent::Wheel, steps, int(Qt::Vertical));
 }
 
 void VideoRenderWidgetOpengl::keyPressEvent(QKeyEvent* event)
 {
     event->accept();
-    if (m_currentMode == 1)
-        sendKeyboardEvent(event->type(), event->key());
+    if (m_currentMode != 1)
+        return;
+    // The release must name the key its press named, whatever the modifiers make of it by then
+    // (Shift let go before 7 on a German keyboard turns "/" into "7"), or the partner's key stays
+    // down. Synthetic events have no scan code and go by their key.
+    int key = event->key();
+    if (const quint32 scanCode = event->nativeScanCode()) {
+        const auto sent = m_sentKeys.constFind(scanCode);
+        if (sent != m_sentKeys.constEnd())
+            key = *sent;
+        else
+            m_sentKeys.insert(scanCode, key);
+    }
+    sendKeyboardEvent(event->type(), key);
 }
 
 void VideoRenderWidgetOpengl::keyReleaseEvent(QKeyEvent* event)
 {
     event->accept();
-    if (m_currentMode == 1)
-        sendKeyboardEvent(event->type(), event->key());
+    if (m_currentMode != 1)
+        return;
+    int key = event->key();
+    if (const quint32 scanCode = event->nativeScanCode(); scanCode && m_sentKeys.contains(scanCode))
+        key = m_sentKeys.take(scanCode);
+    sendKeyboardEvent(event->type(), key);
 }
 
 void VideoRenderWidgetOpengl::sendMouseEvent(QEvent::Type type, int button, const QPoint& pos)
@@ -561,13 +598,12 @@ void VideoRenderWidgetOpengl::sendMouseEvent(QEvent::Type type, int button, cons
                            {"content", QJsonObject{{"event", int(type)}, {"button", button}, {"pos", fraction}}}});
 }
 
-void VideoRenderWidgetOpengl::sendWheelEvent(QEvent::Type type, int delta, int orientation)
+void VideoRenderWidgetOpengl::sendWheelEvent(QEvent::Type type, int steps, int orientation)
 {
     if (m_currentMode == 0)
         return;
     sendToPeer(QJsonObject{
-        {"msg", 4},
-        {"content", QJsonObject{{"event", int(type)}, {"amount", delta / 16}, {"orientation", orientation}}}});
+        {"msg", 4}, {"content", QJsonObject{{"event", int(type)}, {"amount", steps}, {"orientation", orientation}}}});
 }
 
 void VideoRenderWidgetOpengl::sendKeyboardEvent(QEvent::Type type, int key)

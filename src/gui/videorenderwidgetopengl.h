@@ -15,6 +15,7 @@
 #include "desktopcollect/webrtcadapter.h"
 
 #include <QEvent>
+#include <QHash>
 #include <QImage>
 #include <QOpenGLBuffer>
 #include <QOpenGLFunctions>
@@ -40,6 +41,8 @@ public:
     void setObserver(MainWindowObserver* observer) { m_pObserver = observer; }
     // The session mode (0 View, 1 Control), set by the controller window.
     int& currentMode() { return m_currentMode; }
+    // Sets the mode; View also gives the keyboard back to this desktop.
+    void setMode(int mode);
 
     // Arms a one-shot screenshot: the next frame given to saveScreenShot is written to `path`.
     void startScreenShot(const QString& path);
@@ -48,7 +51,7 @@ public:
     // Control messages ("msg" 4 and 5) to the partner; nothing is sent in View mode. `pos` is in
     // widget pixels and travels as fractions of the widget's size.
     void sendMouseEvent(QEvent::Type type, int button, const QPoint& pos);
-    void sendWheelEvent(QEvent::Type type, int delta, int orientation);
+    void sendWheelEvent(QEvent::Type type, int steps, int orientation);
     void sendKeyboardEvent(QEvent::Type type, int key);
 
     // Where the partner's screen is drawn, in widget pixels: the held frame's proportions,
@@ -129,4 +132,9 @@ private:
     // The held frame's planes are in the textures (an exposure redraws without uploading).
     bool m_bUploaded = false;
     QSize m_textureSize[3];
+    // The key each held key's press was sent as, by native scan code.
+    QHash<quint32, int> m_sentKeys;
+    // Wheel turn not yet a whole step, in eighths of a degree.
+    int m_iWheelRemainder = 0;
+    static constexpr int kWheelNotch = 120;
 };

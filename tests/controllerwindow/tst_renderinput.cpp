@@ -29,6 +29,7 @@ struct Input
     QPoint angle = {};
     int key = 0;
     bool autoRepeat = false;
+    quint32 scanCode = 0;
 };
 
 Input press(double x, double y, Qt::MouseButton b, Qt::MouseButtons held = {})
@@ -55,6 +56,11 @@ Input key(QEvent::Type type, int code, bool autoRepeat = false)
 {
     return {.kind = Input::Key, .type = type, .key = code, .autoRepeat = autoRepeat};
 }
+// A key of the keyboard, with the scan code the window system gives it.
+Input physicalKey(QEvent::Type type, int code, quint32 scanCode)
+{
+    return {.kind = Input::Key, .type = type, .key = code, .scanCode = scanCode};
+}
 // What the controller window's event filter does with Tab before focus navigation sees it.
 Input filteredTab(QEvent::Type type)
 {
@@ -78,7 +84,7 @@ void deliver(VideoRenderWidgetOpengl* widget, const Input& in)
         break;
     }
     case Input::Key: {
-        QKeyEvent e(in.type, in.key, Qt::NoModifier, QString(), in.autoRepeat);
+        QKeyEvent e(in.type, in.key, Qt::NoModifier, in.scanCode, 0, 0, QString(), in.autoRepeat);
         QApplication::sendEvent(widget, &e);
         break;
     }
@@ -204,10 +210,11 @@ void TestRenderInput::sendsControlMessagesOnlyInControlMode_data()
     QTest::newRow("middle, back and forward buttons")
         << QList<Input>{press(1, 2, Qt::MiddleButton), press(1, 2, Qt::BackButton), press(1, 2, Qt::ForwardButton)}
         << QList<QJsonObject>{mouse(2, 4, 1, 2), mouse(2, 8, 1, 2), mouse(2, 16, 1, 2)};
-    QTest::newRow("wheel notches and touchpad deltas truncate toward zero")
-        << QList<Input>{wheel(0, 120), wheel(0, -120), wheel(0, 8), wheel(0, -15), wheel(0, -17), wheel(30, 240)}
-        << QList<QJsonObject>{wheelMessage(7), wheelMessage(-7), wheelMessage(0), wheelMessage(0),
-                              wheelMessage(-1), wheelMessage(15)};
+    QTest::newRow("a notch is one step; finer deltas add up to whole steps, a reversal starts afresh")
+        << QList<Input>{wheel(0, 120), wheel(0, -240), wheel(0, 40), wheel(0, 40), wheel(0, 40), wheel(0, 60),
+                        wheel(0, -120), wheel(0, -119), wheel(30, 241)}
+        << QList<QJsonObject>{wheelMessage(1), wheelMessage(-2), wheelMessage(1), wheelMessage(-1),
+                              wheelMessage(2)};
     QTest::newRow("horizontal-only wheel turn is a mouse message without amount")
         << QList<Input>{wheel(120, 0, 100, 150)} << QList<QJsonObject>{mouse(31, 4, 100, 150)};
     QTest::newRow("key press and release")
@@ -223,6 +230,12 @@ void TestRenderInput::sendsControlMessagesOnlyInControlMode_data()
         << QList<Input>{key(E::KeyPress, Qt::Key_B), key(E::KeyPress, Qt::Key_B, true), key(E::KeyPress, Qt::Key_B, true),
                         key(E::KeyRelease, Qt::Key_B)}
         << QList<QJsonObject>{keyMessage(6, 66), keyMessage(6, 66), keyMessage(6, 66), keyMessage(7, 66)};
+    QTest::newRow("a release names the key its press named, whatever Shift makes of it by then")
+        << QList<Input>{physicalKey(E::KeyPress, Qt::Key_Shift, 50), physicalKey(E::KeyPress, Qt::Key_Slash, 16),
+                        physicalKey(E::KeyRelease, Qt::Key_Shift, 50), physicalKey(E::KeyRelease, Qt::Key_7, 16),
+                        physicalKey(E::KeyPress, Qt::Key_7, 16), physicalKey(E::KeyRelease, Qt::Key_7, 16)}
+        << QList<QJsonObject>{keyMessage(6, 16777248), keyMessage(6, '/'), keyMessage(7, 16777248),
+                              keyMessage(7, '/'), keyMessage(6, '7'), keyMessage(7, '7')};
     QTest::newRow("Tab from the window's filter")
         << QList<Input>{filteredTab(E::KeyPress), filteredTab(E::KeyRelease)}
         << QList<QJsonObject>{keyMessage(6, 16777217), keyMessage(7, 16777217)};

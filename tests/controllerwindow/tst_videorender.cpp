@@ -361,12 +361,20 @@ void TestVideoRender::grabsKeyboardOnFocusInControlMode()
     QCOMPARE(QWidget::keyboardGrabber(), &widget);
     QVERIFY(keyboardGrabbedElsewhere());
 
-    // A mode change alone keeps the grab; leaving the widget ends it in any mode.
-    widget.currentMode() = 0;
-    QVERIFY(keyboardGrabbedElsewhere());
-    QApplication::sendEvent(&widget, &out);
+    // The mode turning View gives the keyboard back at once, the focus kept.
+    widget.setMode(0);
     QCOMPARE(QWidget::keyboardGrabber(), nullptr);
     QTRY_VERIFY(!keyboardGrabbedElsewhere()); // the ungrab leaves with the next flush
+
+    // Leaving the widget ends it too. (View first, so that a focus-in of the window system's
+    // while waiting takes no new grab.)
+    widget.currentMode() = 1;
+    QApplication::sendEvent(&widget, &in);
+    QVERIFY(keyboardGrabbedElsewhere());
+    widget.currentMode() = 0;
+    QApplication::sendEvent(&widget, &out);
+    QCOMPARE(QWidget::keyboardGrabber(), nullptr);
+    QTRY_VERIFY(!keyboardGrabbedElsewhere());
 }
 
 QUOR_TEST_MAIN(TestVideoRender)
