@@ -1,13 +1,17 @@
 // A plain X window for the partner to work in: a solid colour at a fixed place, printing what it
 // receives as one line each ("key a", "button 1 at 120,80"), so a test on the other computer can
-// tell that its clicks and keys arrived, and where.
+// tell that its clicks and keys arrived, and where. Like a text editor it also composes its input
+// through the X input method (dead keys included) and prints the text that results ("text ê"),
+// and a key typed with Control or Alt as a shortcut ("shortcut ctrl+a").
 //   textwindow X Y WIDTH HEIGHT COLOUR     (COLOUR as #rrggbb)
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 int main(int argc, char **argv)
 {
@@ -15,6 +19,11 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: textwindow X Y WIDTH HEIGHT #rrggbb\n");
         return 2;
     }
+    // A UTF-8 locale whatever the test's environment, and the built-in input method with the
+    // locale's compose table.
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8"))
+        std::setlocale(LC_CTYPE, "");
+    XSetLocaleModifiers("@im=none");
     Display *display = XOpenDisplay(nullptr);
     if (!display) {
         std::fprintf(stderr, "textwindow: no X display\n");
@@ -40,23 +49,52 @@ int main(int argc, char **argv)
     XSelectInput(display, window, KeyPressMask | ButtonPressMask | ExposureMask | StructureNotifyMask);
     XMapWindow(display, window);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    XIM im = XOpenIM(display, nullptr, nullptr, nullptr);
+    XIC ic = im ? XCreateIC(im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, window,
+                            XNFocusWindow, window, nullptr)
+                : nullptr;
+    if (ic)
+        XSetICFocus(ic);
+    else
+        std::fprintf(stderr, "textwindow: no input method, no composed text\n");
 
     bool ready = false;
     for (;;) {
         XEvent ev;
         XNextEvent(display, &ev);
+        // A dead key is taken by the input method; what it composes comes with the next key, as
+        // a key event of the method's own (keycode 0) that carries only the text.
+        XEvent raw = ev;
+        const bool composing = XFilterEvent(&ev, None);
         if (ev.type == MapNotify && !ready) {
             ready = true;
             std::printf("ready\n");
         } else if (ev.type == KeyPress) {
-            char text[16] = {};
-            KeySym sym = 0;
-            const int n = XLookupString(&ev.xkey, text, sizeof text - 1, &sym, nullptr);
-            const char *name = XKeysymToString(sym);
-            if (n == 1 && text[0] > ' ' && text[0] < 127)
-                std::printf("key %c\n", text[0]);
-            else
-                std::printf("key %s\n", name ? name : "?");
+            if (raw.xkey.keycode != 0) {
+                char text[16] = {};
+                KeySym sym = 0;
+                const int n = XLookupString(&raw.xkey, text, sizeof text - 1, &sym, nullptr);
+                const char *name = XKeysymToString(sym);
+                if (n == 1 && text[0] > ' ' && text[0] < 127)
+                    std::printf("key %c\n", text[0]);
+                else
+                    std::printf("key %s\n", name ? name : "?");
+                if (raw.xkey.state & (ControlMask | Mod1Mask)) {
+                    std::string mods = (raw.xkey.state & ControlMask) ? "ctrl+" : "";
+                    if (raw.xkey.state & Mod1Mask)
+                        mods += "alt+";
+                    std::printf("shortcut %s%s\n", mods.c_str(), name ? name : "?");
+                    continue;
+                }
+            }
+            if (ic && !composing) {
+                char utf8[64] = {};
+                Status status = 0;
+                const int len = Xutf8LookupString(ic, &ev.xkey, utf8, sizeof utf8 - 1, nullptr, &status);
+                if ((status == XLookupChars || status == XLookupBoth) && len > 0
+                    && static_cast<unsigned char>(utf8[0]) >= ' ')
+                    std::printf("text %.*s\n", len, utf8);
+            }
         } else if (ev.type == ButtonPress) {
             std::printf("button %u at %d,%d\n", ev.xbutton.button, ev.xbutton.x, ev.xbutton.y);
         }
