@@ -12,6 +12,8 @@
 #include <QMutex>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 bool onGuiThread() { return QThread::currentThread() == qApp->thread(); }
@@ -269,9 +271,16 @@ void TestPeerConnection::screenAndAudioReachTheOtherSide()
     sink.reset(); // no frame reaches the sink after this; those on their way still arrive
     QTest::qWait(100);
 
-    // Every decoded frame arrived on the GUI thread, in decoding order, with a valid buffer.
+    // The frames arrived on the GUI thread, in decoding order, with a valid buffer; a frame the
+    // GUI thread had not taken yet when a newer one was decoded gives way to it.
     QVERIFY(!badDelivery);
-    QCOMPARE(received, decodeOrder.buffers);
+    QVERIFY(received.size() <= decodeOrder.buffers.size());
+    auto decoded = decodeOrder.buffers.cbegin();
+    for (const void *frame : received) {
+        decoded = std::find(decoded, decodeOrder.buffers.cend(), frame);
+        QVERIFY2(decoded != decodeOrder.buffers.cend(), "a frame out of decoding order");
+        ++decoded;
+    }
     QVERIFY(!controlled.callbackOffGuiThread);
     QVERIFY(!controller.callbackOffGuiThread);
 
