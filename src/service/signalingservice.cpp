@@ -148,6 +148,13 @@ void SignalingService::onConnected()
     qInfo() << "Connected to server";
     m_bReached = true;
     m_bAttemptFailed = false;
+    // A token is only good on the connection that signed in.
+    if (!m_accessToken.isEmpty()) {
+        qInfo() << "Dropping the access token of the previous connection";
+        m_accessToken.clear();
+        m_tokenTimer.stop();
+        m_heartbeatTimer.stop();
+    }
     if (!m_disconnectedConnection)
         m_disconnectedConnection =
             connect(m_socket.get(), &QWebSocket::disconnected, this, &SignalingService::onDisonnected);
@@ -161,7 +168,10 @@ void SignalingService::onConnected()
 void SignalingService::onDisonnected()
 {
     qInfo() << "Disconnected from server";
+    // A sign-in still waiting was asked after this socket went down: it belongs to the next one.
+    const QString waiting = m_pendingMessage;
     destroy();
+    m_pendingMessage = waiting;
     Q_EMIT disconnectedFromServer();
     disconnect(m_disconnectedConnection);
     m_disconnectedConnection = {};

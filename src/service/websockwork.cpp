@@ -34,8 +34,12 @@ void WebsockWork::openIfRequested()
     QMutexLocker lock(&g_openRequestMutex);
     if (!m_bOpenRequested)
         return;
-    m_socket->open(QUrl(serverUrl().toString(), QUrl::TolerantMode));
     m_bOpenRequested = false;
+    // A request can be made just as an earlier one opened the socket; opening again would drop
+    // the live connection, and its sign-in with it.
+    if (m_socket->state() != QAbstractSocket::UnconnectedState)
+        return;
+    m_socket->open(QUrl(serverUrl().toString(), QUrl::TolerantMode));
 }
 
 void WebsockWork::run()

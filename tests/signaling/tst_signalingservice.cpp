@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 using namespace signaling;
 using namespace testsupport;
@@ -58,6 +59,7 @@ private Q_SLOTS:
     void initTestCase();
     void init();
     void signInWaitsForConnection();
+    void signInAskedAsTheSocketDropsGoesOnTheNextOne();
     void tokenRefresh_data();
     void tokenRefresh();
     void heartbeatEveryTenSeconds();
@@ -132,6 +134,28 @@ void TestSignalingService::signInWaitsForConnection()
     QCOMPARE(finished.first().at(1).value<LoginResponseData>().localIdentifier, QStringLiteral("1234567890"));
     QVERIFY(svc.isSignedIn());
     QVERIFY(svc.heartbeatActive());
+}
+
+void TestSignalingService::signInAskedAsTheSocketDropsGoesOnTheNextOne()
+{
+    ScriptedServer server(m_pki->serverTls());
+    auto svc = signedIn(server);
+    QVERIFY(svc);
+    server.dropClient();
+    // Asked before this thread has heard of the loss, as a retry timer or account signal can.
+    QElapsedTimer t;
+    t.start();
+    while (svc->isConnected() && t.elapsed() < 10000)
+        QThread::msleep(5);
+    QVERIFY(!svc->isConnected());
+    svc->login(LoginData{QStringLiteral("1234567890"), QStringLiteral("111111"), {QStringLiteral("7"), QStringLiteral("x")}});
+    QVERIFY2(waitUntil([&] { return server.receivedOfType(1).size() == 2; }, 10000),
+             "no sign-in on the new connection");
+    QVERIFY(waitUntil([&] { return svc->isSignedIn(); }, 5000));
+    QTest::qWait(1500);
+    QCOMPARE(server.connectionCount(), 2);
+    QCOMPARE(server.receivedOfType(1).size(), 2);
+    QVERIFY(svc->heartbeatActive());
 }
 
 void TestSignalingService::tokenRefresh_data()
