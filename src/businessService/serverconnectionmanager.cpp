@@ -167,6 +167,7 @@ void ServerConnectionManager::clearData(bool closeSocket)
         m_requestMap.clear();
     }
     m_peerId.clear();
+    m_extraRequests = 0;
 }
 
 void ServerConnectionManager::stopHeartbeat()
@@ -190,7 +191,11 @@ void ServerConnectionManager::sendMessages(const QString& peerId, const QByteArr
     if (!request)
         return;
     request->sendBackData(message);
-    if (!m_peerId.isEmpty() && peerId == m_peerId && isRefusal(message))
+    if (m_peerId.isEmpty() || peerId != m_peerId || !isRefusal(message))
+        return;
+    if (m_extraRequests > 0)
+        --m_extraRequests;
+    else
         endRefusedPartner(request);
 }
 
@@ -372,6 +377,7 @@ void ServerConnectionManager::admit(SocketRequest* request, const QString& addre
     m_unadmitted.removeOne(request);
     request->setAdmitted(true);
     m_peerId = address;
+    m_extraRequests = 0;
     if (m_observer)
         m_observer->onServerSignIn(address);
     startHeartbeat();
@@ -405,10 +411,10 @@ void ServerConnectionManager::handlePartnerMessage(SocketRequest* request, const
             m_observer->onSignedOut(object);
         break;
     case LanEnvelope::Payload:
-        if (isConnectRequest(object)) {
-            qWarning() << "Dropping a second connection request from" << address;
-            break;
-        }
+        // A further connection request from the partner goes on too: the request check answers
+        // it busy while the first is decided or its session runs.
+        if (isConnectRequest(object))
+            ++m_extraRequests;
         if (m_observer)
             m_observer->onMessageFromPeer(address, LanEnvelope::payloadData(object));
         break;

@@ -74,6 +74,9 @@ private:
     quint16 m_heartCount = 0;
     int m_heartStatus = 0;
     QString m_peerId;
+    // The partner's further connection requests whose (busy) answer has not gone yet: that
+    // answer is not the refusal that ends the partner's connection.
+    int m_extraRequests = 0;
     QMap<QString, SocketRequest*> m_requestMap;
     ConnectMangerObserver* m_observer = nullptr;
     QTimer m_heartTimer;

@@ -51,7 +51,8 @@ wait_records "Rejected|Not answered|Not answered|"
 # A harness in B signs in to the program's LAN server and answers a request never made.
 partner forger --connect-ip "$RA_IP_A" --forge-answer 4 --run-seconds 30
 partner_wait forger '^forged ack=4' 20
-prog_wait_log app 'Unasked answer 4' 10
+# A socket that never asked for a connection is not a partner: the LAN server drops its answer.
+prog_wait_log app 'Dropping a message from "'"$RA_IP_B"'" that has not asked for a connection' 10
 no_controller_window 3 || fail "a forged acceptance opened a controller window"
 grep -q 'Starting loading\|Session state .* -> controller' "$PROG_WORK/app.log" && fail "a forged acceptance started a session"
 prog_stop forger
