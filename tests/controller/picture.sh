@@ -111,10 +111,15 @@ prog_shot "$view" controller-picture-flat
 read -r ww wh <<< "$(window_size "$view")"
 drawn=$(pixel "$PROG_ART/controller-picture-flat.png" $((ww / 2)) $((50 + (wh - 50) / 2)))
 within4 "$drawn" "$(hex_rgb "$flat")" || fail "the flat screen shows as $drawn"
-shotfile=$(screenshot "$view")
+# The encoder refines a still picture over its next frames, later on a busy machine: a flat
+# screen's screenshot is one colour once the picture has settled.
+for try in $(seq 15); do
+  shotfile=$(screenshot "$view")
+  [ "$(identify -format '%k' "$shotfile")" = 1 ] && break
+done
 size=$(stat -c %s "$shotfile")
 [ "$size" -lt 1000000 ] || fail "the screenshot of a flat screen takes $size bytes"
-[ "$(identify -format '%k' "$shotfile")" = 1 ] || fail "the screenshot of a flat screen has $(identify -format '%k' "$shotfile") colours"
+[ "$(identify -format '%k' "$shotfile")" = 1 ] || fail "the screenshot of a flat screen has $(identify -format '%k' "$shotfile") colours after $try tries"
 shot=$(pixel "$shotfile" 960 540)
 within4 "$shot" "$drawn" || fail "the screenshot shows $shot where the window shows $drawn"
 cp "$shotfile" "$PROG_ART/controller-picture-flat-screenshot.png"
