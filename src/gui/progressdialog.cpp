@@ -113,6 +113,8 @@ void ProgressDialog::setTotalSize(qint64 total)
 void ProgressDialog::start()
 {
     qDebug() << "Starting progress dialog";
+    // An end still pending from an earlier paste must not end this one.
+    m_closeTimer.stop();
     m_writtenSize = 0;
     m_intervalBytes = 0;
     m_messageLabel->hide();
