@@ -215,22 +215,40 @@ QString FileReceiver::freeName(const QString& path)
     return free.size() <= kMaxNameLength ? free : QString();
 }
 
-bool FileReceiver::inAnnouncedItems(const QString& base, const QString& local, bool isDir)
+QString FileReceiver::underPlacedItem(const QString& target)
 {
     const quint64 paste = m_link->pasteNumber();
     if (paste != m_pasteSeen) {
         m_pasteSeen = paste;
         m_topLevel.clear();
     }
+    const QString cleaned = QDir::cleanPath(target);
+    for (auto item = m_topLevel.crbegin(); item != m_topLevel.crend(); ++item)
+        if (item->isDir && cleaned.startsWith(item->announced + '/'))
+            return item->placed + cleaned.mid(item->announced.size());
+    return cleaned;
+}
+
+QString FileReceiver::placeInAnnouncedItems(const QString& base, const QString& target, const QString& local,
+                                            bool isDir)
+{
     const QString prefix = base.endsWith('/') ? base : base + '/';
     if (!local.mid(prefix.size()).contains('/')) {
-        m_topLevel.append({local, isDir});
-        return true;
+        QString placed = local;
+        if (isDir && (QFileInfo::exists(local) || QFileInfo(local).isSymLink())) {
+            placed = freeName(local);
+            if (placed.isEmpty()) {
+                qWarning() << "No free name for the folder:" << local;
+                return {};
+            }
+        }
+        m_topLevel.append({QDir::cleanPath(target), placed, isDir});
+        return placed;
     }
-    for (const auto& item : std::as_const(m_topLevel))
-        if (item.second && local.startsWith(item.first + '/'))
-            return true;
-    return false;
+    for (const TopLevel& item : std::as_const(m_topLevel))
+        if (item.isDir && local.startsWith(item.placed + '/'))
+            return local;
+    return {};
 }
 
 void FileReceiver::onFileInfo(const QString& source, const QString& target, qint64 size, bool isDir)
@@ -252,14 +270,15 @@ void FileReceiver::onFileInfo(const QString& source, const QString& target, qint
         refuse();
         return;
     }
-    const QString local = resolveTarget(pasteFolder, target);
-    if (local.isEmpty() || size < 0) {
+    const QString resolved = resolveTarget(pasteFolder, underPlacedItem(target));
+    if (resolved.isEmpty() || size < 0) {
         qWarning() << "Target outside the paste folder, refusing:" << target;
         Q_EMIT notArrived(target);
         refuse();
         return;
     }
-    if (!inAnnouncedItems(QFileInfo(pasteFolder).canonicalFilePath(), local, isDir)) {
+    const QString local = placeInAnnouncedItems(QFileInfo(pasteFolder).canonicalFilePath(), target, resolved, isDir);
+    if (local.isEmpty()) {
         qWarning() << "Target outside the items announced for this paste, refusing:" << target;
         Q_EMIT notArrived(target);
         refuse();

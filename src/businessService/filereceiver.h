@@ -4,7 +4,6 @@
 #include <QMutex>
 #include <QString>
 #include <QList>
-#include <QPair>
 
 #include <atomic>
 #include <chrono>
@@ -71,8 +70,12 @@ private:
     // The accepted file ends without arriving whole: its temporary file goes, the user is told.
     void discardCurrent(const char* why);
     void finishCurrent();
-    // Whether a target lies under the items this paste announced; records top-level ones.
-    bool inAnnouncedItems(const QString& base, const QString& local, bool isDir);
+    // A target under a top-level folder that was given a free name, moved under that name.
+    QString underPlacedItem(const QString& target);
+    // Where a resolved target goes if it lies under the items this paste announced, else empty.
+    // A top-level item is recorded; a top-level folder whose name is taken gets a free name, so
+    // nothing is written into a folder that was there before.
+    QString placeInAnnouncedItems(const QString& base, const QString& target, const QString& local, bool isDir);
     // Tells the sender this chunk or outcome was taken, so it can pace itself.
     void answerTaken();
 
@@ -82,7 +85,12 @@ private:
     QString m_tempName;           // where it is written until it arrived whole
     QString m_requested;          // the target the sender asked for
     quint64 m_pasteSeen = 0;      // the paste the announced items below belong to
-    QList<QPair<QString, bool>> m_topLevel;  // resolved path, is a folder
+    struct TopLevel {
+        QString announced;  // the target as announced, cleaned
+        QString placed;     // where it went
+        bool isDir;
+    };
+    QList<TopLevel> m_topLevel;
     std::chrono::steady_clock::time_point m_acceptedAt{};
     bool m_awaitFirstChunk = false;
     bool m_targetOpened = false;  // the target was opened once; it is never reopened

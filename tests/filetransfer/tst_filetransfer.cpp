@@ -555,28 +555,43 @@ void FileTransferTest::linkDownHolds()
 // Refused with a log line, nothing written outside, the paste named as failed.
 void FileTransferTest::modifiedSenderRefused_data()
 {
+    QTest::addColumn<QStringList>("existing");  // "d NAME" folder, "f NAME" file, made before
     QTest::addColumn<QStringList>("script");    // "d NAME" folder, "f NAME SIZE BYTES" file
     QTest::addColumn<QStringList>("expected");  // what exists in the paste folder afterwards
     QTest::addColumn<QString>("missing");
     QTest::newRow("deep name with no item announced")
-        << QStringList{"f .config/autostart/x.desktop 3 3"} << QStringList{} << "x.desktop";
+        << QStringList{} << QStringList{"f .config/autostart/x.desktop 3 3"} << QStringList{} << "x.desktop";
     QTest::newRow("deep name beside an announced folder")
-        << QStringList{"d photos", "f .ssh/authorized_keys 3 3"} << QStringList{"photos"}
+        << QStringList{} << QStringList{"d photos", "f .ssh/authorized_keys 3 3"} << QStringList{"photos"}
         << "authorized_keys";
     QTest::newRow("under an announced file")
-        << QStringList{"f a.txt 1 1", "f a.txt/b 1 1"} << QStringList{"a.txt"} << "b";
+        << QStringList{} << QStringList{"f a.txt 1 1", "f a.txt/b 1 1"} << QStringList{"a.txt"} << "b";
     QTest::newRow("bytes past the size")
-        << QStringList{"f big.txt 5 9", "f next.txt 2 2"} << QStringList{"next.txt"} << "big.txt";
+        << QStringList{} << QStringList{"f big.txt 5 9", "f next.txt 2 2"} << QStringList{"next.txt"} << "big.txt";
     QTest::newRow("inside an announced folder")
-        << QStringList{"d tree", "f tree/sub/x.txt 2 2"} << QStringList{"tree", "tree/sub", "tree/sub/x.txt"}
+        << QStringList{} << QStringList{"d tree", "f tree/sub/x.txt 2 2"}
+        << QStringList{"tree", "tree/sub", "tree/sub/x.txt"} << "";
+    // The announced folder arrives beside the one already there, never into it.
+    QTest::newRow("folder named as one already there")
+        << QStringList{"d .ssh", "f .ssh/known_hosts"}
+        << QStringList{"d .ssh", "d .ssh/keys", "f .ssh/keys/authorized_keys 3 3", "f .ssh/config 2 2"}
+        << QStringList{".ssh", ".ssh/known_hosts", "_1.ssh", "_1.ssh/config", "_1.ssh/keys",
+                       "_1.ssh/keys/authorized_keys"}
         << "";
 }
 
 void FileTransferTest::modifiedSenderRefused()
 {
+    QFETCH(QStringList, existing);
     QFETCH(QStringList, script);
     QFETCH(QStringList, expected);
     QFETCH(QString, missing);
+    for (const QString& line : existing) {
+        if (line.startsWith("d "))
+            QVERIFY(QDir().mkpath(m_paste + "/" + line.mid(2)));
+        else
+            writeFile(m_paste + "/" + line.mid(2), "there before");
+    }
     m_copied = {};
     paste(m_paste);
     for (const QString& line : script) {
@@ -601,6 +616,13 @@ void FileTransferTest::modifiedSenderRefused()
         found << it.next().mid(m_paste.size() + 1);
     found.sort();
     QCOMPARE(found, expected);
+    for (const QString& line : existing) {
+        QFile before(m_paste + "/" + line.mid(2));
+        if (line.startsWith("f ")) {
+            QVERIFY(before.open(QIODevice::ReadOnly));
+            QCOMPARE(before.readAll(), QByteArray("there before"));
+        }
+    }
     m_b->finishPaste();
     if (missing.isEmpty()) {
         QVERIFY(m_view.messages.isEmpty());

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Files copied on one peer and pasted on the other over the real file channel, both ways in one
 # session: a tree (a 50 MB random file, empty files, an empty folder, a non-ASCII name, a file
-# of three chunks) from the controller to the controlled side, and a folder back whose file
-# collides with one already in the paste folder, so it arrives under a free name. Then a session
+# of three chunks) from the controller to the controlled side, and a folder back whose name is
+# taken in the paste folder, so it arrives beside that folder under a free name, never into it. Then a session
 # that ends in the middle of the big file, and a next one whose paste still arrives whole.
 . "$(dirname "$0")/lib.sh"
 : "${RA_NETNS_A:?} ${RA_NETNS_B:?} ${RA_IP_B:?}"
@@ -38,7 +38,8 @@ echo "tree controller -> controlled: ok"
 
 wait_for a '^paste-complete bytes=7$' 30
 [ "$(cat "$work/paste-a/back/note.txt")" = "already here" ] || fail "the file already in the paste folder changed"
-cmp -s "$back/note.txt" "$work/paste-a/back/note_1.txt" || fail "note_1.txt differs from the copied file"
+[ "$(ls -A "$work/paste-a/back")" = note.txt ] || fail "the paste wrote into the folder already there"
+cmp -s "$back/note.txt" "$work/paste-a/back_1/note.txt" || fail "back_1/note.txt differs from the copied file"
 echo "folder controlled -> controller under a free name: ok"
 
 [ "$(count b 'file-result')" -eq 0 ] && [ "$(count a 'file-result')" -eq 0 ] || fail "a transfer reported a failure"
