@@ -112,6 +112,13 @@ void MainWindowProxy::handlerClientSignIn(const QString &peerId)
 void MainWindowProxy::handlerSignedOut(const QJsonObject &envelope)
 {
     const int ack = envelope.value("ack").toInt();
+    // Controlled (status 0) when the requester withdraws: the withdrawal crossed this side's
+    // acceptance, the requester starts no session, so the one started here ends as a closed one.
+    if (ack == 0 && m_bConnected && m_pMainWindow->getControlStatus() == 0) {
+        qInfo() << "The request was withdrawn after it was allowed: ending the session";
+        closeSessionIfConnected(true);
+        return;
+    }
     if (ack == 0) {
         bool withdrawn = false;
         QJsonParseError error;

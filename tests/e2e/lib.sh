@@ -226,6 +226,16 @@ e2e_pair() {
   on b home_addresses "$RA_IP_B"
 }
 
+# e2e_signed_pair: the stand-in signaling service and the computers a and b (e2e_pair), their
+# desktop accounts alice and bob, both signed in to the service.
+e2e_signed_pair() {
+  e2e_signaling
+  e2e_pair
+  e2e_sign_in a alice 1001
+  e2e_sign_in b bob 1002
+  home_wait_count signaling 'signed in as' 2 30
+}
+
 # e2e_session [CODE]: A asks B by IP address (or by B's CODE), B allows with Control, and A's
 # controller window shows B's screen; its id in VIEW_a.
 e2e_session() {
