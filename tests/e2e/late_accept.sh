@@ -31,11 +31,11 @@ crossing() {
   e2e_idle_mark b
   on b prog_clear_calls
   CTL_PROG=b on b ctl_dialog_mode "$dlg" control
-  # From here each packet takes 4 s: A's cancel reaches B only after B allowed.
+  # From here each packet takes 4 s: A's cancel and B's Allow, clicked together, cross.
   shaped_delay 4000
   on a home_click "$WIN_a" "$HOME_CONNECT"
-  e2e_idle a 10
   on b ctl_dialog_button "$dlg" "$2" $(($2 - 1))
+  e2e_idle a 10
   home_wait_count b 'Session state .* -> controlled' "$4" 20
   on b prog_window b 196 40 20 > /dev/null
   e2e_step "$3: on the far link A cancelled and B allowed"
