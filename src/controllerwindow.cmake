@@ -23,7 +23,8 @@ set(CONTROLLERWINDOW_CHATVOICE_SOURCES
   gui/voicecontrolwidget.cpp)
 
 # Remote-screen renderer with its input half, screen chooser and close confirmation, and the
-# controlled side's floating tool bar. The renderer reaches WebRTC through its one adapter.
+# controlled side's floating tool bar. The renderer reaches WebRTC through its one adapter and
+# asks the X server (xcb) whether OpenGL could have a GPU.
 include(${CMAKE_CURRENT_LIST_DIR}/webrtcadapter.cmake)
 set(CONTROLLERWINDOW_VIEW_SOURCES
   gui/videorenderwidgetopengl.h
@@ -56,7 +57,7 @@ ra_add_library(controllerwindow
     ${CONTROLLERWINDOW_SESSION_SOURCES}
   PUBLIC_LIBS foundation desktopservices quor Qt6::Widgets
     webrtcadapter engine Qt6::OpenGL Qt6::OpenGLWidgets
-  PRIVATE_LIBS shellui signaling filetransfer)
+  PRIVATE_LIBS shellui signaling filetransfer PkgConfig::XCB)
 ra_webrtc_precompiled_header(controllerwindow)
 
 # Sanitizer builds keep Mesa's GL driver loaded until exit (see the source); every executable that

@@ -3,12 +3,14 @@
 //     (finished on the GPU, here Mesa's software rasteriser), median and p90 over 100 frames,
 //     beside the same frame converted with libyuv and drawn with QPainter into a 1920x1080 image,
 //     and a plain QImage draw;
+//   - the same frame scaled to the maximised window's picture (1831x1030) and converted by libyuv,
+//     as the renderer draws without OpenGL;
 //   - the renderer as the controller window holds it (a full-screen top-level, a 50 px title bar
-//     of plain widgets above it), fed ten frames a second: the process's CPU per frame handed
-//     over (all its threads, the software rasteriser's included), and the time from the hand-over
-//     to the new colour on the X screen, read by a second X connection as a viewer's pixels are;
-//     then the same number of repeats of an unchanged frame, and a still second with nothing
-//     handed over.
+//     of plain widgets above it), fed ten frames a second, drawing without OpenGL and then with
+//     it: the process's CPU per frame handed over (all its threads, the software rasteriser's
+//     included), and the time from the hand-over to the new colour on the X screen, read by a
+//     second X connection as a viewer's pixels are; then the same number of repeats of an
+//     unchanged frame, and a still second with nothing handed over.
 #include "gui/videorenderwidgetopengl.h"
 
 #include <QApplication>
@@ -39,6 +41,10 @@ constexpr int kWidth = 1920, kHeight = 1080;
 class TimedRenderer : public VideoRenderWidgetOpengl
 {
 public:
+    TimedRenderer()
+        : VideoRenderWidgetOpengl(nullptr, Drawing::OpenGL)
+    {
+    }
     QByteArray glRenderer()
     {
         if (!makeCurrent())
@@ -99,7 +105,7 @@ rtc::scoped_refptr<webrtc::I420Buffer> flat(uint8_t y, uint8_t u, uint8_t v)
 void report(const char* what, std::vector<double> ms)
 {
     std::sort(ms.begin(), ms.end());
-    std::printf("%-48s median %7.2f ms   p90 %7.2f ms\n", what, ms[ms.size() / 2], ms[ms.size() * 9 / 10]);
+    std::printf("%-56s median %7.2f ms   p90 %7.2f ms\n", what, ms[ms.size() / 2], ms[ms.size() * 9 / 10]);
 }
 
 std::vector<double> timeEach(const std::function<void(int)>& work)
@@ -112,6 +118,73 @@ std::vector<double> timeEach(const std::function<void(int)>& work)
         ms.push_back(t.nsecsElapsed() / 1e6);
     }
     return ms;
+}
+
+// The renderer in a window shaped as the controller's, fed ten frames a second.
+int inWindow(VideoRenderWidgetOpengl::Drawing drawing, const char* name)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* title = new QLabel("title bar");
+    title->setFixedHeight(50);
+    layout->addWidget(title);
+    auto* shown = new VideoRenderWidgetOpengl(nullptr, drawing);
+    layout->addWidget(shown, 1);
+    window.setGeometry(0, 0, kWidth, kHeight);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        std::fprintf(stderr, "the window was not shown\n");
+        return 1;
+    }
+    // Dark red and dark green, far apart in every channel of the screen's picture.
+    const rtc::scoped_refptr<webrtc::I420Buffer> colours[2] = {flat(63, 102, 192), flat(96, 83, 70)};
+    shown->slotShowYuv(colours[1].get());
+    QTest::qWait(500);
+    Display* viewer = XOpenDisplay(nullptr);
+    const int cx = kWidth / 2, cy = 50 + (kHeight - 50) / 2;
+    std::vector<double> latency;
+    const double before = cpuMs();
+    for (int i = 0; i < kFrames; ++i) {
+        const unsigned long old = screenPixel(viewer, cx, cy);
+        std::atomic<bool> seen{false};
+        QElapsedTimer t;
+        t.start();
+        std::thread poll([&] {
+            while (t.elapsed() < 2000 && screenPixel(viewer, cx, cy) == old)
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+            latency.push_back(t.nsecsElapsed() / 1e6);
+            seen = true;
+        });
+        shown->slotShowYuv(colours[i % 2].get());
+        while (!seen)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        poll.join();
+        QTest::qWait(int(std::max<qint64>(0, 100 - t.elapsed())));
+    }
+    const double changed = cpuMs() - before;
+    const QByteArray label = QByteArray("window, ") + name + ": ";
+    report((label + "hand-over to the screen's pixel").constData(), latency);
+    std::printf("%-56s %7.2f ms a frame\n", (label + "CPU per changed frame").constData(), changed / kFrames);
+
+    const double repeatsBefore = cpuMs();
+    for (int i = 0; i < kFrames; ++i) {
+        // A repeat: the same picture in a new buffer, as a decoder hands over a still screen.
+        shown->slotShowYuv(flat(96, 83, 70).get());
+        QTest::qWait(100);
+    }
+    const double repeats = cpuMs() - repeatsBefore;
+    std::printf("%-56s %7.2f ms a frame (making the buffer included)\n",
+                (label + "CPU per repeated frame").constData(), repeats / kFrames);
+    const int stillSeconds = qEnvironmentVariableIntValue("BENCH_STILL_SECONDS") > 0
+        ? qEnvironmentVariableIntValue("BENCH_STILL_SECONDS") : 1;
+    const double stillBefore = cpuMs();
+    QTest::qWait(stillSeconds * 1000);
+    std::printf("%-56s %7.2f ms\n", (label + "CPU per still second").constData(),
+                (cpuMs() - stillBefore) / stillSeconds);
+    XCloseDisplay(viewer);
+    return 0;
 }
 } // namespace
 
@@ -152,65 +225,22 @@ int main(int argc, char** argv)
            }));
     renderer.hide();
 
-    // --- in a window ------------------------------------------------------------------------------
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto* title = new QLabel("title bar");
-    title->setFixedHeight(50);
-    layout->addWidget(title);
-    auto* shown = new VideoRenderWidgetOpengl;
-    layout->addWidget(shown, 1);
-    window.setGeometry(0, 0, kWidth, kHeight);
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) {
-        std::fprintf(stderr, "the window was not shown\n");
-        return 1;
-    }
-    // Dark red and dark green, far apart in every channel of the screen's picture.
-    const rtc::scoped_refptr<webrtc::I420Buffer> colours[2] = {flat(63, 102, 192), flat(96, 83, 70)};
-    shown->slotShowYuv(colours[1].get());
-    QTest::qWait(500);
-    Display* viewer = XOpenDisplay(nullptr);
-    const int cx = kWidth / 2, cy = 50 + (kHeight - 50) / 2;
-    std::vector<double> latency;
-    const double before = cpuMs();
-    for (int i = 0; i < kFrames; ++i) {
-        const unsigned long old = screenPixel(viewer, cx, cy);
-        std::atomic<bool> seen{false};
-        QElapsedTimer t;
-        t.start();
-        std::thread poll([&] {
-            while (t.elapsed() < 2000 && screenPixel(viewer, cx, cy) == old)
-                std::this_thread::sleep_for(std::chrono::microseconds(300));
-            latency.push_back(t.nsecsElapsed() / 1e6);
-            seen = true;
-        });
-        shown->slotShowYuv(colours[i % 2].get());
-        while (!seen)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        poll.join();
-        QTest::qWait(int(std::max<qint64>(0, 100 - t.elapsed())));
-    }
-    const double changed = cpuMs() - before;
-    report("window: hand-over to the screen's pixel", latency);
-    std::printf("%-48s %7.2f ms a frame\n", "window: process CPU per changed frame", changed / kFrames);
+    // What the renderer does without OpenGL, for the maximised window's picture.
+    const int pw = 1831, ph = 1030;
+    auto scaled = webrtc::I420Buffer::Create(pw, ph);
+    QImage picture(pw, ph, QImage::Format_RGB32);
+    report("libyuv I420Scale to 1831x1030 + I420ToARGB", timeEach([&](int i) {
+               const auto& f = frames[i % 2];
+               libyuv::I420Scale(f->DataY(), f->StrideY(), f->DataU(), f->StrideU(), f->DataV(), f->StrideV(),
+                                 kWidth, kHeight, scaled->MutableDataY(), scaled->StrideY(), scaled->MutableDataU(),
+                                 scaled->StrideU(), scaled->MutableDataV(), scaled->StrideV(), pw, ph,
+                                 libyuv::kFilterBilinear);
+               libyuv::I420ToARGB(scaled->DataY(), scaled->StrideY(), scaled->DataU(), scaled->StrideU(),
+                                  scaled->DataV(), scaled->StrideV(), picture.bits(), int(picture.bytesPerLine()),
+                                  pw, ph);
+           }));
 
-    const double repeatsBefore = cpuMs();
-    for (int i = 0; i < kFrames; ++i) {
-        // A repeat: the same picture in a new buffer, as a decoder hands over a still screen.
-        shown->slotShowYuv(flat(96, 83, 70).get());
-        QTest::qWait(100);
-    }
-    const double repeats = cpuMs() - repeatsBefore - 0;
-    std::printf("%-48s %7.2f ms a frame (making the buffer included)\n", "window: process CPU per repeated frame",
-                repeats / kFrames);
-    const int stillSeconds = qEnvironmentVariableIntValue("BENCH_STILL_SECONDS") > 0
-        ? qEnvironmentVariableIntValue("BENCH_STILL_SECONDS") : 1;
-    const double stillBefore = cpuMs();
-    QTest::qWait(stillSeconds * 1000);
-    std::printf("%-48s %7.2f ms\n", "window: process CPU per still second", (cpuMs() - stillBefore) / stillSeconds);
-    XCloseDisplay(viewer);
-    return 0;
+    if (int failed = inWindow(VideoRenderWidgetOpengl::Drawing::Raster, "without OpenGL"))
+        return failed;
+    return inWindow(VideoRenderWidgetOpengl::Drawing::OpenGL, "OpenGL");
 }

@@ -5,6 +5,7 @@
 
 #include <QDebug>
 #include <QExposeEvent>
+#include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,6 +21,8 @@
 #include <QPlatformSurfaceEvent>
 #include <QWheelEvent>
 #include <QWindow>
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cmath>
@@ -58,7 +61,79 @@ QRect fitted(const QSize& frame, const QSize& area)
     return QRect(QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2), size);
 }
 
+// --- Which way the picture is drawn: decided here only -------------------------------------------
+
+using Drawing = VideoRenderWidgetOpengl::Drawing;
+
+// The process's choice; Chosen until made. A software renderer found later turns it to Raster.
+Drawing g_drawing = Drawing::Chosen;
+bool g_rendererLogged = false;
+
+// Why Mesa would draw OpenGL in software on this display, known without loading a GL driver (its
+// code is most of what a session adds to the process, and stays): asked to, or an X server that
+// offers no direct rendering (virtual and remote X servers). Null when OpenGL may have a GPU.
+const char* softwareOpenGLReason()
+{
+    const QByteArray forced = qgetenv("LIBGL_ALWAYS_SOFTWARE").toLower();
+    if (!forced.isEmpty() && forced != "0" && forced != "false" && forced != "no")
+        return "software OpenGL is asked for (LIBGL_ALWAYS_SOFTWARE)";
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection())
+        return nullptr;
+    xcb_connection_t* connection = x11->connection();
+    for (const char* name : {"DRI3", "DRI2"}) {
+        xcb_query_extension_reply_t* reply = xcb_query_extension_reply(
+            connection, xcb_query_extension(connection, uint16_t(std::strlen(name)), name), nullptr);
+        const bool present = reply && reply->present;
+        free(reply);
+        if (present)
+            return nullptr;
+    }
+    return "the X server offers no direct rendering";
+}
+
+bool softwareRenderer(const QByteArray& renderer)
+{
+    for (const char* name : {"llvmpipe", "softpipe", "swrast"})
+        if (renderer.contains(name))
+            return true;
+    return false;
+}
+
+// Whether the chosen OpenGL drawing goes on with the first context's renderer (null: no usable
+// context); a software one turns the choice to Raster.
+bool keepOpenGL(const QByteArray& renderer, bool usable)
+{
+    const bool keep = usable && !softwareRenderer(renderer);
+    if (!keep)
+        g_drawing = Drawing::Raster;
+    if (!g_rendererLogged) {
+        g_rendererLogged = true;
+        if (keep)
+            qInfo().noquote() << "Remote screen drawn with OpenGL, renderer" << renderer;
+        else if (usable)
+            qInfo().noquote() << "Remote screen drawn without OpenGL: renderer" << renderer << "draws in software";
+        else
+            qInfo() << "Remote screen drawn without OpenGL: no usable OpenGL context";
+    }
+    return keep;
+}
+
 } // namespace
+
+VideoRenderWidgetOpengl::Drawing VideoRenderWidgetOpengl::chosenDrawing()
+{
+    if (g_drawing == Drawing::Chosen) {
+        if (const char* reason = softwareOpenGLReason()) {
+            g_drawing = Drawing::Raster;
+            g_rendererLogged = true;
+            qInfo().noquote() << "Remote screen drawn without OpenGL:" << reason;
+        } else {
+            g_drawing = Drawing::OpenGL;
+        }
+    }
+    return g_drawing;
+}
 
 // The native window the picture is drawn in. It lets every input event through to the widget
 // below it, and draws when the X server shows it again.
@@ -109,11 +184,18 @@ private:
     VideoRenderWidgetOpengl* m_owner;
 };
 
-VideoRenderWidgetOpengl::VideoRenderWidgetOpengl(QWidget* parent)
+VideoRenderWidgetOpengl::VideoRenderWidgetOpengl(QWidget* parent, Drawing drawing)
     : QWidget(parent)
+    , m_drawing(drawing == Drawing::Chosen ? chosenDrawing() : drawing)
+    , m_bChosen(drawing == Drawing::Chosen)
 {
     qDebug() << "VideoRenderWidgetOpengl initializing";
     setFocusPolicy(Qt::ClickFocus);
+    if (m_drawing == Drawing::Raster) {
+        // Every pixel is painted: the picture and its bars.
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        return;
+    }
     m_pSurface = new Surface(this);
     m_pContainer = QWidget::createWindowContainer(m_pSurface, this);
     m_pContainer->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -125,13 +207,14 @@ VideoRenderWidgetOpengl::~VideoRenderWidgetOpengl()
 {
     qDebug() << "VideoRenderWidgetOpengl destroying";
     releaseGL();
-    m_pSurface->detach();
+    if (m_pSurface)
+        m_pSurface->detach();
     m_frame = nullptr;
 }
 
 bool VideoRenderWidgetOpengl::makeCurrent()
 {
-    if (!m_pSurface->handle())
+    if (!m_pSurface || !m_pSurface->handle())
         return false;
     if (!m_pContext) {
         m_pContext = new QOpenGLContext(this);
@@ -140,11 +223,21 @@ bool VideoRenderWidgetOpengl::makeCurrent()
             qWarning() << "No OpenGL context for the remote screen";
             delete m_pContext;
             m_pContext = nullptr;
+            if (m_bChosen && !keepOpenGL(QByteArray(), false))
+                fallBackToRaster();
             return false;
         }
     }
     if (!m_pContext->makeCurrent(m_pSurface))
         return false;
+    if (!m_bGLReady && m_bChosen
+        && !keepOpenGL(reinterpret_cast<const char*>(m_pContext->functions()->glGetString(GL_RENDERER)), true)) {
+        m_pContext->doneCurrent();
+        delete m_pContext;
+        m_pContext = nullptr;
+        fallBackToRaster();
+        return false;
+    }
     if (!m_bGLReady) {
         m_bGLReady = true;
         initializeGL();
@@ -182,6 +275,18 @@ void VideoRenderWidgetOpengl::releaseGL()
     delete m_pContext;
     m_pContext = nullptr;
     m_bGLReady = false;
+}
+
+void VideoRenderWidgetOpengl::fallBackToRaster()
+{
+    releaseGL();
+    m_drawing = Drawing::Raster;
+    m_pSurface->detach();
+    m_pSurface = nullptr;
+    m_pContainer->deleteLater();
+    m_pContainer = nullptr;
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    update();
 }
 
 void VideoRenderWidgetOpengl::startScreenShot(const QString& path)
@@ -267,6 +372,15 @@ void VideoRenderWidgetOpengl::slotShowYuv(webrtc::I420BufferInterface* buffer)
     if (unchanged)
         return;
     m_bUploaded = false;
+    m_bPictureStale = true;
+    if (m_drawing == Drawing::Raster) {
+        // A frame of another size moves the bars too.
+        if (m_picture.isNull() || pictureRect().size() * devicePixelRatioF() != m_picture.size())
+            update();
+        else
+            update(pictureRect());
+        return;
+    }
     scheduleRender();
 }
 
@@ -291,7 +405,7 @@ void VideoRenderWidgetOpengl::scheduleRender()
 
 void VideoRenderWidgetOpengl::renderNow()
 {
-    if (!m_pSurface->isExposed() || !makeCurrent())
+    if (!m_pSurface || !m_pSurface->isExposed() || !makeCurrent())
         return;
     webrtcadapter::trace("draw-start");
     paintGL();
@@ -301,8 +415,10 @@ void VideoRenderWidgetOpengl::renderNow()
 
 QImage VideoRenderWidgetOpengl::grabFramebuffer()
 {
-    if (!makeCurrent())
+    if (m_drawing == Drawing::OpenGL && !makeCurrent() && m_drawing == Drawing::OpenGL)
         return QImage();
+    if (m_drawing == Drawing::Raster)
+        return grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QSize size = m_pSurface->size() * m_pSurface->devicePixelRatio();
     QOpenGLFramebufferObject target(size);
     target.bind();
@@ -315,24 +431,65 @@ QImage VideoRenderWidgetOpengl::grabFramebuffer()
 
 void VideoRenderWidgetOpengl::resizeEvent(QResizeEvent* event)
 {
-    m_pContainer->setGeometry(rect());
+    if (m_pContainer)
+        m_pContainer->setGeometry(rect());
     QWidget::resizeEvent(event);
 }
 
-void VideoRenderWidgetOpengl::paintEvent(QPaintEvent*)
+void VideoRenderWidgetOpengl::paintEvent(QPaintEvent* event)
 {
+    const bool traced = m_drawing == Drawing::Raster && m_frame;
+    if (traced)
+        webrtcadapter::trace("draw-start");
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
+    const QRect picture = m_frame ? pictureRect() : QRect();
+    // The bars are the white of the GL path's clear colour.
+    for (const QRect& bar : event->region() - picture)
+        painter.fillRect(bar, Qt::white);
+    if (!picture.isEmpty() && event->region().intersects(picture)) {
+        const QImage& image = convertedPicture(picture.size() * devicePixelRatioF());
+        if (image.isNull())
+            painter.fillRect(picture, Qt::white);
+        else
+            painter.drawImage(picture.topLeft(), image);
+    }
+    if (traced)
+        webrtcadapter::trace("draw-end");
+}
+
+const QImage& VideoRenderWidgetOpengl::convertedPicture(const QSize& size)
+{
     const webrtc::I420BufferInterface* frame = m_frame.get();
-    if (!frame)
-        return;
-    QImage image(frame->width(), frame->height(), QImage::Format_RGB32);
-    if (image.isNull())
-        return;
-    libyuv::I420ToARGB(frame->DataY(), frame->StrideY(), frame->DataU(), frame->StrideU(), frame->DataV(),
-                       frame->StrideV(), image.bits(), int(image.bytesPerLine()), frame->width(),
-                       frame->height());
-    painter.drawImage(pictureRect(), image);
+    if (!m_bPictureStale && m_picture.size() == size)
+        return m_picture;
+    if (m_picture.size() != size)
+        m_picture = QImage(size, QImage::Format_RGB32);
+    if (m_picture.isNull() || !frame) {
+        qWarning() << "No memory for the remote screen's picture of" << size;
+        m_picture = QImage();
+        return m_picture;
+    }
+    // Scaled in YUV (a third of RGB's bytes), then converted as the screenshot is (libyuv's ARGB
+    // is QImage's RGB32 in memory on a little-endian machine).
+    const webrtc::I420BufferInterface* source = frame;
+    if (size != QSize(frame->width(), frame->height())) {
+        if (!m_scaled || m_scaled->width() != size.width() || m_scaled->height() != size.height())
+            m_scaled = webrtc::I420Buffer::Create(size.width(), size.height());
+        libyuv::I420Scale(frame->DataY(), frame->StrideY(), frame->DataU(), frame->StrideU(), frame->DataV(),
+                          frame->StrideV(), frame->width(), frame->height(), m_scaled->MutableDataY(),
+                          m_scaled->StrideY(), m_scaled->MutableDataU(), m_scaled->StrideU(),
+                          m_scaled->MutableDataV(), m_scaled->StrideV(), size.width(), size.height(),
+                          libyuv::kFilterBilinear);
+        source = m_scaled.get();
+    } else {
+        m_scaled = nullptr;
+    }
+    libyuv::I420ToARGB(source->DataY(), source->StrideY(), source->DataU(), source->StrideU(), source->DataV(),
+                       source->StrideV(), m_picture.bits(), int(m_picture.bytesPerLine()), size.width(),
+                       size.height());
+    m_picture.setDevicePixelRatio(devicePixelRatioF());
+    m_bPictureStale = false;
+    return m_picture;
 }
 
 void VideoRenderWidgetOpengl::initializeGL()

@@ -4,10 +4,13 @@
 // in Control mode turns local mouse, wheel and keyboard input into control messages for the
 // partner.
 //
-// The picture is drawn into a native OpenGL window of its own inside the widget, shown by the X
-// server as it is swapped: a GL widget would be drawn into a texture and the whole window composed
-// again with it for every frame, which on a desktop without a GPU (software OpenGL) cost most of a
-// core. The native window takes no input: the widget below it gets every mouse and key event.
+// With a GPU the picture is drawn into a native OpenGL window of its own inside the widget, shown
+// by the X server as it is swapped: a GL widget would be drawn into a texture and the whole window
+// composed again with it for every frame. The native window takes no input: the widget below it
+// gets every mouse and key event. Where OpenGL would be a software rasteriser (no GPU: virtual
+// machines, remote X, virtual X servers) the picture is converted and scaled by libyuv, as the
+// screenshot is, and painted into the window's image without OpenGL: the rasteriser cost several
+// times more per frame, and its driver's code stayed in memory for the process's life.
 //
 // GUI thread only. The widget keeps its own reference to the frame it shows, so the caller's
 // reference may go as soon as slotShowYuv returns.
@@ -34,7 +37,10 @@ class VideoRenderWidgetOpengl : public QWidget, protected QOpenGLFunctions
 {
     Q_OBJECT
 public:
-    explicit VideoRenderWidgetOpengl(QWidget* parent = nullptr);
+    // How the picture reaches the screen. Chosen is the program's choice for this display
+    // (chosenDrawing()); the others are for comparing the two.
+    enum class Drawing { Chosen, OpenGL, Raster };
+    explicit VideoRenderWidgetOpengl(QWidget* parent = nullptr, Drawing drawing = Drawing::Chosen);
     ~VideoRenderWidgetOpengl() override;
 
     // Not owned; control messages go nowhere while it is null.
@@ -58,9 +64,14 @@ public:
     // centred, as large as fits (bars beside or above it where the shapes differ); the whole
     // widget before the first frame. Pointer positions are taken relative to it.
     QRect pictureRect() const;
-    // The picture as it is drawn now (the widget's size in device pixels); null before the GL
-    // window exists.
+    // The picture as it is drawn now (the widget's size in device pixels); drawing OpenGL, null
+    // before the GL window exists.
     QImage grabFramebuffer();
+    // OpenGL or Raster: how this widget draws now.
+    Drawing drawing() const { return m_drawing; }
+    // The one decision for the process, logged when made: Raster where OpenGL would draw in
+    // software, else OpenGL until a context names a software renderer.
+    static Drawing chosenDrawing();
 
 Q_SIGNALS:
     // The armed screenshot was written to `path` (ok) or could not be.
@@ -79,8 +90,8 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
-    // Draws the picture without OpenGL, for what is shown through a widget over the GL window
-    // (the screen chooser).
+    // Draws the picture without OpenGL: all of it when drawing Raster, else what is shown through
+    // a widget over the GL window (the screen chooser).
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     // The GL window's context, made on first use; false while the window does not exist.
@@ -104,8 +115,20 @@ private:
                      int width, int height);
     // Frees what initializeGL made, in its context.
     void releaseGL();
+    // Leaves the GL window for good and draws Raster from now on.
+    void fallBackToRaster();
+    // The held frame in RGB, converted (and scaled) to `size` device pixels when it is stale.
+    const QImage& convertedPicture(const QSize& size);
 
     int m_currentMode = 0;
+    Drawing m_drawing;
+    // Drawing follows the program's choice (and may leave OpenGL for a software renderer).
+    bool m_bChosen;
+    // The held frame as painted (Raster, or under a widget over the GL window).
+    QImage m_picture;
+    bool m_bPictureStale = true;
+    // The frame scaled to the picture's size before conversion; reused while the size holds.
+    rtc::scoped_refptr<webrtc::I420Buffer> m_scaled;
     QOpenGLBuffer m_vbo{QOpenGLBuffer::VertexBuffer};
     QOpenGLShaderProgram* m_pProgram = nullptr;
     QOpenGLTexture* m_pTextureY = nullptr;
@@ -124,7 +147,7 @@ private:
     bool m_bScreenShot = false;
     QString m_strScreenShotPath;
 
-    Surface* m_pSurface = nullptr;     // owned by its container
+    Surface* m_pSurface = nullptr;     // owned by its container; null when drawing Raster
     QWidget* m_pContainer = nullptr;   // child of this widget
     QOpenGLContext* m_pContext = nullptr;
     bool m_bGLReady = false;

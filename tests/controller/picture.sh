@@ -4,7 +4,8 @@
 # show within 4 per channel of the partner's screen, in the window and in its screenshot; a
 # circle stays a circle (within 2 %) for a 16:9 and a 5:4 partner screen, and a click on its
 # centre lands there on the partner's screen; a screenshot of a flat screen is small and shows the
-# window's colour alone.
+# window's picture, pixel for pixel the same colour. On this X server (no direct rendering) the
+# picture is drawn without OpenGL: the GL driver never enters the controller's memory.
 . "$RA_SOURCE_DIR/tests/home/home-lib.sh"
 . "$RA_SOURCE_DIR/tests/controller/lib.sh"
 
@@ -121,7 +122,11 @@ size=$(stat -c %s "$shotfile")
 [ "$size" -lt 1000000 ] || fail "the screenshot of a flat screen takes $size bytes"
 [ "$(identify -format '%k' "$shotfile")" = 1 ] || fail "the screenshot of a flat screen has $(identify -format '%k' "$shotfile") colours after $try tries"
 shot=$(pixel "$shotfile" 960 540)
-within4 "$shot" "$drawn" || fail "the screenshot shows $shot where the window shows $drawn"
+[ "$shot" = "$drawn" ] || fail "the screenshot shows $shot where the window shows $drawn"
+# The window's picture is that one colour throughout, bars aside.
+picture_rect "$view" 1920 1080
+picture_colours=$(convert "$PROG_ART/controller-picture-flat.png" -crop "${PW}x$PH+$PX+$PY" +repage -format '%k' info:)
+[ "$picture_colours" = 1 ] || fail "the window's picture of a flat screen has $picture_colours colours"
 cp "$shotfile" "$PROG_ART/controller-picture-flat-screenshot.png"
 
 screen_image 1920 1080 "$PROG_WORK/screen-16x9.png"
@@ -147,4 +152,11 @@ sleep 1
 session_with b2 "#202020" controller-picture-5x4-first
 sleep 3
 check_shape "$view" 1280 1024 controller-picture-5x4
+
+prog_wait_log_count app 'Remote screen drawn without OpenGL: the X server offers no direct rendering' 1 5
+[ "$(prog_log_count app 'Remote screen drawn')" = 1 ] || fail "the drawing was decided more than once"
+# Sanitizer builds load the GL driver themselves, before main.
+if [ "${RA_SANITIZE:-0}" != 1 ] && [ "${RA_TSAN:-0}" != 1 ] && grep -E '_dri\.so|libLLVM|libgallium' "/proc/$PID_app/maps"; then
+  fail "the GL driver is in the controller's memory"
+fi
 echo PASS

@@ -1,6 +1,8 @@
 // The remote-screen renderer on a real display: frames of known colours are drawn in their own
 // proportions and read back from the widget's framebuffer, pointer positions are taken in the
 // picture, placed for portrait frames, refused when incomplete, and written to a PNG on request.
+// Every case runs twice: as the program chooses on this X server (no direct rendering: drawn
+// without OpenGL, whose driver is then never loaded), and through the OpenGL shader.
 
 #include "gui/videorenderwidgetopengl.h"
 
@@ -8,8 +10,9 @@
 #include "controllerwindow/recordingobserver.h"
 #include "controllerwindow/shots.h"
 #include "media/logcapture.h"
-#include "toolkit/toolkitmain.h"
+#include "quor/dapplication.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
@@ -79,15 +82,34 @@ QColor pixel(const QImage& image, double x, double y)
     return image.pixelColor(int(x), int(y));
 }
 
+// Whether Mesa's OpenGL driver is in this process.
+bool glDriverLoaded()
+{
+    QFile maps("/proc/self/maps");
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = maps.readAll();
+    return text.contains("_dri.so") || text.contains("libLLVM") || text.contains("libgallium");
+}
+
 #define COMPARE_COLOUR(actual, expected)                                                           \
     QVERIFY2(near(actual, expected), qPrintable(QString("%1 instead of %2").arg(actual.name(), expected.name())))
 
 } // namespace
 
+using Drawing = VideoRenderWidgetOpengl::Drawing;
+
 class TestVideoRender : public QObject
 {
     Q_OBJECT
+public:
+    explicit TestVideoRender(Drawing drawing)
+        : m_drawing(drawing)
+    {
+    }
+
 private Q_SLOTS:
+    void drawsWithoutOpenGLOnAServerWithoutDirectRendering();
     void drawsFrameInProportionWithoutShear_data();
     void drawsFrameInProportionWithoutShear();
     void drawsScreenColoursAsTheScreenshot_data();
@@ -98,7 +120,36 @@ private Q_SLOTS:
     void centresPortraitFrames();
     void screenshotWritesNextFrameOnce();
     void grabsKeyboardOnFocusInControlMode();
+
+private:
+    const Drawing m_drawing;
+    bool m_driverAtStart = glDriverLoaded();
 };
+
+void TestVideoRender::drawsWithoutOpenGLOnAServerWithoutDirectRendering()
+{
+    if (m_drawing != Drawing::Chosen)
+        QSKIP("the program's own choice only");
+    // Sanitizer builds load the driver before main.
+    const bool driverAtStart = m_driverAtStart;
+    LogCapture log;
+    for (int i = 0; i < 2; ++i) {
+        VideoRenderWidgetOpengl widget;
+        QCOMPARE(widget.drawing(), Drawing::Raster);
+        widget.resize(640, 360);
+        widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        widget.slotShowYuv(solidFrame(1920, 1080, kRed).get());
+        QTRY_VERIFY(!widget.grabFramebuffer().isNull());
+        COMPARE_COLOUR(widget.grabFramebuffer().pixelColor(320, 180), shaderColour(kRed));
+    }
+    QCOMPARE(VideoRenderWidgetOpengl::chosenDrawing(), Drawing::Raster);
+    // Decided once for the process and said once.
+    QCOMPARE(log.count("Remote screen drawn without OpenGL: the X server offers no direct rendering"), 1);
+    if (driverAtStart)
+        QSKIP("the GL driver was loaded before the test began");
+    QVERIFY(!glDriverLoaded());
+}
 
 void TestVideoRender::drawsFrameInProportionWithoutShear_data()
 {
@@ -122,7 +173,7 @@ void TestVideoRender::drawsFrameInProportionWithoutShear()
     QFETCH(int, pad);
     QFETCH(QSize, widgetSize);
 
-    VideoRenderWidgetOpengl widget;
+    VideoRenderWidgetOpengl widget(nullptr, m_drawing);
     widget.resize(widgetSize);
     widget.show();
     QVERIFY(QTest::qWaitForWindowExposed(&widget));
@@ -192,7 +243,7 @@ void TestVideoRender::drawsScreenColoursAsTheScreenshot()
 
     QTemporaryDir dir;
     const QString path = dir.filePath("shot.png");
-    VideoRenderWidgetOpengl widget;
+    VideoRenderWidgetOpengl widget(nullptr, m_drawing);
     widget.resize(128, 128);
     widget.show();
     QVERIFY(QTest::qWaitForWindowExposed(&widget));
@@ -201,6 +252,8 @@ void TestVideoRender::drawsScreenColoursAsTheScreenshot()
     widget.saveScreenShot(frame.get());
     QImage image;
     QTRY_VERIFY(!(image = widget.grabFramebuffer()).isNull());
+    // Asked for, the shader draws even on a software renderer.
+    QCOMPARE(widget.drawing(), m_drawing == Drawing::OpenGL ? Drawing::OpenGL : Drawing::Raster);
     const QColor drawn = image.pixelColor(64, 64);
     const QColor shot = QImage(path).pixelColor(32, 32);
     QVERIFY2(near(drawn, colour, 4), qPrintable(QString("drawn %1 for %2").arg(drawn.name(), colour.name())));
@@ -213,7 +266,7 @@ void TestVideoRender::pointerPositionsAreTakenInThePicture()
     // a fraction of the picture, one on a bar as the picture's edge, one past the widget (a drag)
     // as it is.
     RecordingObserver observer;
-    VideoRenderWidgetOpengl widget;
+    VideoRenderWidgetOpengl widget(nullptr, m_drawing);
     widget.resize(400, 400);
     widget.setObserver(&observer);
     widget.currentMode() = 1;
@@ -247,7 +300,7 @@ void TestVideoRender::drawsLastChromaColumnAndRow()
 {
     // 1365 x 767 has a chroma plane of 683 x 384 whose last column and row cover one luma
     // column and row each.
-    VideoRenderWidgetOpengl widget;
+    VideoRenderWidgetOpengl widget(nullptr, m_drawing);
     widget.resize(1365, 767);
     widget.show();
     QVERIFY(QTest::qWaitForWindowExposed(&widget));
@@ -263,7 +316,7 @@ void TestVideoRender::drawsLastChromaColumnAndRow()
 
 void TestVideoRender::keepsPictureOnIncompleteFrame()
 {
-    VideoRenderWidgetOpengl widget;
+    VideoRenderWidgetOpengl widget(nullptr, m_drawing);
     widget.resize(320, 240);
     widget.show();
     QVERIFY(QTest::qWaitForWindowExposed(&widget));
@@ -289,7 +342,7 @@ void TestVideoRender::centresPortraitFrames()
 {
     QWidget parent;
     parent.resize(801, 600);
-    auto* widget = new VideoRenderWidgetOpengl(&parent);
+    auto* widget = new VideoRenderWidgetOpengl(&parent, m_drawing);
     widget->setGeometry(0, 0, 300, 600);
     parent.show();
     QVERIFY(QTest::qWaitForWindowExposed(&parent));
@@ -313,7 +366,7 @@ void TestVideoRender::screenshotWritesNextFrameOnce()
 {
     QTemporaryDir dir;
     const QString first = dir.filePath("first.png"), second = dir.filePath("second.png");
-    VideoRenderWidgetOpengl widget;
+    VideoRenderWidgetOpengl widget(nullptr, m_drawing);
     widget.resize(960, 540);
     widget.show();
     QVERIFY(QTest::qWaitForWindowExposed(&widget));
@@ -346,7 +399,7 @@ void TestVideoRender::screenshotWritesNextFrameOnce()
 
 void TestVideoRender::grabsKeyboardOnFocusInControlMode()
 {
-    VideoRenderWidgetOpengl widget;
+    VideoRenderWidgetOpengl widget(nullptr, m_drawing);
     widget.resize(320, 240);
     widget.show();
     QVERIFY(QTest::qWaitForWindowExposed(&widget));
@@ -377,5 +430,17 @@ void TestVideoRender::grabsKeyboardOnFocusInControlMode()
     QTRY_VERIFY(!keyboardGrabbedElsewhere());
 }
 
-QUOR_TEST_MAIN(TestVideoRender)
+// The program's choice first, while no GL driver has been loaded, then the shader.
+int main(int argc, char** argv)
+{
+    Quor::Widget::DApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    QTEST_SET_MAIN_SOURCE_PATH
+    int failures = 0;
+    for (const Drawing drawing : {Drawing::Chosen, Drawing::OpenGL}) {
+        TestVideoRender test(drawing);
+        failures += QTest::qExec(&test, argc, argv);
+    }
+    return failures;
+}
 #include "tst_videorender.moc"
