@@ -5,6 +5,8 @@
 #include <QBoxLayout>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -40,12 +42,42 @@ inline QPoint rowCentre(RemoteView* view, int row)
     return view->visualRect(view->model()->index(row, 0)).center();
 }
 
+// Moves the real pointer to `pos` in `widget` and waits until the widget was told of a move there.
+// The moves come back as X events: two sent at once may arrive as one, and the toolkit drops a
+// move to where it saw the pointer last, so each is waited for, and one that never comes is
+// made again from a point beside it.
+inline bool movePointer(QWidget* widget, QPoint pos)
+{
+    struct Watch : QObject {
+        QPoint seen{-1, -1};
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::MouseMove)
+                seen = static_cast<QMouseEvent*>(event)->position().toPoint();
+            return false;
+        }
+    } watch;
+    widget->installEventFilter(&watch);
+    const QPoint beside = pos + QPoint(pos.x() > 0 ? -1 : 1, 0);
+    bool seen = false;
+    for (int attempt = 0; attempt < 2 && !seen; ++attempt) {
+        if (attempt > 0 || QCursor::pos() == widget->mapToGlobal(pos)) {
+            QTest::mouseMove(widget, beside);
+            QTest::qWaitFor([&] { return watch.seen == beside; }, 10000);
+        }
+        QTest::mouseMove(widget, pos);
+        seen = QTest::qWaitFor([&] { return watch.seen == pos; }, 10000);
+    }
+    widget->removeEventFilter(&watch);
+    return seen;
+}
+
 // Moves the pointer onto the row, from a point below the rows, so that a move is seen also
 // when the pointer already was there.
 inline void hoverRow(RemoteView* view, int row)
 {
-    QTest::mouseMove(view->viewport(), QPoint(5, view->viewport()->height() - 5));
-    QTest::mouseMove(view->viewport(), rowCentre(view, row));
+    QVERIFY(movePointer(view->viewport(), QPoint(5, view->viewport()->height() - 5)));
+    QVERIFY(movePointer(view->viewport(), rowCentre(view, row)));
 }
 
 // A right-click on the list. Answers whether the page's context menu opened; with

@@ -389,7 +389,7 @@ void BlacklistTest::selectionLook()
     // Once hovered, the single selected row keeps its delete button after the pointer leaves.
     hoverRow(page.view, 0);
     QTRY_VERIFY(buttonsVisible(first));
-    QTest::mouseMove(page.view->viewport(), rowCentre(page.view, 1));
+    QVERIFY(movePointer(page.view->viewport(), rowCentre(page.view, 1)));
     QTRY_VERIFY(buttonsVisible(second));
     QVERIFY(buttonsVisible(first));
 

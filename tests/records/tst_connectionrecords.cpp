@@ -368,22 +368,22 @@ void ConnectionRecordsTest::hoverShowsButtonsAndClock()
     QCOMPARE(first->text(), "PM 02:30:00");
     QVERIFY(!buttonsVisible(second));
 
-    QTest::mouseMove(page.view->viewport(), rowCentre(page.view, 1));
+    QVERIFY(movePointer(page.view->viewport(), rowCentre(page.view, 1)));
     QTRY_VERIFY(buttonsVisible(second));
     QVERIFY(!buttonsVisible(first));
     QCOMPARE(first->text(), date);
 
     // Below the last row nothing is hovered.
-    QTest::mouseMove(page.view->viewport(), QPoint(20, page.view->viewport()->height() - 5));
+    QVERIFY(movePointer(page.view->viewport(), QPoint(20, page.view->viewport()->height() - 5)));
     QTRY_VERIFY(!buttonsVisible(second));
     QCOMPARE(second->text(), date);
 
     // A single selected current row keeps its buttons when the pointer goes elsewhere.
     page.view->setCurrentIndex(page.proxy->index(1, 0));
     QVERIFY(page.view->m_singleSelection);
-    QTest::mouseMove(page.view->viewport(), rowCentre(page.view, 1));
+    QVERIFY(movePointer(page.view->viewport(), rowCentre(page.view, 1)));
     QTRY_VERIFY(buttonsVisible(second));
-    QTest::mouseMove(page.view->viewport(), rowCentre(page.view, 0));
+    QVERIFY(movePointer(page.view->viewport(), rowCentre(page.view, 0)));
     QTRY_VERIFY(buttonsVisible(first));
     QVERIFY(buttonsVisible(second));
     QEvent leave(QEvent::Leave);
@@ -479,7 +479,7 @@ void ConnectionRecordsTest::rowsApartAsTheBlacklistsAndStatusesWhole()
     QVERIFY2(time->width() >= time->sizeHint().width(),
              qPrintable(QString("%1 px for %2").arg(time->width()).arg(time->text())));
 
-    QTest::mouseMove(page.view->viewport(), QPoint(5, page.view->viewport()->height() - 5));  // no row hovered
+    QVERIFY(movePointer(page.view->viewport(), QPoint(5, page.view->viewport()->height() - 5)));  // no row hovered
     QTest::qWait(100);
     const QImage shot = page.view->viewport()->grab().toImage();
     const QFontMetrics metrics(page.view->font());
