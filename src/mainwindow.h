@@ -222,6 +222,7 @@ private:
     int m_iControlStatus = -1;
     QString m_strRequestPeer;
     QTimer m_connectTimer;
+    QElapsedTimer m_connectClock;  // the duration: a busy machine delays and drops timer ticks
     Quor::Widget::DDialog *m_pExitDialog = nullptr;
     ConnectionRecord m_connectionRecord;
     MainWindowObserver *m_pObserver = nullptr;

@@ -39,12 +39,13 @@ void MainWindow::startConnectTimer()
         return;
     m_bSkipRecord = false;
     m_iConnectSeconds = 0;
+    m_connectClock.start();
     m_connectTimer.start(1000);
 }
 
 void MainWindow::onTimeoutRecord()
 {
-    ++m_iConnectSeconds;
+    m_iConnectSeconds = int(m_connectClock.elapsed() / 1000);
     updateConnectDuration();
 }
 
@@ -62,6 +63,7 @@ void MainWindow::endConnectRecord()
 {
     if (!m_connectTimer.isActive())
         return;
+    onTimeoutRecord();  // up to the end, not to the last tick
     m_iConnectSeconds = 0;
     m_connectTimer.stop();
     DbusConnectInfo::instance().stopScreenRecord();
