@@ -43,16 +43,35 @@ within4() {
 }
 
 # check_patches PNG W H OX OY SW SH WHAT: each patch's centre, at (OX, OY) + the partner's
-# position scaled by SW/W and SH/H, within 4 of the patch's colour.
-check_patches() {
+# position scaled by SW/W and SH/H, within 4 of the patch's colour. _patches_ok only answers,
+# with the first wrong patch in PATCH_WRONG.
+_patches_ok() {
   local i x y got want
   for i in "${!patches[@]}"; do
     x=$(awk -v o="$4" -v s="$6" -v w="$2" -v i="$i" 'BEGIN { printf "%d", o + (i + 0.5) * w / 8 * s / w }')
     y=$(awk -v o="$5" -v s="$7" -v h="$3" 'BEGIN { printf "%d", o + h / 6 * s / h }')
     got=$(pixel "$1" "$x" "$y")
     want=$(hex_rgb "#${patches[$i]}")
-    within4 "$got" "$want" || fail "$8: patch #${patches[$i]} shows as $got at $x,$y"
+    within4 "$got" "$want" || { PATCH_WRONG="patch #${patches[$i]} shows as $got at $x,$y"; return 1; }
   done
+}
+check_patches() { _patches_ok "$@" || fail "$8: $PATCH_WRONG"; }
+
+# The encoder refines a still picture over its next frames, later on a busy machine: the checks of
+# colours wait until the window shows them.
+_window_patches_ok() { # WINDOW W H NAME
+  picture_rect "$1" "$2" "$3"
+  prog_shot "$1" "$4" && _patches_ok "$PROG_ART/$4.png" "$2" "$3" "$PX" "$PY" "$PW" "$PH"
+}
+wait_for_patches() {
+  poll_for 60 _window_patches_ok "$@" || fail "$4: $PATCH_WRONG in the window after 60 s"
+}
+_window_centre_within4() { # WINDOW RGB NAME: the centre of the picture below the title bar
+  local ww wh
+  prog_shot "$1" "$3" || return 1
+  read -r ww wh <<< "$(window_size "$1")"
+  drawn=$(pixel "$PROG_ART/$3.png" $((ww / 2)) $((50 + (wh - 50) / 2)))
+  within4 "$drawn" "$2"
 }
 
 _new_png() { [ "$(ls "$desktop"/*.png 2>/dev/null | wc -l)" -gt "$1" ]; }
@@ -106,34 +125,37 @@ session_with() {
 partner_display "$flat"
 session_with b "$flat" controller-picture-flat
 poll_for 10 window_maximised "$view" || fail "the controller window is not maximised"
-# The encoder refines a still picture over its next frames.
-sleep 3
-prog_shot "$view" controller-picture-flat
-read -r ww wh <<< "$(window_size "$view")"
-drawn=$(pixel "$PROG_ART/controller-picture-flat.png" $((ww / 2)) $((50 + (wh - 50) / 2)))
-within4 "$drawn" "$(hex_rgb "$flat")" || fail "the flat screen shows as $drawn"
-# The encoder refines a still picture over its next frames, later on a busy machine: a flat
-# screen's screenshot is one colour once the picture has settled.
+poll_for 60 _window_centre_within4 "$view" "$(hex_rgb "$flat")" controller-picture-flat ||
+  fail "the flat screen shows as $drawn after 60 s"
+# The encoder refines a still picture over its next frames, later on a busy machine: once it has
+# settled, the flat screen's screenshot is one colour, and the window's picture (read right after
+# it) the same colour throughout, bars aside.
+_window_flat_colour() {
+  picture_rect "$view" 1920 1080
+  prog_shot "$view" controller-picture-flat
+  local png=$PROG_ART/controller-picture-flat.png
+  picture_colours=$(convert "$png" -crop "${PW}x$PH+$PX+$PY" +repage -format '%k' info:)
+  drawn=$(pixel "$png" $((PX + PW / 2)) $((PY + PH / 2)))
+}
 for try in $(seq 15); do
   shotfile=$(screenshot "$view")
-  [ "$(identify -format '%k' "$shotfile")" = 1 ] && break
+  shot=$(pixel "$shotfile" 960 540)
+  _window_flat_colour
+  [ "$(identify -format '%k' "$shotfile")" = 1 ] && [ "$picture_colours" = 1 ] && [ "$shot" = "$drawn" ] && break
 done
 size=$(stat -c %s "$shotfile")
 [ "$size" -lt 1000000 ] || fail "the screenshot of a flat screen takes $size bytes"
 [ "$(identify -format '%k' "$shotfile")" = 1 ] || fail "the screenshot of a flat screen has $(identify -format '%k' "$shotfile") colours after $try tries"
-shot=$(pixel "$shotfile" 960 540)
-[ "$shot" = "$drawn" ] || fail "the screenshot shows $shot where the window shows $drawn"
-# The window's picture is that one colour throughout, bars aside.
-picture_rect "$view" 1920 1080
-picture_colours=$(convert "$PROG_ART/controller-picture-flat.png" -crop "${PW}x$PH+$PX+$PY" +repage -format '%k' info:)
-[ "$picture_colours" = 1 ] || fail "the window's picture of a flat screen has $picture_colours colours"
+[ "$picture_colours" = 1 ] || fail "the window's picture of a flat screen has $picture_colours colours after $try tries"
+[ "$shot" = "$drawn" ] || fail "the screenshot shows $shot where the window shows $drawn after $try tries"
+within4 "$shot" "$(hex_rgb "$flat")" || fail "the screenshot shows $shot, the partner's screen $(hex_rgb "$flat")"
 cp "$shotfile" "$PROG_ART/controller-picture-flat-screenshot.png"
 
 screen_image 1920 1080 "$PROG_WORK/screen-16x9.png"
 DISPLAY=$PARTNER_DISPLAY display -window root "$PROG_WORK/screen-16x9.png" &
 _prog_pids+=($!)
 wait_for_colour "$view" "#202020" 15 "$PROG_ART/controller-picture-16x9-first.png"
-sleep 3
+wait_for_patches "$view" 1920 1080 controller-picture-16x9
 check_shape "$view" 1920 1080 controller-picture-16x9
 shotfile=$(screenshot "$view")
 [ "$(identify -format '%wx%h' "$shotfile")" = 1920x1080 ] || fail "the screenshot is not the partner's size"
@@ -150,7 +172,7 @@ DISPLAY=$PARTNER_DISPLAY display -window root "$PROG_WORK/screen-5x4.png" &
 _prog_pids+=($!)
 sleep 1
 session_with b2 "#202020" controller-picture-5x4-first
-sleep 3
+wait_for_patches "$view" 1280 1024 controller-picture-5x4
 check_shape "$view" 1280 1024 controller-picture-5x4
 
 prog_wait_log_count app 'Remote screen drawn without OpenGL: the X server offers no direct rendering' 1 5
