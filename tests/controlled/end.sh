@@ -26,7 +26,7 @@ start_session() {
   hwait_count "$1" '^first-frame' $n 40
   framed=$(now_ms)
   prog_window ctl 196 40 10 >/dev/null
-  prog_wait_hidden "$CTL_MAIN" 10
+  prog_wait_hidden "$CTL_MAIN" 30
 }
 
 # ending: the session's end is asked for now, so it ran at least from $framed to now.

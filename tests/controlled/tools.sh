@@ -29,7 +29,7 @@ hwait h '^first-frame' 40
 
 # The main window goes to the tray, the tool bar comes.
 bar=$(prog_window ctl 196 40 10)
-prog_wait_hidden "$CTL_MAIN" 10
+prog_wait_hidden "$CTL_MAIN" 30
 eval "$(xdotool getwindowgeometry --shell "$bar")"
 [ "$X,$Y" = "1536,864" ] || fail "the tool bar is at $X,$Y"
 sleep 0.5

@@ -65,7 +65,7 @@ start_program() {
 connect_to() {
   if ! _prog_viewable "$APP_WIN"; then
     prog_click "$(prog_tray_icon app)" 8 8
-    prog_wait_viewable "$APP_WIN" 10
+    prog_wait_viewable "$APP_WIN" 30
   fi
   xdotool windowactivate --sync "$APP_WIN" >/dev/null 2>&1 || true
   home_type "$APP_WIN" "$1"

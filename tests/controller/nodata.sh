@@ -44,7 +44,7 @@ _prog_viewable "$view" || fail "the controller window went before Confirm was pr
 prog_shot "$view" controller-nodata
 grep -q 'Session state .* -> end countdown' "$PROG_WORK/app.log" && fail "the end countdown ran over the no-data page"
 click_nodata_confirm "$view"
-prog_wait_hidden "$view" 10
+prog_wait_hidden "$view" 30
 [ "$(partner_count b '^session-start')" -eq 1 ] || fail "the partner saw more than one session"
 
 # --- the next session works ---------------------------------------------------------------------

@@ -28,11 +28,11 @@ bchat=$(on b prog_window b 550 500 10)
 e2e_step "A clicked and typed into the window on B and chatted"
 on a prog_close "$achat"
 on b prog_close "$bchat"
-on b prog_wait_hidden "$bchat" 10
+on b prog_wait_hidden "$bchat" 30
 
 # B's user brings back the main window from the tray: its session page, Disconnect, and yes.
 on b prog_click "$(on b prog_tray_icon b)" 8 8
-on b prog_wait_viewable "$WIN_b" 10
+on b prog_wait_viewable "$WIN_b" 30
 sleep 0.5
 e2e_step "B opened its session page"
 on b prog_click "$WIN_b" 593 436

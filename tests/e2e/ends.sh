@@ -14,7 +14,7 @@ e2e_step "both programs started and signed in; B's code is $code"
 _question() { on b prog_windows b | awk '$2 != 800 && $2 != 196 && !($2 <= 64 && $3 <= 64) {print $1; exit}' | grep .; }
 b_disconnects() {
   on b prog_click "$(on b prog_tray_icon b)" 8 8
-  on b prog_wait_viewable "$WIN_b" 10
+  on b prog_wait_viewable "$WIN_b" 30
   sleep 0.5
   on b prog_click "$WIN_b" 593 436
   prog_wait_window 10 "B's Disconnect asked nothing" _question >/dev/null

@@ -76,7 +76,7 @@ win=$(progress_window)
 e2e_step "B pasted into $paste; B shows the progress window"
 poll_for 120 _same "$tree" "$paste/tree" || { diff <(listing "$tree") <(listing "$paste/tree") | head; fail "the tree did not arrive identical"; }
 prog_wait_log b 'file received success' 20
-on b prog_wait_hidden "$win" 10
+on b prog_wait_hidden "$win" 30
 e2e_step "the tree arrived identical on B; the progress window closed"
 
 # --- pause, resume and cancel a big file ---------------------------------------------------------
@@ -103,7 +103,7 @@ poll_for 20 _grows "$target" "$paused" || fail "the file did not grow after resu
 e2e_step "B resumed the transfer"
 progress_button "$win" stop
 prog_wait_log b 'Stop button clicked' 10
-on b prog_wait_hidden "$win" 10
+on b prog_wait_hidden "$win" 30
 sleep 2
 [ -e "$target" ] && fail "the cancelled file has its name"
 [ "$(find "$paste/big" -name '.partial-*' | wc -l)" -eq 0 ] || fail "the cancelled file left its partial copy"

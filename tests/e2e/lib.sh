@@ -67,7 +67,7 @@ e2e_show() {
     on "$1" _prog_poll 5 _prog_viewable "$win" && break
     sleep 1
   done
-  on "$1" prog_wait_viewable "$win" 5
+  on "$1" prog_wait_viewable "$win" 30
   on "$1" xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
 }
 

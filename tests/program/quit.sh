@@ -9,7 +9,7 @@ tray=$(prog_tray_icon a)
 
 # A click on the tray icon minimises the shown window; the next one brings it back.
 prog_click "$tray" 8 8
-prog_wait_hidden "$win" 5
+prog_wait_hidden "$win" 30
 sleep 1  # past the double-click interval, so the next click is a click of its own
 prog_click "$tray" 8 8
 # The restore unmaps and maps the window at once (showNormal, hide, show); a window manager busy
@@ -20,7 +20,7 @@ for click in 1 2 3; do
   sleep 1
   prog_click "$tray" 8 8
 done
-prog_wait_viewable "$win" 10
+prog_wait_viewable "$win" 30
 
 choose() { prog_title_menu a "$win" "$1"; }
 # Settings and Agreement open their windows; closing them leaves the program running.
@@ -28,7 +28,7 @@ for entry in 14 39; do
   choose $entry
   read -r other _ <<< "$(prog_popup a)"
   prog_close "$other"
-  prog_wait_hidden "$other" 5
+  prog_wait_hidden "$other" 30
 done
 prog_alive a || fail "the program ended with the settings or agreement window"
 

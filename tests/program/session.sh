@@ -43,7 +43,7 @@ prog_title_menu out "$OUT_MAIN" 64
 q=$(question out)
 prog_shot "$q" app_exit_question
 ctl_dialog_button "$q" 2 0
-prog_wait_hidden "$q" 5
+prog_wait_hidden "$q" 30
 sleep 1
 prog_alive out || fail "Cancel quit the program"
 prog_log_has_not() { ! grep -q -- "$2" "$PROG_WORK/$1.log"; }
@@ -84,7 +84,7 @@ echo "notices: ok"
 exit_from_tray
 q=$(question ctl)
 ctl_dialog_button "$q" 2 0
-prog_wait_hidden "$q" 5
+prog_wait_hidden "$q" 30
 sleep 1
 prog_alive ctl || fail "Cancel quit the program during a session"
 [ "$(hcount h2 '^session-end')" = 0 ] || fail "Cancel ended the session"

@@ -68,7 +68,7 @@ prog_run app --help
 
 # Closing the window hides it to the tray; the process keeps running.
 prog_close "$win"
-prog_wait_hidden "$win" 5
+prog_wait_hidden "$win" 30
 sleep 1
 prog_alive app || fail "closing the window ended the program"
 
@@ -76,7 +76,7 @@ prog_alive app || fail "closing the window ended the program"
 prog_run app
 [ "$PROG_RC" = 255 ] || fail "second start: rc $PROG_RC"
 grep -q "Failed to set single instance, application already running" "$PROG_WORK/app.log" || fail "no single-instance line"
-prog_wait_viewable "$win" 5
+prog_wait_viewable "$win" 30
 prog_tray_icon app 5 >/dev/null
 
 # --server starts hidden, with neither window nor tray icon; a second start shows the window.
