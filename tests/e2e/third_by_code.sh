@@ -6,11 +6,7 @@
 . "$RA_SOURCE_DIR/tests/e2e/lib.sh"
 CONTROLLER=a
 
-e2e_signaling
-e2e_pair
-e2e_sign_in a alice 1001
-e2e_sign_in b bob 1002
-home_wait_count signaling 'signed in as' 2 30
+e2e_signed_pair
 e2e_session
 e2e_step "A sees B's screen in a session by IP address"
 
