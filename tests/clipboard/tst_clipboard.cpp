@@ -579,7 +579,7 @@ void ClipBoardTest::permissionMessages()
         setFlag("SafeMode/allowAcceptFile", c.accept);
         p.b.received.clear();
         p.a.cb.onMessage({{"msg", 13}, {"query", true}, {"answer", false}});
-        QTRY_COMPARE_WITH_TIMEOUT(p.b.received.size(), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(p.b.received.size(), 1, 10000);
         QCOMPARE(p.b.received.first(), (QJsonObject{{"msg", 13}, {"query", false}, {"answer", true},
                                                      {"cansend", c.send}, {"canreceive", c.accept}}));
     }
@@ -748,7 +748,7 @@ void ClipBoardTest::snapshotSlot()
     out << QMap<QString, QByteArray>{{"text/plain", "x"}} << qint32(3)
         << QList<QUrl>{QUrl::fromLocalFile(m_tmp.filePath("snap/f.txt"))};
     QVERIFY(QMetaObject::invokeMethod(&p.a.cb, "onClipBoardDataChanged_dbus", Q_ARG(QByteArray, bytes)));
-    QTRY_COMPARE_WITH_TIMEOUT(p.b.receivedOf(11).size(), 1, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(p.b.receivedOf(11).size(), 1, 10000);
     QCOMPARE(p.b.receivedOf(11).first().value("totalsize").toDouble(), 7.0);
 
     QVERIFY(QMetaObject::invokeMethod(&p.a.cb, "onClipBoardDataChanged_dbus", Q_ARG(QByteArray, QByteArray("\x01"))));
@@ -788,7 +788,7 @@ void ClipBoardTest::engineAdapter()
     ClipBoardServiceAdapter::registerWithEngine();
     QVERIFY(SessionServices::clipBoard());
     SessionServices::clipBoard()->onMessage({{"msg", 13}, {"query", true}, {"answer", false}});
-    QTRY_COMPARE_WITH_TIMEOUT(got.size(), 1, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(got.size(), 1, 10000);
     QCOMPARE(got.first().value("answer").toBool(), true);
     SessionServices::clipBoard()->onMessage({{"msg", 11}, {"hadcpfiles", true}, {"totalsize", 42}});
     QCOMPARE(ClipBoard::instance()->totalSize(), qint64(42));

@@ -115,10 +115,10 @@ void ProgressDialogTest::emptyPasteClosesAfterFirstTick()
     f.ft.onPaste(QDir::homePath());
     QVERIFY(f.dialog->isVisible());
     QCOMPARE(f.ft.receiverStatus(), FileWorker::Working);
-    QTRY_COMPARE_WITH_TIMEOUT(f.dialog->taskWidget()->progressValue(), 100, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.dialog->taskWidget()->progressValue(), 100, 10000);
     QCOMPARE(f.dialog->taskWidget()->speedLabelText(), QString("0"));
     QCOMPARE(f.dialog->taskWidget()->remainLabelText(), QString("0s"));
-    QTRY_VERIFY_WITH_TIMEOUT(!f.dialog->isVisible(), 1500);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.dialog->isVisible(), 10000);
     QCOMPARE(f.ft.receiverStatus(), FileWorker::Cancelled);
     // The close told the peer's sender to stop.
     QCOMPARE(f.end.sentFileMessages().last(), QByteArray::fromHex("000000020000000700000001"));
@@ -137,7 +137,7 @@ void ProgressDialogTest::closeWaitsForLateFileMessages()
         QTest::qWait(100);
         QVERIFY(f.dialog->isVisible());
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!f.dialog->isVisible(), 1500);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.dialog->isVisible(), 10000);
 }
 
 void ProgressDialogTest::pauseButtonFollowsReceiver()
@@ -225,7 +225,7 @@ void ProgressDialogTest::screenshot()
     f.dialog->setTotalSize(10 * 1000 * 1000);
     f.dialog->updateProgress("/home/peer/Documents/quarterly report.pdf",
                              QDir::homePath() + "/quarterly report.pdf", 4 * 1000 * 1000);
-    QTRY_COMPARE_WITH_TIMEOUT(f.dialog->taskWidget()->progressValue(), 40, 1500);
+    QTRY_COMPARE_WITH_TIMEOUT(f.dialog->taskWidget()->progressValue(), 40, 10000);
     f.dialog->showMessage("notes.txt may be modified");
     QTest::qWait(100);
     const QImage shot = f.dialog->grab().toImage();

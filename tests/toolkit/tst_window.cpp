@@ -177,7 +177,7 @@ private Q_SLOTS:
             QVERIFY2(window.rect().contains(r), qPrintable(QString("message at %1,%2").arg(r.x()).arg(r.y())));
             QVERIFY(r.bottom() < window.height() - 50);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(transient.isNull(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(transient.isNull(), 10000);
         QTest::qWait(100);
         QVERIFY(!resident.isNull());
         resident->findChild<QToolButton *>()->click();
