@@ -9,8 +9,8 @@
 # Figures: CPU of each side over 30 s of a still screen with the partner connected (from /proc,
 # % of one core); screen colour change on B to the receiving side, p50/p90 of 30 switches (ours:
 # the harness's decoded pixel; ours, window, and VNC: a pixel poller on the controller's screen);
-# the controller's CPU per switch (ms, all its threads: decoding and drawing, on Mesa's software
-# OpenGL for ours); connect to the first frame, p50 of 10
+# the controller's CPU per switch (ms, all its threads: decoding and drawing; ours draws without
+# OpenGL on these X servers, which offer no direct rendering); connect to the first frame, p50 of 10
 # (ours: connect call to the first decoded frame; VNC: viewer start to the first paint on A);
 # input: pointer moves sent from A to the pointer on B, p50 of 40 (ours: the harness's move
 # message to the injected pointer; VNC: a pointer warp on A over the viewer to B's pointer).
