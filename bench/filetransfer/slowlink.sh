@@ -4,17 +4,22 @@
 #  - 20 MB at 400 ms round trip and 4 Mbit/s: seconds from paste to the copy on disk, against
 #    the seconds the link's rate needs for the bytes (the bound: 1.5 times that);
 #  - at 2 Mbit/s: the round trip of a small data-channel message (what a click waits for) while
-#    nothing else is sent, and while a paste runs (the bound: 1.5 times the first);
-#  - the sender's queue peak in each paste.
-# Needs root. Usage: bench/filetransfer/slowlink.sh [build dir] [MB]
+#    nothing else is sent, and while a paste runs (the bound: 1.5 times the first); the messages
+#    go one at a time, a quarter second apart, so they meet the paste at any point of its flow;
+#  - the sender's queue peak in each paste, and the packets the rate limit dropped.
+# Needs root. Usage: bench/filetransfer/slowlink.sh [build dir] [MB] [far|click|both]
 root=$(cd "$(dirname "$0")/../.." && pwd)
 mb=${2:-20}
+parts=${3:-both}
 bytes=$((mb * 1000 * 1000))
 . "$root/bench/lib.sh"
 work=$state
 . "$root/tests/harness/shaped-link.sh"
 
 peak() { sed -n 's/.*File queue peak: \([0-9]*\) bytes, bound \([0-9]*\) bytes.*/\1 (bound \2)/p' "$work/a.err" | tail -n 1; }
+drops() { tc -s -n "$RA_NETNS_SA" qdisc show dev "s${_shaped_h}a" | sed -n 's/.*dropped \([0-9]*\).*/\1/p' | head -n 1; }
+rtt() { sed -n "s/^rtt n=$pings median_us=\([0-9]*\) p99_us=\([0-9]*\).*/\\$1/p" "$work/a.log"; }
+pings=40
 ts() { grep -- "$2" "$work/$1.log" | sed -n "1s/.* t=\([0-9]*\)$/\1/p"; }
 
 head -c "$bytes" /dev/urandom > "$state/file.bin"
@@ -22,6 +27,7 @@ start_display B '#3366cc'
 shaped_link bench
 
 # --- 400 ms round trip, 4 Mbit/s ----------------------------------------------------------------
+if [ "$parts" != click ]; then
 shaped_delay 200; shaped_rate 4000
 mkdir -p "$state/paste1"
 peer b "$RA_NETNS_SB" "$DISPLAY_B" --listen --answer control --paste-into "$state/paste1" --timestamps --run-seconds 600
@@ -32,34 +38,43 @@ ms=$(( $(ts b '^paste-complete') - $(ts b '^paste folder=') ))
 cmp -s "$state/file.bin" "$state/paste1/file.bin" || fail "the pasted file differs"
 wait_for a.err 'File queue peak:' 20
 far_peak=$(peak)
+far_drops=$(drops)
 kill "$PID_a" "$PID_b"; wait "$PID_a" "$PID_b" 2>/dev/null || true
 link_ms=$((bytes * 8 / 4000))
+fi
 
 # --- 2 Mbit/s: a small message's round trip, alone and during a paste ---------------------------
+if [ "$parts" != far ]; then
 shaped_delay 0; shaped_rate 2000
 mkdir -p "$state/paste2"
 peer b "$RA_NETNS_SB" "$DISPLAY_B" --listen --answer control --echo --run-seconds 300
 wait_for b '^ready' 10
-peer a "$RA_NETNS_SA" "" --connect-ip "$RA_IP_SB" --ping 30 --send-after 2 --run-seconds 300
-wait_for a '^rtt n=30' 120
-alone=$(sed -n 's/^rtt n=30 median_us=\([0-9]*\).*/\1/p' "$work/a.log")
+peer a "$RA_NETNS_SA" "" --connect-ip "$RA_IP_SB" --ping $pings --ping-gap 250 --send-after 2 --run-seconds 300
+wait_for a "^rtt n=$pings" 120
+alone=$(rtt 1) alone99=$(rtt 2)
 kill "$PID_a" "$PID_b"; wait "$PID_a" "$PID_b" 2>/dev/null || true
 peer b "$RA_NETNS_SB" "$DISPLAY_B" --listen --answer control --echo --paste-into "$state/paste2" --run-seconds 300
 wait_for b '^ready' 10
-peer a "$RA_NETNS_SA" "" --connect-ip "$RA_IP_SB" --copy "$state/file.bin" --copy-after 3 --ping 30 --send-after 8 --run-seconds 300
-wait_for a '^rtt n=30' 200
-busy=$(sed -n 's/^rtt n=30 median_us=\([0-9]*\).*/\1/p' "$work/a.log")
+peer a "$RA_NETNS_SA" "" --connect-ip "$RA_IP_SB" --copy "$state/file.bin" --copy-after 3 --ping $pings --ping-gap 250 --send-after 8 --run-seconds 300
+wait_for a "^rtt n=$pings" 200
+busy=$(rtt 1) busy99=$(rtt 2)
 grep -q '^paste-complete' "$work/b.log" && echo "  (the paste ended before the last round trip: use more MB)"
 wait_for b "^paste-complete bytes=$bytes" 300
 wait_for a.err 'File queue peak:' 20
 slow_peak=$(peak)
+slow_drops=$(drops)
 kill "$PID_a" "$PID_b"; wait "$PID_a" "$PID_b" 2>/dev/null || true
+fi
 
 echo "$mb MB pasted over shaped links:"
+if [ "$parts" != click ]; then
 printf '  %-58s %8s ms   link rate alone: %s ms (ratio %s, bound 1.5)\n' "400 ms round trip, 4 Mbit/s: paste to copy on disk" \
   "$ms" "$link_ms" "$(awk -v a="$ms" -v b="$link_ms" 'BEGIN { printf "%.2f", a / b }')"
-printf '  %-58s %8s us\n' "2 Mbit/s: small message round trip, nothing else sent" "$alone"
-printf '  %-58s %8s us   (ratio %s, bound 1.5)\n' "2 Mbit/s: small message round trip during the paste" "$busy" \
-  "$(awk -v a="$busy" -v b="$alone" 'BEGIN { printf "%.2f", a / b }')"
-printf '  %-58s %s bytes\n' "sender's queue peak at 400 ms round trip" "$far_peak"
-printf '  %-58s %s bytes\n' "sender's queue peak at 2 Mbit/s" "$slow_peak"
+printf '  %-58s %s bytes, %s packets dropped by the rate limit\n' "sender's queue peak at 400 ms round trip" "$far_peak" "$far_drops"
+fi
+if [ "$parts" != far ]; then
+printf '  %-58s %8s us   (p99 %s us)\n' "2 Mbit/s: small message round trip, nothing else sent" "$alone" "$alone99"
+printf '  %-58s %8s us   (p99 %s us; ratio %s, bound 1.5)\n' "2 Mbit/s: small message round trip during the paste" "$busy" \
+  "$busy99" "$(awk -v a="$busy" -v b="$alone" 'BEGIN { printf "%.2f", a / b }')"
+printf '  %-58s %s bytes, %s packets dropped by the rate limit\n' "sender's queue peak at 2 Mbit/s" "$slow_peak" "$slow_drops"
+fi

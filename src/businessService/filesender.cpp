@@ -50,6 +50,8 @@ void FileSender::setStatus(Status status)
         std::unique_lock<std::mutex> lock(m_statusMutex);
         if (status == Working && (m_status == Cancelled || m_status == Stopped))
             resetFlow();
+        if (status == Working && m_status == Paused)
+            m_heldUntil = Clock::now();
         if (status == Cancelled) {
             unconfirmed.swap(m_unconfirmed);
             if (m_peak > 0)
@@ -76,6 +78,13 @@ void FileSender::resetFlow()
     m_answeredBytes = 0;
     m_window = kFirstWindow;
     m_lastDecay = Clock::now();
+    m_paceRate = m_linkRate = 0;
+    m_paceBytes = 0;
+    m_rising = true;
+    m_lateAnswers = 0;
+    m_queueGone = true;
+    m_roundStart = {};
+    m_roundRate = m_lastRoundRate = 0;
 }
 
 void FileSender::jobsDropped(const QList<QVariant>& jobs)
@@ -251,7 +260,7 @@ bool FileSender::waitForRoom(qint64 size)
             return false;
         if (m_status == Paused || !m_link->linkUp()) {
             m_statusChanged.wait(lock);
-            m_firstUnanswered = Clock::now();
+            m_firstUnanswered = m_heldUntil = Clock::now();
             continue;
         }
         if (m_peerSilent) {
@@ -260,8 +269,14 @@ bool FileSender::waitForRoom(qint64 size)
             m_statusChanged.wait(lock);
             continue;
         }
-        if (m_unansweredBytes == 0 || m_unansweredBytes + quint64(size) <= m_window)
-            return true;
+        if (m_unansweredBytes == 0 || m_unansweredBytes + quint64(size) <= m_window) {
+            // Due by the pace as it is now: an answer that changes it wakes this wait.
+            const Clock::time_point due = nextDue();
+            if (Clock::now() >= due)
+                return true;
+            m_statusChanged.wait_until(lock, due);
+            continue;
+        }
         if (m_peerAnswers) {
             m_statusChanged.wait(lock);
             continue;
@@ -341,11 +356,22 @@ void FileSender::noteSent(quint64 bytes)
         m_firstUnanswered = m_unanswered.front().sent;
     m_unansweredBytes += bytes;
     ++m_sentMessages;
+    // A little credit for a wake-up that came late, no more: a burst would fill the queue.
+    m_paceBase = std::max(nextDue(), Clock::now() - std::chrono::milliseconds(10));
+    m_paceBytes = bytes;
     const quint64 queued = m_peerSilent ? m_link->queuedBytes() : m_unansweredBytes;
     if (queued > m_peak) {
         m_peak = queued;
         m_peakBound = m_peerSilent ? kMaxQueued : std::max(m_window, bytes);
     }
+}
+
+FileSender::Clock::time_point FileSender::nextDue() const
+{
+    if (m_paceRate <= 0 || m_paceBytes == 0)
+        return Clock::time_point{};
+    const std::chrono::duration<double> spacing(double(m_paceBytes) / m_paceRate);
+    return m_paceBase + std::chrono::duration_cast<Clock::duration>(spacing);
 }
 
 QStringList FileSender::onAnswered()
@@ -365,7 +391,8 @@ QStringList FileSender::onAnswered()
     const Clock::time_point now = Clock::now();
     // The rate is measured over one stretch of sending only: a pause between files is no
     // measure of the link.
-    m_minRtt = std::min(m_minRtt, now - front.sent);
+    const Clock::duration rtt = now - front.sent;
+    m_minRtt = std::min(m_minRtt, rtt);
     m_rateSamples.emplace_back(now, m_answeredBytes);
     while (m_rateSamples.size() > 2 && now - m_rateSamples[1].first > std::chrono::seconds(1))
         m_rateSamples.pop_front();
@@ -376,19 +403,88 @@ QStringList FileSender::onAnswered()
         m_maxRate = std::max(rate, m_maxRate * std::pow(0.5, seconds(now - m_lastDecay) / 2.0));
         m_lastDecay = now;
     }
-    if (m_unanswered.empty())
+    // An answer held by a pause or a link stop shows nothing of the link.
+    if (front.sent >= m_heldUntil)
+        pace(now, rtt);
+    if (m_unanswered.empty()) {
         m_rateSamples.clear();
-    const double rtt = seconds(m_minRtt);
+        m_lateAnswers = 0;
+        m_roundStart = {};
+        m_roundRate = m_lastRoundRate = 0;
+    }
+    const double minRtt = seconds(m_minRtt);
     const quint64 chunk = quint64(chunkSize()) + 16;
     // A little over one round trip: more only fills the slowest link's queue, which then drops,
-    // and the transport behind the channel backs off; a click waits behind all of it.
-    const double wanted = 1.25 * m_maxRate * rtt + 2.0 * double(chunk);
+    // and the transport behind the channel backs off; a click waits behind all of it. While the
+    // rate still grows, one round trip more lets it double each round.
+    const double windowRate = m_rising && m_roundRate > 0 ? 2.0 * m_roundRate : 1.25 * m_maxRate;
+    const double wanted = windowRate * minRtt + 2.0 * double(chunk);
     m_window = quint64(std::clamp(wanted, double(4 * chunk), double(kMaxQueued)));
     while (!m_unconfirmed.empty() && m_unconfirmed.front().first <= m_answeredMessages) {
         delivered << m_unconfirmed.front().second;
         m_unconfirmed.pop_front();
     }
     return delivered;
+}
+
+void FileSender::pace(Clock::time_point now, Clock::duration rtt)
+{
+    using namespace std::chrono_literals;
+    if (m_roundStart == Clock::time_point{}) {
+        m_roundStart = now;
+        m_roundBytes = m_answeredBytes;
+    } else if (now - m_roundStart >= std::max<Clock::duration>(m_minRtt, 50ms)) {
+        m_lastRoundRate = m_roundRate;
+        m_roundRate = double(m_answeredBytes - m_roundBytes) / seconds(now - m_roundStart);
+        m_roundStart = now;
+        m_roundBytes = m_answeredBytes;
+    }
+    const bool growing = m_lastRoundRate <= 0 || m_roundRate > 1.25 * m_lastRoundRate;
+    const Clock::duration margin = std::max<Clock::duration>(10ms, m_minRtt / 8);
+    // Behind a queue the answers keep coming, one chunk's time apart; a gap shows a stall.
+    const double chunkTime = m_maxRate > 0 ? double(chunkSize() + 16) / m_maxRate : 0;
+    const bool gap = seconds(now - m_lastAnswer) > std::max({0.1, seconds(m_minRtt) / 4, 4 * chunkTime});
+    m_lastAnswer = now;
+    if (rtt <= m_minRtt + margin) {
+        m_lateAnswers = 0;
+        m_queueGone = true;
+    } else {
+        if (m_lateAnswers == 0 || gap) {
+            m_lateAnswers = 0;
+            m_lateFrom = now;
+            m_lateBytes = m_answeredBytes;
+        }
+        ++m_lateAnswers;
+    }
+    // The queue left from before the pace went down takes a round trip to show it is going; one
+    // still growing after that shows the pace is still above the link.
+    const bool settled = m_queueGone || (now - m_slowedAt > 2 * m_minRtt + 250ms && rtt > m_rttAtSlow);
+    // A queue stands for a while; a stall of the peer or of this side passes sooner.
+    const double lateSpan = seconds(now - m_lateFrom);
+    const bool standing = m_lateAnswers >= 3 && lateSpan >= std::max(0.1, seconds(m_minRtt) / 2);
+    // While the rate still grows, the queue is the transport's own, still opening up.
+    if (standing && settled && !(m_rising && growing)) {
+        // Behind a queue the answers come at the rate of the slowest link. A stall taken for a
+        // queue measures less: the measure goes down by a quarter at most, the pace by half.
+        const double measured = double(m_answeredBytes - m_lateBytes) / lateSpan;
+        m_linkRate = std::max(measured, 0.75 * m_linkRate);
+        m_paceRate = std::max(kMinPace, kBelowQueue * std::max(m_linkRate, m_paceRate / 2));
+        qDebug() << "File pace:" << qint64(m_paceRate) << "bytes/s, below a queue passing" << qint64(measured)
+                 << "bytes/s";
+        m_rising = false;
+        m_queueGone = false;
+        m_slowedAt = m_creptAt = now;
+        m_rttAtSlow = rtt;
+        m_lateAnswers = 0;
+        return;
+    }
+    if (m_rising) {
+        m_paceRate = std::max(m_paceRate, 2.0 * std::max(m_maxRate, m_roundRate));
+        return;
+    }
+    if (m_queueGone)
+        m_paceRate = std::min(m_paceRate * std::pow(kCreep, seconds(now - m_creptAt)), 2.0 * m_maxRate);
+    m_creptAt = now;
 }
 
 void FileSender::onMessage(QByteArray&& message)

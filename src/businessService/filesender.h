@@ -17,8 +17,12 @@
 // Flow: a receiver that writes a chunk or takes an outcome answers with a Heartbeat, so the
 // sender knows what has arrived. It keeps no more unanswered bytes than a little over a round
 // trip at the rate they are answered (at most kMaxQueued), and cuts chunks to a few tens of
-// milliseconds of that rate, so a slow link's queue stays short and a click does not wait
-// behind a file. A receiver that never answers chunks is fed by the file channel's own queue,
+// milliseconds of that rate. Within that bound it paces its chunks. Answers that keep coming
+// later than the quickest round trip show a queue standing at the slowest link; they come at that
+// link's rate, and the sender goes to kBelowQueue of it, so the queue empties and a click passes
+// at once. While answers come quickly it creeps up by kCreep a second, and before the first queue
+// it goes at twice the answered rate (a queue while that rate still grows is the transport's own,
+// still opening up). A receiver that never answers chunks is fed by the file channel's own queue,
 // kept under kMaxQueued.
 class FileSender : public FileWorker {
     Q_OBJECT
@@ -42,10 +46,15 @@ public:
 
     static constexpr int kAnswerWaitMs = 3000;
     static constexpr quint64 kMaxQueued = 1024 * 1024;
-    // Until the receiver's answers show the link: four whole chunks.
-    static constexpr quint64 kFirstWindow = 4 * (51200 + 16);
+    // Until the receiver's answers show the link: four chunks.
+    static constexpr qint64 kFirstChunk = 16384;
+    static constexpr quint64 kFirstWindow = 4 * (kFirstChunk + 16);
     static constexpr qint64 kMinChunk = 4096;
-    static constexpr qint64 kFirstChunk = 51200;
+    // The share of the answered rate the sender keeps to once a queue showed, and how fast it
+    // creeps up from there (per second).
+    static constexpr double kBelowQueue = 0.85;
+    static constexpr double kCreep = 1.1;
+    static constexpr double kMinPace = 4096;
     // A receiver that has answered no chunk after this long while chunks wait is taken for one
     // that does not answer chunks at all.
     static constexpr int kNoAnswersMs = 10000;
@@ -71,6 +80,9 @@ private:
     // The next chunk's size; status mutex held.
     qint64 chunkSize() const;
     void resetFlow();  // status mutex held
+    // Status mutex held: the pace after an answer that took rtt.
+    void pace(Clock::time_point now, Clock::duration rtt);
+    Clock::time_point nextDue() const;  // status mutex held
     // A chunk or outcome went: it waits for the receiver's word.
     void noteSent(quint64 bytes);
     // Status mutex held: one chunk or outcome taken by the receiver; returns the files now whole.
@@ -101,6 +113,26 @@ private:
     std::deque<std::pair<Clock::time_point, quint64>> m_rateSamples;
     quint64 m_answeredBytes = 0;
     quint64 m_window = kFirstWindow;
+    double m_paceRate = 0;           // bytes per second; 0: not paced yet
+    bool m_rising = true;            // no queue seen yet: the pace doubles with the answered rate
+    int m_lateAnswers = 0;           // answers in a row that came late enough to show a queue
+    Clock::time_point m_lateFrom{};  // the first of them came then,
+    quint64 m_lateBytes = 0;         // with this many bytes answered
+    double m_linkRate = 0;           // what the last standing queue passed
+    Clock::time_point m_slowedAt{};  // the last time the pace went below a queue,
+    Clock::duration m_rttAtSlow{};   // the round trip then
+    bool m_queueGone = true;         // an answer came quickly since then
+    Clock::time_point m_creptAt{};
+    // Rounds of about one round trip: the rate answered in the last two, to tell a transport that
+    // is still opening up (its rate grows) from a link that is full.
+    Clock::time_point m_roundStart{};
+    quint64 m_roundBytes = 0;
+    double m_roundRate = 0;
+    double m_lastRoundRate = 0;
+    Clock::time_point m_paceBase{};  // when the last message was due,
+    quint64 m_paceBytes = 0;         // and its size: the next is due that long after at the pace
+    Clock::time_point m_lastAnswer{};
+    Clock::time_point m_heldUntil{};  // answers to what went before were held by a pause
     quint64 m_peak = 0;
     quint64 m_peakBound = 0;
     // Files sent whole, waiting for the receiver to take their outcome: message count needed.

@@ -104,22 +104,23 @@ void FileProtocolTest::goldenMessages()
     }
 }
 
-// The sender's part of the conversation with a scripted peer: chunk sizes, the empty file's
-// null chunk and the closing result.
+// The sender's part of the conversation with a scripted peer that takes each message and says
+// so: chunk sizes (any up to 51200; the first ones before the link is known are kFirstChunk),
+// the empty file's null chunk and the closing result.
 void FileProtocolTest::senderStreamsChunks()
 {
     QTemporaryDir dir;
     struct Case {
         QString name;
         QByteArray content;
-        QList<int> chunks;
     };
     const QList<Case> cases = {
-        {"empty", {}, {-1}},
-        {"abc", "abc", {3}},
-        {"two-exact", QByteArray(102400, 'x'), {51200, 51200}},
-        {"three", QByteArray(102401, 'y'), {51200, 51200, 1}},
+        {"empty", {}},
+        {"abc", "abc"},
+        {"two-exact", QByteArray(102400, 'x')},
+        {"three", QByteArray(102401, 'y')},
     };
+    const QByteArray outcome = hex("00000002 00000004 00000000 00000004");
     FileTransfer ft;
     MemoryChannelEnd end;
     end.holdDelivery = true;
@@ -138,23 +139,39 @@ void FileProtocolTest::senderStreamsChunks()
         QTRY_COMPARE(end.sentFileMessages().size(), 1);
         QByteArray yes = answer(true);
         ft.onMessage(yes);
-        QTRY_COMPARE(end.sentFileMessages().size(), c.chunks.size() + 2);
-        const QList<QByteArray> sent = end.sentFileMessages();
-        for (int i = 0; i < c.chunks.size(); ++i) {
-            const QByteArray& m = sent.at(i + 1);
+        int answered = 0;
+        QList<QByteArray> sent;
+        QElapsedTimer waited;
+        waited.start();
+        while ((sent.isEmpty() || sent.last() != outcome) && waited.elapsed() < 20000) {
+            QTest::qWait(5);
+            sent = end.sentFileMessages();
+            for (; answered < sent.size() - 1; ++answered) {
+                QByteArray taken = fileMessage(Heartbeat, 1);
+                ft.onMessage(taken);
+            }
+        }
+        QCOMPARE(sent.last(), outcome);
+        qint64 total = 0;
+        for (int i = 1; i < sent.size() - 1; ++i) {
+            const QByteArray& m = sent.at(i);
             QCOMPARE(m.left(12), hex("00000002 00000003 00000000"));
             QDataStream in(m.mid(12));
             quint32 count = 0;
             in >> count;
-            QCOMPARE(qint64(qint32(count)), qint64(c.chunks.at(i)));
-            QCOMPARE(m.size(), 16 + qMax(0, c.chunks.at(i)));
+            const qint64 size = qint32(count);
+            if (c.content.isEmpty()) {
+                QCOMPARE(size, -1);  // a null array
+                QCOMPARE(sent.size(), 3);
+            } else {
+                QVERIFY2(size > 0 && size <= 51200, qPrintable(QString::number(size)));
+                if (i == 1)
+                    QCOMPARE(size, qMin<qint64>(c.content.size(), FileSender::kFirstChunk));
+            }
+            QCOMPARE(m.size(), 16 + qMax<qint64>(0, size));
+            total += qMax<qint64>(0, size);
         }
-        QCOMPARE(sent.last(), hex("00000002 00000004 00000000 00000004"));
-        // The receiver takes each chunk and the outcome, and says so.
-        for (int i = 0; i < c.chunks.size() + 1; ++i) {
-            QByteArray taken = fileMessage(Heartbeat, 1);
-            ft.onMessage(taken);
-        }
+        QCOMPARE(total, qint64(c.content.size()));
     }
 }
 

@@ -233,6 +233,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption answerDelay("answer-delay", "Listen side: seconds to wait before answering.", "seconds", "0");
     const QCommandLineOption echo("echo", "Listen side: send every received chat text back.");
     const QCommandLineOption ping("ping", "Controller: send this many chat messages, each after the echo of the last, and print the round trips.", "n");
+    const QCommandLineOption pingGap("ping-gap", "Controller: wait this many milliseconds after each echo before the next chat message, so the round trips spread over time.", "ms", "0");
     const QCommandLineOption fileBytes("send-file-bytes", "Controller: send this many bytes as 16 KiB file-channel messages.", "bytes");
     const QCommandLineOption expectFileBytes("expect-file-bytes", "Count file-channel bytes and report when this many arrived.", "bytes");
     const QCommandLineOption sendAfter("send-after", "Seconds after the session is up to send the raw bytes and the chat.", "seconds", "0");
@@ -262,7 +263,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption forgeAnswer("forge-answer", "With --connect-ip: sign in to the partner but, instead of a request, send it an unasked answer with this \"ack\".", "ack");
     parser.addOptions({listen, answerOpt, connectIp, viewOpt, chat, mouse, key, sendJson, saveFrame,
                        endOpt, endAfter, sessions, quitAfterEnd, runSeconds, earlySetup, answerDelay, echo,
-                       ping, fileBytes, expectFileBytes, sendAfter, signalingOpt, connectCode, timestamps, copyAfter,
+                       ping, pingGap, fileBytes, expectFileBytes, sendAfter, signalingOpt, connectCode, timestamps, copyAfter,
                        copy, pasteInto, commands, inject, forgeAnswer, watchPixelOpt, reportFrames, forgeFile, nulNameJob, noVideo});
     parser.process(app);
     HarnessWindow::setTimestamps(parser.isSet(timestamps));
@@ -369,7 +370,10 @@ int main(int argc, char *argv[])
             return;
         roundTrips << pingClock.nsecsElapsed() / 1000;
         if (++pingsDone < pings) {
-            sendPing();
+            if (const int gap = parser.value(pingGap).toInt(); gap > 0)
+                QTimer::singleShot(gap, &proxy, sendPing);
+            else
+                sendPing();
             return;
         }
         std::sort(roundTrips.begin(), roundTrips.end());
