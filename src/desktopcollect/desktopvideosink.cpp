@@ -35,8 +35,9 @@ void DesktopVideoSink::OnFrame(const webrtc::VideoFrame &frame)
         if (queued)
             return;
     }
-    // Dropped with the object if it is deleted first.
-    QMetaObject::invokeMethod(this, &DesktopVideoSink::deliver, Qt::QueuedConnection);
+    // Dropped with the object if it is deleted first. By name: a member-pointer call's slot
+    // object would be made here and freed on either thread, unseen by ThreadSanitizer.
+    QMetaObject::invokeMethod(this, "deliver", Qt::QueuedConnection);
 }
 
 void DesktopVideoSink::deliver()

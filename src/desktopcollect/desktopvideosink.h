@@ -32,7 +32,7 @@ Q_SIGNALS:
     void sinkframe(I420BufferRef pBuffer);
 
 private:
-    void deliver();
+    Q_INVOKABLE void deliver();
 
     rtc::scoped_refptr<webrtc::VideoTrackInterface> m_track;
     std::mutex m_mutex;

@@ -45,29 +45,38 @@ void runWakeUpHandler()
         handler();
 }
 
+// The GUI thread's end of a wake-up, called by name: a queued functor's slot object would be
+// made on the posting WebRTC thread and freed on either, through a count inside QtCore that
+// ThreadSanitizer cannot see.
+class WakeUpReceiver final : public QObject
+{
+    Q_OBJECT
+public:
+    std::atomic<bool> pending{false};
+
+    Q_INVOKABLE void wakeUp()
+    {
+        pending.store(false);
+        runWakeUpHandler();
+    }
+};
+
 // The GUI thread's socket server: it never waits for sockets (the signaling thread owns none),
 // and every post to the queue also asks the Qt event loop, through one queued call at a time, to
-// run what is due.
+// run what is due. Made on the GUI thread.
 class QtWakeUpSocketServer final : public rtc::NullSocketServer
 {
 public:
     void WakeUp() override
     {
         rtc::NullSocketServer::WakeUp();
-        QCoreApplication *app = QCoreApplication::instance();
-        if (!app || m_wakeUpPending.exchange(true))
+        if (!QCoreApplication::instance() || m_receiver.pending.exchange(true))
             return;
-        QMetaObject::invokeMethod(
-            app,
-            [this] {
-                m_wakeUpPending.store(false);
-                runWakeUpHandler();
-            },
-            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&m_receiver, "wakeUp", Qt::QueuedConnection);
     }
 
 private:
-    std::atomic<bool> m_wakeUpPending{false};
+    WakeUpReceiver m_receiver;
 };
 
 // Encoders take their thread count from the processors the machine has, but this process may
@@ -496,3 +505,5 @@ createDataChannel(webrtc::PeerConnectionInterface *pc, const std::string &label,
 }
 
 } // namespace webrtcadapter
+
+#include "webrtcadapter.moc"

@@ -99,6 +99,11 @@ void SignalingService::initSocketThread()
     connect(socket, &QWebSocket::sslErrors, this, &SignalingService::onSslErrors, Qt::QueuedConnection);
     connect(socket, &QWebSocket::textFrameReceived, this, &SignalingService::onTextFrameReceived,
             Qt::QueuedConnection);
+    // One connection for every send rather than a functor posted per text: that functor would be
+    // made on this thread and freed on either, through a count inside QtCore that
+    // ThreadSanitizer cannot see.
+    connect(this, &SignalingService::textForSocket, socket,
+            [socket](const QString& text) { socket->sendTextMessage(text); }, Qt::QueuedConnection);
     worker->start(QThread::InheritPriority);
     connect(&m_tokenTimer, &QTimer::timeout, this, &SignalingService::updateToken);
     connect(&m_heartbeatTimer, &QTimer::timeout, this, &SignalingService::heartBeat);
@@ -123,8 +128,7 @@ bool SignalingService::isConnected() const
 
 void SignalingService::sendTextMessage(const QString& text)
 {
-    QWebSocket* socket = m_socket.get();
-    QMetaObject::invokeMethod(socket, [socket, text] { socket->sendTextMessage(text); }, Qt::QueuedConnection);
+    Q_EMIT textForSocket(text);
 }
 
 void SignalingService::destroy()

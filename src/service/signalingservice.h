@@ -72,6 +72,8 @@ Q_SIGNALS:
     bool exchangeDataArrived(signaling::ExchangeData data);
     bool exchangeResponseDataArrived(signaling::ErrorCode code, signaling::ExchangeResponseData data);
     void disconnectedFromServer();
+    // A text for the socket's thread (connected there in initSocketThread).
+    void textForSocket(const QString& text);
 
 private Q_SLOTS:
     bool updateToken();
