@@ -18,9 +18,9 @@ if(RA_SANITIZE)
 endif()
 
 # ThreadSanitizer over everything the project compiles; scripts/test.sh --tsan builds with it in
-# a directory of its own. The prebuilt WebRTC library and Qt are not instrumented: Qt's mutexes
-# tell the sanitizer about themselves, its wait conditions and event queue do not (see
-# scripts/sanitizer/tsan.supp).
+# a directory of its own. The prebuilt WebRTC library, Qt and the system libraries are not
+# instrumented: what they synchronise inside (Qt's futex-based mutexes, wait conditions and event
+# queue among it) the sanitizer cannot see (see scripts/sanitizer/tsan.supp).
 option(RA_TSAN "Build with ThreadSanitizer" OFF)
 if(RA_TSAN)
   if(RA_SANITIZE)

@@ -18,7 +18,7 @@ fi
 if [ "$tsan" = 1 ]; then
   build=${BUILD_DIR:-$root/build-tsan}
   # A report fails the process that made it; the suppressions name only what the sanitizer
-  # cannot see through (the uninstrumented WebRTC library and Qt's own synchronisation).
+  # cannot see through (the uninstrumented WebRTC library, Qt and the system libraries).
   export TSAN_OPTIONS="exitcode=88:halt_on_error=0:report_signal_unsafe=0:second_deadlock_stack=1:suppressions=$root/scripts/sanitizer/tsan.supp:${TSAN_OPTIONS:-}"
   export RA_TSAN=1
 elif [ "$sanitize" = 1 ]; then

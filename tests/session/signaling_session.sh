@@ -44,7 +44,10 @@ echo "session by code: ok"
 # A third computer asks for the same code during the session: answered busy.
 peer c "$RA_NETNS_A" "" --signaling 3001 --connect-code "$code" --run-seconds 20
 wait_for c '^error The computer is in remote session, please try later' 15
-[ "$(count b '^request ')" -eq 1 ] || fail "the busy partner handed the third request on"
+# Only c's request counts: on a slow run the controller's second session may have begun.
+code_c=$(sed -n 's/^signed-in code=\([0-9]\{10\}\)$/\1/p' "$work/c.log" | head -n1)
+[ -n "$code_c" ] || fail "the third computer did not sign in"
+grep -q "^request peer=$code_c " "$work/b.log" && fail "the busy partner handed the third request on"
 echo "busy partner: ok"
 
 wait_for a 'session-end flag=NormalExit' 20
