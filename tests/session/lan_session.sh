@@ -25,6 +25,8 @@ near() { [ $(($1 - $2)) -le 30 ] && [ $(($2 - $1)) -le 30 ]; }
 near "$r" 0x33 && near "$g" 0x66 && near "$b" 0xcc || fail "frame colour $rgb is not #3366cc"
 wait_for a 'exit' 40
 [ "$(count a 'first-frame 1920x1080')" -eq 2 ] || fail "the second session did not show a frame"
+# The controlled side may see the second close after the controller has gone.
+wait_count b 'session-end flag=NormalExit' 2 15
 [ "$(count b 'session-end flag=NormalExit')" -eq 2 ] || fail "controlled side did not end twice"
 echo "accepted sessions: ok"
 
