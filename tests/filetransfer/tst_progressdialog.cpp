@@ -226,6 +226,8 @@ void ProgressDialogTest::screenshot()
     f.dialog->updateProgress("/home/peer/Documents/quarterly report.pdf",
                              QDir::homePath() + "/quarterly report.pdf", 4 * 1000 * 1000);
     QTRY_COMPARE_WITH_TIMEOUT(f.dialog->taskWidget()->progressValue(), 40, 10000);
+    // Read in the tick that showed the progress: the next one, with no new bytes, shows 0.
+    const QString speed = f.dialog->taskWidget()->speedLabelText();
     f.dialog->showMessage("notes.txt may be modified");
     QTest::qWait(100);
     const QImage shot = f.dialog->grab().toImage();
@@ -238,7 +240,7 @@ void ProgressDialogTest::screenshot()
         for (int x = 0; x < shot.width(); x += 4)
             colours.insert(shot.pixel(x, y));
     QVERIFY2(colours.size() > 20, "the window looks blank");
-    QVERIFY(f.dialog->taskWidget()->speedLabelText().endsWith("B/s"));
+    QVERIFY2(speed.endsWith("B/s"), qPrintable(speed));
 
     // Under the pointer the row offers pause and stop instead of speed and time left.
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
