@@ -26,13 +26,15 @@ port=$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$work/server.log" | head -n
 peer_env=(RA_SIGNALING_HOST="$RA_IP_B" RA_SIGNALING_PORT="$port" RA_SIGNALING_CA_FILE="$pki/ca.pem")
 
 start_display B '#cc6633'
-peer b "$RA_NETNS_B" "$DISPLAY_B" --listen --answer control --signaling 2001 --chat "hello from b" --run-seconds 120
+peer b "$RA_NETNS_B" "$DISPLAY_B" --listen --answer control --signaling 2001 --chat "hello from b" --run-seconds 180
 wait_for b '^signed-in code=[0-9]\{10\}$' 20
 code=$(sed -n 's/^signed-in code=\([0-9]\{10\}\)$/\1/p' "$work/b.log" | head -n1)
 echo "controlled side signed in as $code"
 
+# Each session lasts 20 s: the third computer below must find the first one still up even when
+# it starts slowly (a sanitizer build).
 peer a "$RA_NETNS_A" "" --signaling 1001 --connect-code "$code" --save-frame "$work/frame.png" \
-  --chat "hello from a" --key --end close --end-after 4 --sessions 2 --quit-after-end --run-seconds 100
+  --chat "hello from a" --key --end close --end-after 20 --sessions 2 --quit-after-end --run-seconds 140
 wait_for a '^signed-in code=[0-9]\{10\}$' 20
 wait_for b '^request .*bySignaling=true' 20
 wait_for a '^first-frame 1920x1080' 60
@@ -50,9 +52,9 @@ code_c=$(sed -n 's/^signed-in code=\([0-9]\{10\}\)$/\1/p' "$work/c.log" | head -
 grep -q "^request peer=$code_c " "$work/b.log" && fail "the busy partner handed the third request on"
 echo "busy partner: ok"
 
-wait_for a 'session-end flag=NormalExit' 20
+wait_for a 'session-end flag=NormalExit' 30
 wait_for b 'session-end' 15
-wait_for a 'exit' 40
+wait_for a 'exit' 90
 [ "$(count a 'first-frame 1920x1080')" -eq 2 ] || fail "the second session by code did not show a frame"
 [ "$(count a 'session-end flag=NormalExit')" -eq 2 ] || fail "the controller did not close both sessions"
 # The service hands the partner a close request as a disconnect handshake ("msg" 6).
