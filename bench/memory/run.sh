@@ -7,10 +7,22 @@
 # Two real programs, each on its own desktop in its own network namespace (as the end-to-end
 # tests run them); A controls B's 1920x1080 screen in a maximised window, by IP address.
 # Needs root. Usage: bench/memory/run.sh [build dir]   (SESSIONS, CHANGES: counts; MEMORY_SMAPS=1
-# also keeps each program's smaps idle, at its peak and after each session, with the logs)
+# also keeps each program's smaps idle, at its peak and after each session, with the logs;
+# MEMORY_HEAPTRACK=1 runs both programs with heaptrack's recorder preloaded and keeps each one's
+# profile, heaptrack-a.gz and heaptrack-b.gz, with the logs: `heaptrack_print -p 1 -n 10 FILE`
+# names the allocations live at its peak. Its figures then include the recorder's own memory.)
 root=$(cd "$(dirname "$0")/../.." && pwd)
 . "$root/bench/program-lib.sh"
 export RA_E2E_PROGRAM=${RA_E2E_PROGRAM:-$RA_BUILD_DIR/src/remote-assistance}
+if [ "${MEMORY_HEAPTRACK:-0}" = 1 ]; then
+  recorder=$(dirname "$(command -v heaptrack)")/../lib/heaptrack
+  [ -f "$recorder/libheaptrack_preload.so" ] || { echo "bench: heaptrack's recorder is missing"; exit 1; }
+  # exec keeps the program's PID, which the test library finds its windows by.
+  printf '#!/bin/sh\nLD_PRELOAD=%s DUMP_HEAPTRACK_OUTPUT=%s.$$ exec %s "$@"\n' \
+    "$recorder/libheaptrack_preload.so" "$state/heaptrack-raw" "$RA_E2E_PROGRAM" > "$state/heaptracked"
+  chmod +x "$state/heaptracked"
+  RA_E2E_PROGRAM=$state/heaptracked
+fi
 . "$root/tests/e2e/lib.sh"
 set +eu
 CONTROLLER=a
@@ -109,6 +121,12 @@ sleep 62
 late_a=$(settled "$PID_a") late_b=$(settled "$PID_b")
 prog_stop a
 prog_stop b
+if [ "${MEMORY_HEAPTRACK:-0}" = 1 ]; then
+  for n in a b; do
+    eval "p=\$PID_$n"
+    "$recorder/libexec/heaptrack_interpret" < "$state/heaptrack-raw.$p" 2> /dev/null | gzip > "$state/heaptrack-$n.gz"
+  done
+fi
 
 # --- the baseline: x0vncserver on B's display, vncviewer full screen on A's -------------------------
 on b xsetroot -solid "$E2E_COLOUR_b"
@@ -154,5 +172,5 @@ printf '| after the last session, over idle (a minute later) | %+d (%+d) | %+d (
 keep=${BENCH_LOGS:-$RA_BUILD_DIR/bench-logs/memory}
 rm -rf "$keep"; mkdir -p "$keep"
 cp "$PROG_WORK"/*.log "$keep"/ 2>/dev/null || true
-cp "$state"/*.txt "$state"/*.log "$keep"/ 2>/dev/null || true
+cp "$state"/*.txt "$state"/*.log "$state"/*.gz "$keep"/ 2>/dev/null || true
 echo "logs in $keep"
