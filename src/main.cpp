@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <pthread.h>
 
 #include <X11/Xlib.h>
@@ -250,6 +251,10 @@ void traceGuiLateness(QObject *parent)
 
 int main(int argc, char *argv[])
 {
+    // Frame-sized blocks (pictures, codec buffers) always get mappings of their own, handed back
+    // when freed. The allocator would otherwise raise this bound to the largest block freed so far,
+    // put later frames in the threads' heaps and keep tens of megabytes there after a session.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
     holdEarlyLog();
     qDebug() << "Enter main, argc:" << argc;
     // Before any thread exists, so every later thread inherits it: a write to a closed socket
