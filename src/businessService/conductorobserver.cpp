@@ -195,6 +195,9 @@ void ConductorObserver::sendTextToPeer(const QString &peerId, const QByteArray &
     if (!m_pCurrentManager)
         return;
     m_strPeerId = peerId;
+    // Kept past the request's end, which clears the peer: its acceptance may still come.
+    if (m_pCurrentManager == m_pSignalingManager)
+        m_strAskedByCode = peerId;
     m_pCurrentManager->sendMessageToPeer(peerId, QString::fromUtf8(message));
 }
 
@@ -512,10 +515,35 @@ void ConductorObserver::routeMessageFromPeer(ConnectionManagerBase *source, cons
 {
     // Answers, set-up data and handshakes count only from the manager that carries the session.
     if (source != m_pCurrentManager) {
+        if (source == m_pSignalingManager && m_connectMode == ConnectMode::Idle && !m_strAskedByCode.isEmpty()
+            && peerId == m_strAskedByCode && isAcceptance(message)) {
+            answerLateAcceptance(peerId);
+            return;
+        }
         qWarning() << "Dropping a set-up message from a connection manager that is not in use";
         return;
     }
     onMessageFromPeer(peerId, message);
+}
+
+bool ConductorObserver::isAcceptance(const QByteArray &message)
+{
+    bool ok = false;
+    const QJsonObject object = parseObject(message, &ok);
+    return ok && object.value("msg").toInt(-1) == 0 && object.value("ack").toInt() == 4;
+}
+
+// The partner last asked by code accepted after this side withdrew the request (cancelled, or its
+// wait ran out): it has started a session that nobody joins unless it is told the session is closed.
+void ConductorObserver::answerLateAcceptance(const QString &peerId)
+{
+    qInfo() << "Late acceptance: telling the partner the session is closed";
+    m_strAskedByCode.clear();
+    const QJsonObject close{{"signal", 3}, {"data", QJsonObject{{"msg", 1}, {"ack", 0}, {"msgtype", 4}}}};
+    m_pSignalingManager->sendMessageToPeer(
+        peerId, QString::fromUtf8(QJsonDocument(close).toJson(QJsonDocument::Indented)));
+    // Sending made the partner the manager's peer again; it is nobody's partner now.
+    m_pSignalingManager->closeExit();
 }
 
 void ConductorObserver::sendEcho(const QString &peerId, QJsonObject message)

@@ -129,9 +129,13 @@ private:
     void resetFileTransfer(bool interrupted = false);
     void routeMessageFromPeer(ConnectionManagerBase *source, const QString &peerId,
                               const QByteArray &message);
+    static bool isAcceptance(const QByteArray &message);
+    void answerLateAcceptance(const QString &peerId);
 
     bool m_bLoopback = false;
     QString m_strPeerId;
+    // The code the last request by code went to.
+    QString m_strAskedByCode;
     ConnectMode m_connectMode = ConnectMode::Idle;
     QQueue<QString *> m_pendingMessages;
     MainWindowProxy *m_pProxy = nullptr;

@@ -6,11 +6,7 @@
 . "$RA_SOURCE_DIR/tests/e2e/lib.sh"
 CONTROLLER=a
 
-e2e_signaling
-e2e_desktops
-e2e_start a
-on a home_addresses "$RA_IP_A"
-e2e_sign_in a alice 1001
+e2e_signed_a
 code_a=$(e2e_code a)
 # The partner takes a moment to answer, as a user does.
 on b prog_harness hb --listen --answer control --answer-delay 2 --run-seconds 500

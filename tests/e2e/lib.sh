@@ -226,6 +226,16 @@ e2e_pair() {
   on b home_addresses "$RA_IP_B"
 }
 
+# e2e_signed_a: the stand-in signaling service, the desktops of a and b, and A's program at its
+# home page with its own address, signed in as alice (the partners on B are harnesses).
+e2e_signed_a() {
+  e2e_signaling
+  e2e_desktops
+  e2e_start a
+  on a home_addresses "$RA_IP_A"
+  e2e_sign_in a alice 1001
+}
+
 # e2e_signed_pair: the stand-in signaling service and the computers a and b (e2e_pair), their
 # desktop accounts alice and bob, both signed in to the service.
 e2e_signed_pair() {

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -203,6 +204,12 @@ void HarnessWindow::handleConnectRequest(const QString &peerId, QJsonObject requ
         answer(request);
         return;
     }
+    if (m_options.answerWhenWithdrawn) {
+        event("holding the answer until the request is withdrawn");
+        m_heldPeer = peerId;
+        m_heldRequest = request;
+        return;
+    }
     if (m_options.answerDelayMs > 0) {
         QTimer::singleShot(m_options.answerDelayMs, this, [this, peerId, request] {
             event("answering after delay");
@@ -211,6 +218,21 @@ void HarnessWindow::handleConnectRequest(const QString &peerId, QJsonObject requ
         return;
     }
     answerRequest(peerId, request);
+}
+
+void HarnessWindow::closeRequestDialog()
+{
+    if (m_heldPeer.isEmpty())
+        return;
+    const QString peerId = std::exchange(m_heldPeer, QString());
+    const QJsonObject request = std::exchange(m_heldRequest, QJsonObject());
+    // Half a second on, once the withdrawal's queued handling has run here: for the requester
+    // the answer then comes after its withdrawal, as one that crossed it does.
+    QTimer::singleShot(500, this, [this, peerId, request] {
+        event("answering after the withdrawal");
+        m_latePeer = peerId;
+        answerRequest(peerId, request);
+    });
 }
 
 void HarnessWindow::answerRequest(const QString &peerId, QJsonObject request)
@@ -253,7 +275,13 @@ void HarnessWindow::answer(QJsonObject request)
 {
     request["msgtype"] = 1;
     const QJsonObject envelope{{"signal", 3}, {"data", request}};
-    Q_EMIT sendMessage(QString::fromUtf8(QJsonDocument(envelope).toJson(QJsonDocument::Indented)));
+    const QByteArray text = QJsonDocument(envelope).toJson(QJsonDocument::Indented);
+    // The withdrawal's end of the request cleared the engine's partner: a late answer names it.
+    if (!m_latePeer.isEmpty() && m_pObserver) {
+        m_pObserver->sendTextToPeer(std::exchange(m_latePeer, QString()), text);
+        return;
+    }
+    Q_EMIT sendMessage(QString::fromUtf8(text));
 }
 
 void HarnessWindow::startControlledSession(bool controlMode)

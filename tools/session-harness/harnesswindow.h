@@ -17,6 +17,7 @@ struct HarnessOptions {
     QString framePath;            // controller: save the first frame here as PNG
     bool requestControl = true;   // controller: ask for control mode
     int answerDelayMs = 0;        // listen side: wait this long before answering a request
+    bool answerWhenWithdrawn = false; // listen side: answer a request only once it is withdrawn
     bool echoChat = false;        // listen side: send every received chat text back
     QPoint watchPixel{-1, -1};    // controller: report each new colour of this decoded pixel
     bool reportFrames = false;    // controller: report the number of decoded frames every second
@@ -49,7 +50,8 @@ public:
     void setConnectionVerified(bool verified) override;
     bool isConnectionVerified() const override { return m_bConnectionVerified; }
     int getControlStatus() const override { return m_iControlStatus; }
-    bool isRequestDialogVisible() const override { return false; }
+    // A held answer stands for the request dialog: the requester's withdrawal closes it.
+    bool isRequestDialogVisible() const override { return !m_heldPeer.isEmpty(); }
     bool isSwitchModeDialogVisible() const override { return false; }
     void setRequestWithdrawn(bool withdrawn) override { m_bWithdrawn = withdrawn; }
     void showHomePage() override {}
@@ -62,7 +64,7 @@ public:
     void closeVoiceWidgets() override {}
     void quitIfRequested() override {}
     void closeConfirmDialogs() override {}
-    void closeRequestDialog() override {}
+    void closeRequestDialog() override;
     void closeSwitchModeDialog() override {}
     void recordCanceledRequest() override {}
     void updateVedioSink(webrtc::I420BufferInterface *buffer) override;
@@ -107,4 +109,7 @@ private:
     qint64 m_frames = 0;
     QTimer m_frameReport;
     QString m_lastPixel;
+    QString m_heldPeer;
+    QJsonObject m_heldRequest;
+    QString m_latePeer;
 };

@@ -231,6 +231,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption runSeconds("run-seconds", "Quit after this many seconds.", "seconds", "0");
     const QCommandLineOption earlySetup("early-setup", "Controller: send set-up messages (\"msg\" 2) right after the request, before any answer.");
     const QCommandLineOption answerDelay("answer-delay", "Listen side: seconds to wait before answering.", "seconds", "0");
+    const QCommandLineOption answerWithdrawn("answer-when-withdrawn", "Listen side: hold the answer to a request until the requester withdraws it, then answer (late, as when the answer crosses the withdrawal).");
     const QCommandLineOption echo("echo", "Listen side: send every received chat text back.");
     const QCommandLineOption ping("ping", "Controller: send this many chat messages, each after the echo of the last, and print the round trips.", "n");
     const QCommandLineOption pingGap("ping-gap", "Controller: wait this many milliseconds after each echo before the next chat message, so the round trips spread over time.", "ms", "0");
@@ -262,7 +263,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption noVideo("no-video", "Listen side: accept and run sessions but send no video frames (no screen track, as when the screen cannot be captured).");
     const QCommandLineOption forgeAnswer("forge-answer", "With --connect-ip: sign in to the partner but, instead of a request, send it an unasked answer with this \"ack\".", "ack");
     parser.addOptions({listen, answerOpt, connectIp, viewOpt, chat, mouse, key, sendJson, saveFrame,
-                       endOpt, endAfter, sessions, quitAfterEnd, runSeconds, earlySetup, answerDelay, echo,
+                       endOpt, endAfter, sessions, quitAfterEnd, runSeconds, earlySetup, answerDelay, answerWithdrawn, echo,
                        ping, pingGap, fileBytes, expectFileBytes, sendAfter, signalingOpt, connectCode, timestamps, copyAfter,
                        copy, pasteInto, commands, inject, forgeAnswer, watchPixelOpt, reportFrames, forgeFile, nulNameJob, noVideo});
     parser.process(app);
@@ -273,6 +274,7 @@ int main(int argc, char *argv[])
     options.framePath = parser.value(saveFrame);
     options.requestControl = !parser.isSet(viewOpt);
     options.answerDelayMs = int(parser.value(answerDelay).toDouble() * 1000);
+    options.answerWhenWithdrawn = parser.isSet(answerWithdrawn);
     options.echoChat = parser.isSet(echo);
     options.reportFrames = parser.isSet(reportFrames);
     options.sendVideo = !parser.isSet(noVideo);
