@@ -45,6 +45,25 @@ partner() {
   eval "PID_$name=$!"
 }
 
+# partner_link up|down: A's end of the link between the namespaces. A test that cuts it calls
+# partner_link_restored first, so that the link is up again whatever ends the test.
+partner_link() { local h=${RA_NETNS_A#ra}; h=${h%a}; ip -n "$RA_NETNS_A" link set "v${h}a" "$1"; }
+partner_link_restored() { trap 'partner_link up 2>/dev/null || true; _prog_cleanup || exit 1' EXIT; }
+
+# partner_session COLOUR SHOT SECONDS: the partner's display showing COLOUR with a harness "b" on
+# it that allows Control and runs SECONDS; the program started and connected to it by IP address,
+# its controller window (in view) showing COLOUR (the picture in test-artifacts/SHOT.png).
+partner_session() {
+  prog_desktop
+  partner_display "$1"
+  partner b --listen --answer control --run-seconds "$3"
+  partner_wait b '^ready' 20
+  start_program
+  connect_to "$RA_IP_B"
+  view=$(controller_window)
+  wait_for_colour "$view" "$1" 15 "$PROG_ART/$2.png"
+}
+
 partner_count() { prog_log_count "$1" "$2"; }
 # partner_wait NAME PATTERN SECONDS [N]: NAME.log has at least N (1) lines matching PATTERN.
 partner_wait() { prog_wait_log_count "$1" "$2" "${4:-1}" "$3"; }
