@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The automatic reconnect of a broken-off controller: after the link is cut, a request marked
 # "reconnect" from the same partner is accepted without asking and keeps the broken session's
-# mode (View here, although the request asks for Control), once; the same mark from another
-# address, a second one, and one after the controller's reconnect window (60 s from the break)
-# get the dialog like any request.
+# mode (View, although the request asks for Control; Control, although it asks for View), once;
+# the same mark from another address, a second one, and one after the controller's reconnect
+# window (60 s from the break) get the dialog like any request.
 set -u
 . "$RA_SOURCE_DIR/tests/controlled/lib.sh"
 prog_desktop
@@ -58,19 +58,27 @@ prog_wait_log o '^exit' 10
 ip -n "$RA_NETNS_A" route del "$RA_IP_B/32"
 ip -n "$RA_NETNS_A" addr del "$other/24" dev "$veth_a"
 
+# unasked ASK MODE INPUT A N: the broken-off partner asks again with the reconnect mark, for ASK
+# (view or control); its Ath answer accepts without the dialog, in the broken session's MODE (0
+# View, 1 Control) whatever was asked; its input then INPUT (arrived or nothing); its Nth session
+# ends with its close.
+unasked() {
+  sleep 1
+  hsay h "connect reconnect $1"
+  hwait_count h '^answer-json' "$4" 20
+  local a got; a=$(grep '^answer-json' "$PROG_WORK/h.log" | tail -n1)
+  echo "$a" | grep -q '"ack":4,' || fail "the reconnect was not accepted: $a"
+  echo "$a" | grep -q "\"mode\":$2," || fail "the reconnect was granted another mode than the broken session's: $a"
+  ctl_no_dialog "Remote Connection Request" || fail "the reconnect of the broken-off partner got the dialog"
+  hwait_count h '^first-frame' "$5" 40
+  got=$(send_input h "$3")
+  [ "$got" = "$3" ] || fail "the reconnected session's input: $got, not $3"
+  hsay h close
+  hwait_count h '^session-end' "$5" 30
+}
+
 # The broken-off partner itself: no dialog, and the mode of the broken session, not the asked one.
-sleep 1
-hsay h "connect reconnect control"
-hwait_count h '^answer-json' 2 20
-a=$(grep '^answer-json' "$PROG_WORK/h.log" | tail -n1)
-echo "$a" | grep -q '"ack":4,' || fail "the reconnect was not accepted: $a"
-echo "$a" | grep -q '"mode":0,' || fail "the reconnect was granted another mode than the broken session's: $a"
-ctl_no_dialog "Remote Connection Request" || fail "the reconnect of the broken-off partner got the dialog"
-hwait_count h '^first-frame' 2 40
-got=$(send_input h nothing)
-[ "$got" = nothing ] || fail "the reconnected View session let input through ($got)"
-hsay h close
-hwait_count h '^session-end' 2 30
+unasked control 0 nothing 2 2
 echo "controlled reconnect: ok"
 
 # Once: the same mark again, after the reconnected session, is asked like anyone.
@@ -82,16 +90,23 @@ hwait_count h '^answer-json' 3 20
 grep '^answer-json' "$PROG_WORK/h.log" | tail -n1 | grep -q '"ack":3,' || fail "the second reconnect was not declined"
 echo "a second reconnect gets the dialog: ok"
 
-# A broken Control session, and the same partner's reconnect after the window: the dialog.
+# A broken Control session: the same partner's reconnect in the window starts without the dialog,
+# in Control (although the request asks for View), its input arriving.
 sleep 1
 broken_session control 3 2
+unasked view 1 arrived 5 4
+echo "a broken Control session's reconnect in the window: ok"
+
+# Another broken Control session, and the same partner's reconnect after the window: the dialog.
+sleep 1
+broken_session control 5 3
 # The program's window is 60 s from the break it noticed, before this script saw it idle.
 left=$((BROKE + 61 - $(date +%s)))
 [ "$left" -le 0 ] || sleep "$left"
 hsay h "connect reconnect control"
 dlg=$(ctl_dialog "Remote Connection Request")
 ctl_dialog_button "$dlg" 3 1
-hwait_count h '^answer-json' 4 20
+hwait_count h '^answer-json' 7 20
 grep '^answer-json' "$PROG_WORK/h.log" | tail -n1 | grep -q '"ack":3,' || fail "the late reconnect was not declined"
 prog_wait_log ctl 'past the 60 s window: asking the user' 1
 echo "a reconnect after the window gets the dialog: ok"
