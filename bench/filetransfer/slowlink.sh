@@ -17,6 +17,8 @@ work=$state
 . "$root/tests/harness/shaped-link.sh"
 
 peak() { sed -n 's/.*File queue peak: \([0-9]*\) bytes, bound \([0-9]*\) bytes.*/\1 (bound \2)/p' "$work/a.err" | tail -n 1; }
+# The lowest pace the sender went to below a queue it saw, in bytes/s ("-" when it saw none).
+lowest_pace() { sed -n 's/.*File pace: \([0-9]*\) bytes\/s.*/\1/p' "$work/a.err" | sort -n | head -n 1 | grep . || echo -; }
 drops() { tc -s -n "$RA_NETNS_SA" qdisc show dev "s${_shaped_h}a" | sed -n 's/.*dropped \([0-9]*\).*/\1/p' | head -n 1; }
 rtt() { sed -n "s/^rtt n=$pings median_us=\([0-9]*\) p99_us=\([0-9]*\).*/\\$1/p" "$work/a.log"; }
 pings=40
@@ -39,6 +41,7 @@ cmp -s "$state/file.bin" "$state/paste1/file.bin" || fail "the pasted file diffe
 wait_for a.err 'File queue peak:' 20
 far_peak=$(peak)
 far_drops=$(drops)
+far_pace=$(lowest_pace)
 kill "$PID_a" "$PID_b"; wait "$PID_a" "$PID_b" 2>/dev/null || true
 link_ms=$((bytes * 8 / 4000))
 fi
@@ -53,7 +56,7 @@ peer a "$RA_NETNS_SA" "" --connect-ip "$RA_IP_SB" --ping $pings --ping-gap 250 -
 wait_for a "^rtt n=$pings" 120
 alone=$(rtt 1) alone99=$(rtt 2)
 kill "$PID_a" "$PID_b"; wait "$PID_a" "$PID_b" 2>/dev/null || true
-peer b "$RA_NETNS_SB" "$DISPLAY_B" --listen --answer control --echo --paste-into "$state/paste2" --run-seconds 300
+peer b "$RA_NETNS_SB" "$DISPLAY_B" --listen --answer control --echo --paste-into "$state/paste2" --timestamps --run-seconds 300
 wait_for b '^ready' 10
 peer a "$RA_NETNS_SA" "" --connect-ip "$RA_IP_SB" --copy "$state/file.bin" --copy-after 3 --ping $pings --ping-gap 250 --send-after 8 --run-seconds 300
 wait_for a "^rtt n=$pings" 200
@@ -63,6 +66,8 @@ wait_for b "^paste-complete bytes=$bytes" 300
 wait_for a.err 'File queue peak:' 20
 slow_peak=$(peak)
 slow_drops=$(drops)
+slow_pace=$(lowest_pace)
+slow_ms=$(( $(ts b '^paste-complete') - $(ts b '^paste folder=') ))
 kill "$PID_a" "$PID_b"; wait "$PID_a" "$PID_b" 2>/dev/null || true
 fi
 
@@ -71,10 +76,13 @@ if [ "$parts" != click ]; then
 printf '  %-58s %8s ms   link rate alone: %s ms (ratio %s, bound 1.5)\n' "400 ms round trip, 4 Mbit/s: paste to copy on disk" \
   "$ms" "$link_ms" "$(awk -v a="$ms" -v b="$link_ms" 'BEGIN { printf "%.2f", a / b }')"
 printf '  %-58s %s bytes, %s packets dropped by the rate limit\n' "sender's queue peak at 400 ms round trip" "$far_peak" "$far_drops"
+printf '  %-58s %s bytes/s (link: %s)\n' "sender's lowest pace at 400 ms round trip" "$far_pace" $((4000 * 1000 / 8))
 fi
 if [ "$parts" != far ]; then
 printf '  %-58s %8s us   (p99 %s us)\n' "2 Mbit/s: small message round trip, nothing else sent" "$alone" "$alone99"
 printf '  %-58s %8s us   (p99 %s us; ratio %s, bound 1.5)\n' "2 Mbit/s: small message round trip during the paste" "$busy" \
   "$busy99" "$(awk -v a="$busy" -v b="$alone" 'BEGIN { printf "%.2f", a / b }')"
+printf '  %-58s %8s ms   link rate alone: %s ms\n' "2 Mbit/s: paste to copy on disk" "$slow_ms" $((bytes * 8 / 2000))
 printf '  %-58s %s bytes, %s packets dropped by the rate limit\n' "sender's queue peak at 2 Mbit/s" "$slow_peak" "$slow_drops"
+printf '  %-58s %s bytes/s (link: %s)\n' "sender's lowest pace at 2 Mbit/s" "$slow_pace" $((2000 * 1000 / 8))
 fi

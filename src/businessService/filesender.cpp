@@ -73,7 +73,7 @@ void FileSender::resetFlow()
     m_answeredMessages = m_sentMessages = 0;
     m_peerAnswers = m_peerSilent = false;
     m_minRtt = Clock::duration::max();
-    m_maxRate = 0;
+    m_maxRate = m_peakRate = 0;
     m_rateSamples.clear();
     m_answeredBytes = 0;
     m_window = kFirstWindow;
@@ -83,7 +83,7 @@ void FileSender::resetFlow()
     m_rising = true;
     m_lateAnswers = 0;
     m_queueGone = true;
-    m_roundStart = {};
+    m_roundStart = m_firstAnswer = {};
     m_roundRate = m_lastRoundRate = 0;
 }
 
@@ -402,6 +402,8 @@ QStringList FileSender::onAnswered()
         // The highest recent rate, halving every two seconds it is not seen again.
         m_maxRate = std::max(rate, m_maxRate * std::pow(0.5, seconds(now - m_lastDecay) / 2.0));
         m_lastDecay = now;
+        if (span >= 0.5)
+            m_peakRate = std::max(m_peakRate, rate);
     }
     // An answer held by a pause or a link stop shows nothing of the link.
     if (front.sent >= m_heldUntil)
@@ -430,6 +432,8 @@ QStringList FileSender::onAnswered()
 void FileSender::pace(Clock::time_point now, Clock::duration rtt)
 {
     using namespace std::chrono_literals;
+    if (m_firstAnswer == Clock::time_point{})
+        m_firstAnswer = now;
     if (m_roundStart == Clock::time_point{}) {
         m_roundStart = now;
         m_roundBytes = m_answeredBytes;
@@ -453,7 +457,10 @@ void FileSender::pace(Clock::time_point now, Clock::duration rtt)
             m_lateAnswers = 0;
             m_lateFrom = now;
             m_lateBytes = m_answeredBytes;
+            m_lateSent = now - rtt;
+            m_lateRtt = rtt;
         }
+        m_lateRtt = std::min(m_lateRtt, rtt);
         ++m_lateAnswers;
     }
     // The queue left from before the pace went down takes a round trip to show it is going; one
@@ -461,13 +468,35 @@ void FileSender::pace(Clock::time_point now, Clock::duration rtt)
     const bool settled = m_queueGone || (now - m_slowedAt > 2 * m_minRtt + 250ms && rtt > m_rttAtSlow);
     // A queue stands for a while; a stall of the peer or of this side passes sooner.
     const double lateSpan = seconds(now - m_lateFrom);
-    const bool standing = m_lateAnswers >= 3 && lateSpan >= std::max(0.1, seconds(m_minRtt) / 2);
-    // While the rate still grows, the queue is the transport's own, still opening up.
-    if (standing && settled && !(m_rising && growing)) {
+    const bool standing = m_lateAnswers >= 3 && lateSpan >= std::max(0.2, seconds(m_minRtt) / 2);
+    // While the rate still grows, the queue is the transport's own, still opening up; so it is
+    // in the transport's first round trips whatever the rounds show.
+    const bool warming = now - m_firstAnswer < std::max<Clock::duration>(1s, 6 * m_minRtt);
+    if (standing && settled && !warming && !(m_rising && growing)) {
         // Behind a queue the answers come at the rate of the slowest link. A stall taken for a
-        // queue measures less: the measure goes down by a quarter at most, the pace by half.
+        // queue measures less: the measure goes down by a quarter at most, below the last one or
+        // the rate answered lately, the pace by half.
         const double measured = double(m_answeredBytes - m_lateBytes) / lateSpan;
-        m_linkRate = std::max(measured, 0.75 * m_linkRate);
+        // A queue that grows spreads the answers wider than their messages went. Late answers
+        // that keep up with what went show no link slower than that: the round trip is longer
+        // than the quickest one was (a busy peer, a lucky first answer), or this side sent less
+        // for a while. Going below them would measure only the new pace next time, and so on
+        // down to nothing.
+        const double sentSpan = seconds(now - rtt - m_lateSent);
+        const double sent = sentSpan > 0 ? double(m_answeredBytes - m_lateBytes) / sentSpan : 0;
+        // Nor does a round trip that grows while they keep up: the answers' own way back is
+        // full (the partner's video on a slow link). Only one that stays flat is taken as the new
+        // quickest; one that still grows may be a queue growing slowly.
+        if (sent > 0 && measured >= kKeptUp * sent) {
+            if (rtt <= m_lateRtt + margin) {
+                m_minRtt = m_lateRtt;
+                qDebug() << "File round trip taken as" << qint64(seconds(m_minRtt) * 1000)
+                         << "ms: the answers keep up with the" << qint64(sent) << "bytes/s sent";
+            }
+            m_lateAnswers = 0;
+            return;
+        }
+        m_linkRate = std::max(measured, 0.75 * std::max(m_linkRate, m_maxRate));
         m_paceRate = std::max(kMinPace, kBelowQueue * std::max(m_linkRate, m_paceRate / 2));
         qDebug() << "File pace:" << qint64(m_paceRate) << "bytes/s, below a queue passing" << qint64(measured)
                  << "bytes/s";
@@ -482,8 +511,16 @@ void FileSender::pace(Clock::time_point now, Clock::duration rtt)
         m_paceRate = std::max(m_paceRate, 2.0 * std::max(m_maxRate, m_roundRate));
         return;
     }
-    if (m_queueGone)
-        m_paceRate = std::min(m_paceRate * std::pow(kCreep, seconds(now - m_creptAt)), 2.0 * m_maxRate);
+    if (m_queueGone) {
+        // Back quickly to what the link has passed in this flow (a stall of the peer took the
+        // pace down), then creep.
+        const double dt = seconds(now - m_creptAt);
+        const double known = kBelowQueue * m_peakRate;
+        double pace = m_paceRate * std::pow(kCreep, dt);
+        if (m_paceRate < known)
+            pace = std::max(pace, std::min(known, m_paceRate * std::pow(kRecover, dt)));
+        m_paceRate = std::min(pace, 2.0 * m_maxRate);
+    }
     m_creptAt = now;
 }
 

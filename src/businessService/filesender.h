@@ -20,10 +20,11 @@
 // milliseconds of that rate. Within that bound it paces its chunks. Answers that keep coming
 // later than the quickest round trip show a queue standing at the slowest link; they come at that
 // link's rate, and the sender goes to kBelowQueue of it, so the queue empties and a click passes
-// at once. While answers come quickly it creeps up by kCreep a second, and before the first queue
-// it goes at twice the answered rate (a queue while that rate still grows is the transport's own,
-// still opening up). A receiver that never answers chunks is fed by the file channel's own queue,
-// kept under kMaxQueued.
+// at once; late answers that keep up with what went show a longer round trip, not a queue. While
+// answers come quickly it creeps up by kCreep a second (kRecover up to a rate the link has
+// passed before in this flow), and before the first queue it goes at twice the answered rate (a
+// queue while that rate still grows is the transport's own, still opening up). A receiver that
+// never answers chunks is fed by the file channel's own queue, kept under kMaxQueued.
 class FileSender : public FileWorker {
     Q_OBJECT
 public:
@@ -54,7 +55,12 @@ public:
     // creeps up from there (per second).
     static constexpr double kBelowQueue = 0.85;
     static constexpr double kCreep = 1.1;
+    // How fast it goes back up to a rate the link has passed before (per second).
+    static constexpr double kRecover = 2.0;
     static constexpr double kMinPace = 4096;
+    // Late answers that come at least at this share of the rate their messages went show no
+    // slower link.
+    static constexpr double kKeptUp = 0.9;
     // A receiver that has answered no chunk after this long while chunks wait is taken for one
     // that does not answer chunks at all.
     static constexpr int kNoAnswersMs = 10000;
@@ -109,6 +115,7 @@ private:
     Clock::time_point m_firstUnanswered{};
     Clock::duration m_minRtt = Clock::duration::max();
     double m_maxRate = 0;            // bytes per second, highest seen recently
+    double m_peakRate = 0;           // highest seen over half a second or more in this flow
     Clock::time_point m_lastDecay{};
     std::deque<std::pair<Clock::time_point, quint64>> m_rateSamples;
     quint64 m_answeredBytes = 0;
@@ -117,7 +124,9 @@ private:
     bool m_rising = true;            // no queue seen yet: the pace doubles with the answered rate
     int m_lateAnswers = 0;           // answers in a row that came late enough to show a queue
     Clock::time_point m_lateFrom{};  // the first of them came then,
-    quint64 m_lateBytes = 0;         // with this many bytes answered
+    quint64 m_lateBytes = 0;         // with this many bytes answered, for a message sent then;
+    Clock::time_point m_lateSent{};
+    Clock::duration m_lateRtt{};     // the quickest of them
     double m_linkRate = 0;           // what the last standing queue passed
     Clock::time_point m_slowedAt{};  // the last time the pace went below a queue,
     Clock::duration m_rttAtSlow{};   // the round trip then
@@ -132,6 +141,7 @@ private:
     Clock::time_point m_paceBase{};  // when the last message was due,
     quint64 m_paceBytes = 0;         // and its size: the next is due that long after at the pace
     Clock::time_point m_lastAnswer{};
+    Clock::time_point m_firstAnswer{};  // of this flow
     Clock::time_point m_heldUntil{};  // answers to what went before were held by a pause
     quint64 m_peak = 0;
     quint64 m_peakBound = 0;
