@@ -306,6 +306,9 @@ void VideoRenderWidgetOpengl::saveScreenShot(webrtc::I420BufferInterface* buffer
         qWarning() << "Null pointer in YUV data";
         return;
     }
+    // The picture shown, which may be the held frame standing for this one.
+    if (buffer == m_pLastGiven && m_frame)
+        buffer = m_frame.get();
     const int width = buffer->width();
     const int height = buffer->height();
     QImage image(width, height, QImage::Format_ARGB32);
@@ -328,17 +331,28 @@ void VideoRenderWidgetOpengl::saveScreenShot(webrtc::I420BufferInterface* buffer
     Q_EMIT screenShotSaved(m_strScreenShotPath, ok);
 }
 
-bool VideoRenderWidgetOpengl::sameAsHeld(const webrtc::I420BufferInterface* buffer) const
+bool VideoRenderWidgetOpengl::sameAsHeld(const webrtc::I420BufferInterface* buffer, int tolerance) const
 {
     const webrtc::I420BufferInterface* held = m_frame.get();
     if (!held || held->width() != buffer->width() || held->height() != buffer->height())
         return false;
     if (held == buffer)
         return true;
-    const auto samePlane = [](const uint8_t* a, int strideA, const uint8_t* b, int strideB, int width, int height) {
-        for (int row = 0; row < height; ++row)
-            if (std::memcmp(a + std::ptrdiff_t(row) * strideA, b + std::ptrdiff_t(row) * strideB, size_t(width)) != 0)
+    const auto samePlane = [tolerance](const uint8_t* a, int strideA, const uint8_t* b, int strideB, int width,
+                                       int height) {
+        for (int row = 0; row < height; ++row) {
+            const uint8_t* x = a + std::ptrdiff_t(row) * strideA;
+            const uint8_t* y = b + std::ptrdiff_t(row) * strideB;
+            if (std::memcmp(x, y, size_t(width)) == 0)
+                continue;
+            if (tolerance == 0)
                 return false;
+            int worst = 0;
+            for (int i = 0; i < width; ++i)
+                worst = std::max(worst, std::abs(int(x[i]) - int(y[i])));
+            if (worst > tolerance)
+                return false;
+        }
         return true;
     };
     const int chromaWidth = (buffer->width() + 1) / 2, chromaHeight = (buffer->height() + 1) / 2;
@@ -354,10 +368,17 @@ void VideoRenderWidgetOpengl::slotShowYuv(webrtc::I420BufferInterface* buffer)
         qWarning() << "Null pointer in YUV data";
         return;
     }
-    // A still screen's repeats (the partner's encoder sends one every few seconds) change no
-    // pixel: comparing costs a fraction of drawing.
-    const bool unchanged = sameAsHeld(buffer);
-    m_frame = rtc::scoped_refptr<webrtc::I420BufferInterface>(buffer);
+    // A still screen's repeats (the partner's encoder sends one every few seconds, long after the
+    // frame before) show the same picture, requantised a few levels off: the refined picture
+    // held stays. Any other frame is drawn unless equal; comparing costs a fraction of drawing.
+    const bool afterPause = m_frameClock.isValid() && m_frameClock.elapsed() >= kRepeatPauseMs;
+    m_frameClock.start();
+    m_pLastGiven = buffer;
+    const bool unchanged = sameAsHeld(buffer, afterPause ? kRepeatTolerance : 0);
+    if (unchanged)
+        webrtcadapter::trace("draw-skip");
+    else
+        m_frame = rtc::scoped_refptr<webrtc::I420BufferInterface>(buffer);
     m_iFrameWidth = buffer->width();
     m_iFrameHeight = buffer->height();
 

@@ -17,6 +17,7 @@
 
 #include "desktopcollect/webrtcadapter.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QHash>
 #include <QImage>
@@ -107,7 +108,8 @@ private:
     // Coalesces the requests of one turn of the event loop into one drawing.
     void scheduleRender();
     void renderNow();
-    bool sameAsHeld(const webrtc::I420BufferInterface* buffer) const;
+    // Whether every sample is within `tolerance` of the held frame's.
+    bool sameAsHeld(const webrtc::I420BufferInterface* buffer, int tolerance) const;
     void mouseButtonEvent(QMouseEvent* event);
     void sendToPeer(const QJsonObject& message);
     void bindQuad();
@@ -143,6 +145,13 @@ private:
     int m_iFrameWidth = 0;
     int m_iFrameHeight = 0;
     rtc::scoped_refptr<webrtc::I420BufferInterface> m_frame;
+    // The frame last given to slotShowYuv, which m_frame shows (the caller holds it).
+    const webrtc::I420BufferInterface* m_pLastGiven = nullptr;
+    // Since the last frame given. A frame this long after the one before, within this many levels
+    // of the held one in every sample, is the partner's repeat of a still screen.
+    QElapsedTimer m_frameClock;
+    static constexpr int kRepeatPauseMs = 1000;
+    static constexpr int kRepeatTolerance = 4;
     MainWindowObserver* m_pObserver = nullptr;
     bool m_bScreenShot = false;
     QString m_strScreenShotPath;

@@ -117,6 +117,7 @@ private Q_SLOTS:
     void pointerPositionsAreTakenInThePicture();
     void drawsLastChromaColumnAndRow();
     void keepsPictureOnIncompleteFrame();
+    void keepsPictureForStillScreenRepeats();
     void centresPortraitFrames();
     void screenshotWritesNextFrameOnce();
     void grabsKeyboardOnFocusInControlMode();
@@ -336,6 +337,44 @@ void TestVideoRender::keepsPictureOnIncompleteFrame()
     const QImage image = widget.grabFramebuffer();
     COMPARE_COLOUR(image.pixelColor(160, 120), shaderColour(kBlue));
     COMPARE_COLOUR(image.pixelColor(318, 120), shaderColour(kRed));
+}
+
+void TestVideoRender::keepsPictureForStillScreenRepeats()
+{
+    QTemporaryDir dir;
+    VideoRenderWidgetOpengl widget(nullptr, m_drawing);
+    widget.resize(320, 180);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    const auto shown = [&widget] { return widget.grabFramebuffer().pixelColor(160, 90); };
+    const auto shot = [&widget, &dir](const QString& name, webrtc::I420BufferInterface* frame) {
+        widget.startScreenShot(dir.filePath(name));
+        widget.slotShowYuv(frame);
+        widget.saveScreenShot(frame);
+        return QImage(dir.filePath(name), "PNG").pixelColor(320, 180);
+    };
+    const auto refined = solidFrame(640, 360, Yuv{126, 128, 128});
+    const QColor refinedShot = shot("refined.png", refined.get());
+    QTRY_VERIFY(!widget.grabFramebuffer().isNull());
+    const QColor held = shown();
+
+    // The partner's encoder repeats a still screen after seconds, requantised a few levels off:
+    // the refined picture stays, and a screenshot is of what is shown.
+    const auto repeat = solidFrame(640, 360, Yuv{130, 124, 132});
+    QTest::qWait(1100);
+    QCOMPARE(shot("repeat.png", repeat.get()), refinedShot);
+    QCOMPARE(shown(), held);
+
+    // A frame right after another is the encoder at work on a change: drawn unless equal.
+    widget.slotShowYuv(repeat.get());
+    QVERIFY(shown() != held);
+    COMPARE_COLOUR(shown(), shaderColour(Yuv{130, 124, 132}));
+
+    // After a pause, a frame further off than a repeat is drawn.
+    const QColor before = shown();
+    QTest::qWait(1100);
+    widget.slotShowYuv(solidFrame(640, 360, Yuv{136, 124, 132}).get());
+    QVERIFY(shown() != before);
 }
 
 void TestVideoRender::centresPortraitFrames()
