@@ -215,6 +215,8 @@ printf '| input move to the pointer on the controlled screen, p50 ms (n %s/%s/%s
   "$(best "${fig[ours,input]}" "${fig[tigervnc,input]}" "${fig[x11vnc,input]}")"
 if [ "${WINDOW_TRACE:-0}" = 1 ]; then
   echo "ours (window), traced: ${fig[window,frames]} frames drawn for $switches switches, ${fig[window,frame_cpu]} ms of controller CPU per frame drawn"
+  read -r still_frames still_drawn < "$work/still-window.txt"
+  echo "ours (window), traced: on the still screen ($cpu_seconds s) $still_frames frames reached the window, $still_drawn drawn"
   echo "ours (window), from the switch on B to the pixel on A's screen, stage to stage:"
   cat "$work/stages-window.txt"
 fi

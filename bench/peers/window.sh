@@ -11,7 +11,8 @@
 # CPU figures come from a run without it.
 # Usage: bench/peers/window.sh BUILD_DIR OUT_DIR; writes into OUT_DIR cpu-window.txt ("B A", % of a
 # core), change-cpu-window.txt (controller CPU ms per switch and per frame drawn),
-# flips-window.txt, seen-window.txt, stages-window.txt (p50 of each stage).
+# flips-window.txt, seen-window.txt, stages-window.txt (p50 of each stage), still-window.txt (traced:
+# frames that reached the window on the still screen, and frames drawn then).
 root=$(cd "$(dirname "$0")/../.." && pwd)
 out=$(cd "$2" && pwd)
 . "$root/bench/program-lib.sh" "$1"
@@ -28,9 +29,9 @@ bench_session
 DISPLAY=$DISPLAY "$XPIXEL" wait 960 540 3366cc 30 > /dev/null || fail "no picture on A's screen"
 sleep 5
 app=$PID_app
-b0=$(ticks "$PID_b") a0=$(ticks "$app")
+b0=$(ticks "$PID_b") a0=$(ticks "$app") still0=$(date +%s%3N)
 sleep "$cpu_seconds"
-b1=$(ticks "$PID_b") a1=$(ticks "$app")
+b1=$(ticks "$PID_b") a1=$(ticks "$app") still1=$(date +%s%3N)
 awk -v b0="$b0" -v b1="$b1" -v a0="$a0" -v a1="$a1" -v s="$cpu_seconds" -v hz="$hz" \
   'BEGIN { printf "%.1f %.1f\n", (b1 - b0) / hz / s * 100, (a1 - a0) / hz / s * 100 }' > "$out/cpu-window.txt"
 
@@ -55,6 +56,9 @@ awk -v a0="$a0" -v a1="$a1" -v n="$switches" -v d="$drawn" -v hz="$hz" \
   sed -n 's/^trace \([^ ]*\)\(.*\) t=\([0-9.]*\)$/\3 A \1\2/p' "$PROG_WORK/app.log"
   sed -n 's/^flip .* t=\([0-9.]*\)$/\1 B flip/p' "$out/flips-window.txt"
   sed -n 's/^pixel .* t=\([0-9.]*\)$/\1 A pixel/p' "$out/seen-window.txt"; } | sort -n > "$out/timeline-window.txt"
+# On the still screen: the partner's repeats that reached the window, and how many were drawn.
+awk -v a="$still0" -v b="$still1" '$1 >= a && $1 <= b && $2 == "A" { n[$3]++ }
+  END { printf "%d %d\n", n["sink"], n["draw-end"] }' "$out/timeline-window.txt" > "$out/still-window.txt"
 awk -v stages="B:capture-end:changed B:encode-out A:decode-in A:decode-out A:sink A:draw-start A:draw-end A:pixel" \
   -f "$root/bench/peers/stages.awk" "$out/timeline-window.txt" > "$out/stages-window.txt"
 cp "$PROG_WORK/app.log" "$out/window-app.log" 2>/dev/null || true
