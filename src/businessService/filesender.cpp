@@ -177,7 +177,7 @@ void FileSender::processJob(const QJsonObject& job)
     bool confirmed;
     {
         std::unique_lock<std::mutex> lock(m_statusMutex);
-        confirmed = !m_peerAnswers || m_peerSilent;
+        confirmed = !m_peerAnswers || m_peerSilent || m_answeredMessages >= m_sentMessages;
         if (!confirmed)
             m_unconfirmed.emplace_back(m_sentMessages, path);
     }
@@ -320,11 +320,10 @@ FileWorker::Result FileSender::sendFileData(const QString& path)
         QDataStream out(&bytes, QIODevice::WriteOnly);
         beginMessage(out, FileData);
         out << chunk;
-        if (!trySend(bytes, TransferMode::FileChannel)) {
+        if (!sendCounted(bytes)) {
             qWarning() << path << " sent error";
             return SendFailed;
         }
-        noteSent(quint64(bytes.size()));
         Q_EMIT sended(int(chunk.size()));
         qDebug() << path << " sent " << chunk.size() << "bytes";
         if (file.atEnd()) {
@@ -342,10 +341,28 @@ bool FileSender::sendResult(int code)
     QDataStream out(&bytes, QIODevice::WriteOnly);
     beginMessage(out, FileResult);
     out << qint32(code);
-    if (!waitForRoom(bytes.size()) || !trySend(bytes, TransferMode::FileChannel))
-        return false;
+    return waitForRoom(bytes.size()) && sendCounted(bytes);
+}
+
+bool FileSender::sendCounted(const QByteArray& bytes)
+{
+    // Counted before it goes: the receiver's answer can reach the GUI thread before this
+    // thread runs again, and an answer to a message not yet counted would be dropped.
     noteSent(quint64(bytes.size()));
-    return true;
+    if (trySend(bytes, TransferMode::FileChannel))
+        return true;
+    forgetSent(quint64(bytes.size()));
+    return false;
+}
+
+void FileSender::forgetSent(quint64 bytes)
+{
+    std::unique_lock<std::mutex> lock(m_statusMutex);
+    if (m_unanswered.empty() || m_unanswered.back().bytes != bytes)
+        return;  // a cancel reset the flow meanwhile
+    m_unanswered.pop_back();
+    m_unansweredBytes -= bytes;
+    --m_sentMessages;
 }
 
 void FileSender::noteSent(quint64 bytes)

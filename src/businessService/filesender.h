@@ -91,6 +91,8 @@ private:
     Clock::time_point nextDue() const;  // status mutex held
     // A chunk or outcome went: it waits for the receiver's word.
     void noteSent(quint64 bytes);
+    void forgetSent(quint64 bytes);
+    bool sendCounted(const QByteArray& bytes);
     // Status mutex held: one chunk or outcome taken by the receiver; returns the files now whole.
     QStringList onAnswered();
     bool cancelledLocked() const { return m_status == Cancelled || m_stopRequested; }

@@ -26,6 +26,19 @@ QByteArray answer(bool yes)
 {
     return fileMessage(FileInfo, 1, [&](QDataStream& out) { out << qint8(yes ? 1 : 0); });
 }
+
+// A sending thread that a busy machine holds up right after each send, so the receiver's answer
+// comes before it goes on.
+class HeldUpSender : public FileSender {
+public:
+    using FileSender::FileSender;
+    bool trySend(const QByteArray& bytes, TransferMode mode) override
+    {
+        const bool sent = FileSender::trySend(bytes, mode);
+        QThread::msleep(30);
+        return sent;
+    }
+};
 }  // namespace
 
 class FileProtocolTest : public QObject {
@@ -39,6 +52,7 @@ private Q_SLOTS:
     void gatedSend();
     void senderAnswerWait();
     void senderBackPressure();
+    void answersOvertakingTheSender();
     void receiverOutcomes();
     void traversalRefused_data();
     void traversalRefused();
@@ -323,6 +337,50 @@ void FileProtocolTest::senderBackPressure()
     QTRY_VERIFY(end.sentFileMessages().size() > before);
     QTest::qWait(200);
     QVERIFY(ft.fileSender()->peakUnanswered() <= FileSender::kMaxQueued);
+}
+
+// Answers that reach the GUI thread before the sending thread has gone on still count: every
+// chunk and the outcome answered at once, the file is delivered and nothing is reported missing.
+void FileProtocolTest::answersOvertakingTheSender()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("f");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(3 * FileSender::kFirstChunk, 'c'));
+    f.close();
+    QObject gui;
+    MemoryChannelEnd end;
+    end.holdDelivery = true;
+    auto link = std::make_shared<FileChannelLink>();
+    link->setContext(&gui);
+    link->setObserver(&end);
+    HeldUpSender sender(link);
+    QStringList delivered, missing;
+    connect(&sender, &FileSender::delivered, &gui, [&](const QString& p) { delivered << p; });
+    connect(&sender, &FileSender::notDelivered, &gui, [&](const QString& p) { missing << p; },
+            Qt::DirectConnection);
+    sender.setStatus(FileWorker::Working);
+    sender.addJob(QVariant(QJsonObject{{"copyfilepath", path}, {"pastefilepath", "/x/f"},
+                                       {"copyfilesize", 3 * FileSender::kFirstChunk}}));
+    QTRY_COMPARE(end.sentFileMessages().size(), 1);
+    sender.onMessage(answer(true));
+    const QByteArray outcome = hex("00000002 00000004 00000000 00000004");
+    int answered = 1;
+    QElapsedTimer waited;
+    waited.start();
+    QList<QByteArray> sent;
+    while ((sent.isEmpty() || sent.last() != outcome) && waited.elapsed() < 20000) {
+        QTest::qWait(1);
+        sent = end.sentFileMessages();
+        for (; answered < sent.size(); ++answered)
+            sender.onMessage(fileMessage(Heartbeat, 1));
+    }
+    QCOMPARE(sent.last(), outcome);
+    QTRY_COMPARE(delivered, QStringList{path});
+    sender.setStatus(FileWorker::Cancelled);
+    QCoreApplication::processEvents();
+    QCOMPARE(missing, QStringList{});
 }
 
 // What the receiver reports for the sender's outcomes, and that chunks after an outcome never
