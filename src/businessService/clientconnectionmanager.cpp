@@ -100,8 +100,10 @@ void ClientConnectionManager::initConnecton()
         m_webSocket->setMaxAllowedIncomingFrameSize(LanEnvelope::kMaxIncomingSize);
         m_webSocket->setMaxAllowedIncomingMessageSize(LanEnvelope::kMaxIncomingSize);
         connect(m_webSocket, &QWebSocket::connected, this, &ClientConnectionManager::onConnection);
+        // Queued like the envelopes: an answer and the close that follows it at once can come in
+        // one read, and the answer must be handled first.
         connect(m_webSocket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
-                &ClientConnectionManager::onError);
+                &ClientConnectionManager::onError, Qt::QueuedConnection);
         connect(m_webSocket, &QWebSocket::textFrameReceived, this, &ClientConnectionManager::onTextFrameReceived);
         connect(m_webSocket, &QWebSocket::binaryFrameReceived, this,
                 &ClientConnectionManager::onBinaryFrameReceived);
@@ -202,6 +204,9 @@ void ClientConnectionManager::onHeartTimeOut()
 void ClientConnectionManager::onError(QAbstractSocket::SocketError error)
 {
     qDebug() << "onError" << error;
+    // A socket closed or replaced since the error was queued reports nothing.
+    if (!m_webSocket || sender() != m_webSocket)
+        return;
     if (m_observer)
         m_observer->onServerConnectionFailure(error);
 }

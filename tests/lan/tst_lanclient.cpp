@@ -1,4 +1,5 @@
 #include <QTest>
+#include <QThread>
 #include <QWebSocket>
 #include <QWebSocketServer>
 #include <memory>
@@ -53,6 +54,7 @@ private Q_SLOTS:
     void envelopesBothWays();
     void answersThatDoNotCount();
     void refusedConnectionIsAFailure();
+    void answerBeforeTheCloseThatFollows();
     void sendsWithoutObserverAndReconnectsAfterCloseExit();
     void clientAgainstServerManager();
 
@@ -126,6 +128,29 @@ void TestLanClient::refusedConnectionIsAFailure()
     client.sendMessageToPeer(QStringLiteral("127.0.0.1"), kSignIn);
     QTRY_COMPARE(observer.count("onServerConnectionFailure"), 1);
     QCOMPARE(observer.last("onServerConnectionFailure").value, int(QAbstractSocket::ConnectionRefusedError));
+}
+
+// A partner that answers and drops the socket at once: the answer is handled before the close.
+void TestLanClient::answerBeforeTheCloseThatFollows()
+{
+    SignedInClient fixture;
+    QVERIFY(fixture.start(m_port));
+    auto& [stand, observer, client] = fixture;
+    stand.peer->sendBinaryMessage(R"({"signal":3,"data":{"msg":0,"ack":3}})");
+    stand.peer->flush();
+    stand.peer->abort();
+    // A busy client: both reach its socket before it reads again.
+    QThread::msleep(300);
+    QTRY_COMPARE(observer.count("onServerConnectionFailure"), 1);
+    QCOMPARE(observer.count("onMessageFromPeer"), 1);
+    int answer = -1, failure = -1;
+    for (int i = 0; i < observer.calls.size(); ++i) {
+        if (observer.calls.at(i).name == QLatin1String("onMessageFromPeer"))
+            answer = i;
+        else if (observer.calls.at(i).name == QLatin1String("onServerConnectionFailure"))
+            failure = i;
+    }
+    QVERIFY2(answer < failure, "the close was handled before the answer that came before it");
 }
 
 void TestLanClient::sendsWithoutObserverAndReconnectsAfterCloseExit()
