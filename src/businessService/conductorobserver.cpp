@@ -8,6 +8,7 @@
 #include "businessService/sessionwindow.h"
 #include "common/defaults.h"
 #include "desktopcollect/desktopvideocapturer.h"
+#include "requestanswer.h"
 #include "service/signalingservicemanager.h"
 
 #include <QDebug>
@@ -530,7 +531,7 @@ bool ConductorObserver::isAcceptance(const QByteArray &message)
 {
     bool ok = false;
     const QJsonObject object = parseObject(message, &ok);
-    return ok && object.value("msg").toInt(-1) == 0 && object.value("ack").toInt() == 4;
+    return ok && object.value("msg").toInt(-1) == 0 && object.value("ack").toInt() == AckAccepted;
 }
 
 // The partner last asked by code accepted after this side withdrew the request (cancelled, or its
