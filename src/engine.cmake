@@ -10,6 +10,7 @@ ra_add_library(engine
     businessService/mainwindowinterface.h
     businessService/engineinterfaces.cpp
     businessService/lanenvelope.cpp
+    businessService/lansocket.cpp
     businessService/clientconnectionmanager.cpp
     businessService/socketrequest.cpp
     businessService/serverconnectionmanager.cpp

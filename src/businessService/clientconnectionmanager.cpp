@@ -2,12 +2,16 @@
 
 #include <QDebug>
 #include <QWebSocket>
+#include <utility>
 
 #include "businessService/lanenvelope.h"
+#include "businessService/lansocket.h"
 #include "common/defaults.h"
 
 namespace {
 constexpr int kHeartbeatIntervalMs = 3000;
+// How long a closed socket waits for the partner's side of the close.
+constexpr int kClosingMs = 30000;
 }
 
 ClientConnectionManager::ClientConnectionManager(QObject* parent)
@@ -216,13 +220,11 @@ void ClientConnectionManager::closeSocket()
     qDebug() << "Closing WebSocket";
     if (!m_webSocket)
         return;
-    qDebug() << "Aborting WebSocket connection";
-    // Our own abort is not a failure to report.
-    m_webSocket->disconnect(this);
-    // A close or cancel envelope sent just before must still reach the partner.
-    m_webSocket->flush();
-    m_webSocket->abort();
-    m_webSocket->deleteLater();
-    m_webSocket = nullptr;
-    qDebug() << "WebSocket closed and resources released";
+    QWebSocket* socket = std::exchange(m_webSocket, nullptr);
+    // Our own close is not a failure to report, and nothing read after it is an answer.
+    socket->disconnect(this);
+    // Long enough for a far partner to read our cancel before its crossing answer meets a
+    // closed socket.
+    LanSocket::closeWithHandshake(socket, kClosingMs);
+    qDebug() << "WebSocket closing";
 }

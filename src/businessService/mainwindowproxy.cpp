@@ -509,8 +509,10 @@ void MainWindowProxy::onCliclkcancelButton()
 void MainWindowProxy::onCloseSession()
 {
     sendToManager({{"signal", 3}, {"data", QJsonObject{{"msg", 1}, {"ack", 0}, {"msgtype", 4}}}});
-    // After the send: the conductor's self-reported failure is dispatched later, by this flag.
+    // After the send: the conductor's self-reported failure is dispatched later, by this flag,
+    // and is no socket error: the session's reset must not report a request by code as failed.
     m_exitFlag = NormalExit;
+    m_socketError = -1;
 }
 
 void MainWindowProxy::onDisconnectRemote()

@@ -4,6 +4,8 @@
 #include <QTimer>
 #include <QWebSocket>
 
+#include "businessService/lansocket.h"
+
 namespace {
 // How long a closing socket may take to finish the close handshake.
 constexpr int kCloseWaitMs = 2000;
@@ -69,18 +71,12 @@ void SocketRequest::closeSocket()
         qDebug() << "Socket already closed";
         return;
     }
-    // Our own close is not an event to report back. It closes with the handshake, after what was
-    // sent before it (the disconnect or an answer), so the partner gets that message; a partner
-    // that does not finish the handshake is cut off after a moment.
+    // Our own close is not an event to report back. A partner that does not finish the
+    // handshake is cut off after a moment.
     QWebSocket* socket = m_webSocket;
     m_webSocket = nullptr;
     socket->disconnect(this);
-    connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
-    QTimer::singleShot(kCloseWaitMs, socket, [socket] {
-        socket->abort();
-        socket->deleteLater();
-    });
-    socket->close();
+    LanSocket::closeWithHandshake(socket, kCloseWaitMs);
     qDebug() << "Socket closed and resources released";
 }
 

@@ -17,6 +17,7 @@ struct StandInServer {
     QWebSocket* peer = nullptr;
     QList<QByteArray> binary;
     int textMessages = 0;
+    QList<QAbstractSocket::SocketError> errors;
 
     bool listen(quint16 port)
     {
@@ -25,6 +26,8 @@ struct StandInServer {
             peer->setParent(&server); // ours to free, with the server
             QObject::connect(peer, &QWebSocket::binaryMessageReceived, [this](const QByteArray& m) { binary.append(m); });
             QObject::connect(peer, &QWebSocket::textMessageReceived, [this] { ++textMessages; });
+            QObject::connect(peer, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error),
+                             [this](QAbstractSocket::SocketError e) { errors.append(e); });
         });
         return server.listen(QHostAddress::LocalHost, port);
     }
@@ -55,6 +58,7 @@ private Q_SLOTS:
     void answersThatDoNotCount();
     void refusedConnectionIsAFailure();
     void answerBeforeTheCloseThatFollows();
+    void withdrawalCrossingAnAnswer();
     void sendsWithoutObserverAndReconnectsAfterCloseExit();
     void clientAgainstServerManager();
 
@@ -151,6 +155,26 @@ void TestLanClient::answerBeforeTheCloseThatFollows()
             failure = i;
     }
     QVERIFY2(answer < failure, "the close was handled before the answer that came before it");
+}
+
+void TestLanClient::withdrawalCrossingAnAnswer()
+{
+    SignedInClient fixture;
+    QVERIFY(fixture.start(m_port));
+    auto& [stand, observer, client] = fixture;
+    const QByteArray cancel = R"({"signal":1,"ack":0,"data":{"activecancel":false,"msgtype":4}})";
+    client.sendMessageToPeer(QStringLiteral("127.0.0.1"), QString::fromUtf8(cancel));
+    client.closeExit();
+    // The partner's answer crosses the cancel: it reaches a client that has already closed.
+    stand.peer->sendBinaryMessage(R"({"signal":3,"data":{"msg":0,"ack":4}})");
+    QTRY_VERIFY(stand.peer->state() == QAbstractSocket::UnconnectedState);
+    QCOMPARE(stand.binary.size(), 2);
+    QCOMPARE(stand.binary.last(), cancel);
+    // Closed by a handshake, not a reset that on a slow link could overtake the cancel.
+    QVERIFY2(stand.errors.isEmpty(), "the partner's answer met a reset");
+    QTest::qWait(200);
+    QCOMPARE(observer.count("onMessageFromPeer"), 0);
+    QCOMPARE(observer.count("onServerConnectionFailure"), 0);
 }
 
 void TestLanClient::sendsWithoutObserverAndReconnectsAfterCloseExit()

@@ -1,0 +1,23 @@
+#include "businessService/lansocket.h"
+
+#include <QTimer>
+#include <QWebSocket>
+
+namespace LanSocket {
+
+void closeWithHandshake(QWebSocket* socket, int waitMs)
+{
+    if (socket->state() != QAbstractSocket::ConnectedState) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    QObject::connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+    QTimer::singleShot(waitMs, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+    socket->close();
+}
+
+}
