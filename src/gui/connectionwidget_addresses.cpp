@@ -20,6 +20,7 @@
 #include <QDebug>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QHostAddress>
 #include <QNetworkInterface>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -99,6 +100,15 @@ void ConnectionWidget::loadIpList()
 {
     QStringList addresses;
     DbusConnectInfo::instance().getLocalIpList(addresses);
+    // A network manager may list the loopback interface as an active connection: a partner
+    // given that address reaches its own computer, so it is never shown.
+    QStringList loopback;
+    addresses.removeIf([&loopback](const QString& text) {
+        if (!QHostAddress(text).isLoopback())
+            return false;
+        loopback.append(text);
+        return true;
+    });
     if (addresses.isEmpty())
         collectInterfaceAddresses(addresses);
     m_localIpList = QStringList{QStringLiteral("0.0.0.0"), QStringLiteral("127.0.0.1")} + addresses;
@@ -118,8 +128,11 @@ void ConnectionWidget::loadIpList()
         m_pIpLabel->setText(addresses.isEmpty() ? kNoAddress : addresses.constFirst());
         m_pIpLabel->show();
     }
-    if (addresses != m_shownIps)
+    if (addresses != m_shownIps) {
+        if (!loopback.isEmpty())
+            qInfo() << "Loopback addresses from the network service not shown:" << loopback;
         qDebug() << "Own addresses shown:" << addresses;
+    }
     m_shownIps = addresses;
 }
 
