@@ -43,10 +43,11 @@ trap 'exit 143' TERM INT
 # ticks PID: the CPU clock ticks PID used so far (user and system, all its threads).
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
-# bench_session: the harness "b" as the controlled side (Control, injecting) on the partner's
-# display, the program started and connected to it by IP; the controller window in $view.
+# bench_session [ARGS...]: the harness "b" as the controlled side (Control, injecting; ARGS are
+# more of its options) on the partner's display, the program started and connected to it by IP;
+# the controller window in $view.
 bench_session() {
-  partner b --listen --answer control --inject --run-seconds 900
+  partner b --listen --answer control --inject --run-seconds 900 "$@"
   partner_wait b '^ready' 20
   start_program
   connect_to "$RA_IP_B"

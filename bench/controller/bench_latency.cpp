@@ -1,6 +1,7 @@
 // End-to-end latency between a viewer's X display and the X display it shows and works:
-//   bench_controller_latency VIEWER_DISPLAY TARGET_DISPLAY X Y W H [moves] [colours]
-// X Y W H is the area of the viewer display where the target's screen is drawn.
+//   bench_controller_latency VIEWER_DISPLAY TARGET_DISPLAY X Y W H [moves] [colours] [gap]
+// X Y W H is the area of the viewer display where the target's screen is drawn; gap is the pause
+// in milliseconds after each round (30), longer to spread the rounds over a transfer.
 //
 // Input: a full-screen probe window on the target display records what arrives. For each of
 // `moves` rounds the pointer moves (XTest) to a new point in the area, then a left click follows;
@@ -125,7 +126,7 @@ bool close(unsigned long a, unsigned long b)
 int main(int argc, char** argv)
 {
     if (argc < 7) {
-        std::fprintf(stderr, "usage: %s VIEWER TARGET X Y W H [moves] [colours]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s VIEWER TARGET X Y W H [moves] [colours] [gap]\n", argv[0]);
         return 2;
     }
     Display* viewer = XOpenDisplay(argv[1]);
@@ -137,6 +138,7 @@ int main(int argc, char** argv)
     const int ax = std::atoi(argv[3]), ay = std::atoi(argv[4]), aw = std::atoi(argv[5]), ah = std::atoi(argv[6]);
     const int moves = argc > 7 ? std::atoi(argv[7]) : 200;
     const int colours = argc > 8 ? std::atoi(argv[8]) : 40;
+    const int gapMs = argc > 9 ? std::atoi(argv[9]) : 30;
     const int screen = DefaultScreen(viewer);
 
     // Give the picture a moment to show the probe window before anything is timed.
@@ -167,7 +169,7 @@ int main(int argc, char** argv)
         XTestFakeButtonEvent(viewer, 1, False, CurrentTime);
         XFlush(viewer);
         target.waitFor(ButtonRelease, 3000);
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
     }
     report("move", moveMs);
     report("click", clickMs);
