@@ -123,6 +123,9 @@ void ClientConnectionManager::onConnection()
     if (m_messageList.isEmpty() || !m_webSocket)
         return;
     m_currentMessage = m_messageList.takeFirst();
+    QString ignored;
+    const auto envelope = LanEnvelope::read(m_currentMessage, &ignored);
+    m_signedOut = envelope && envelope->signal == LanEnvelope::SignOut;
     qDebug() << "Sending message with size:" << m_currentMessage.size();
     m_webSocket->sendBinaryMessage(m_currentMessage);
     qDebug() << "Message sent successfully";
@@ -223,8 +226,12 @@ void ClientConnectionManager::closeSocket()
     QWebSocket* socket = std::exchange(m_webSocket, nullptr);
     // Our own close is not a failure to report, and nothing read after it is an answer.
     socket->disconnect(this);
-    // Long enough for a far partner to read our cancel before its crossing answer meets a
-    // closed socket.
-    LanSocket::closeWithHandshake(socket, kClosingMs);
+    // A sign-out (a cancelled request) is closed by the partner once it has read it; our own
+    // close would end the connection before a far partner's crossing answer arrives, and the
+    // reset that answer draws could overtake the sign-out.
+    if (std::exchange(m_signedOut, false))
+        LanSocket::awaitPartnerClose(socket, kClosingMs);
+    else
+        LanSocket::closeWithHandshake(socket, kClosingMs);
     qDebug() << "WebSocket closing";
 }

@@ -48,6 +48,7 @@ private:
     quint16 m_port = 0;
     quint16 m_heartCount = 0;
     int m_heartStatus = -1;  // -1 none sent yet, 0 sent and unanswered, 1 answered
+    bool m_signedOut = false;  // the last envelope sent on the socket was a sign-out
     QUrl m_url;
     QList<QByteArray> m_messageList;
     QString m_peerId;

@@ -5,7 +5,7 @@
 
 namespace LanSocket {
 
-void closeWithHandshake(QWebSocket* socket, int waitMs)
+void awaitPartnerClose(QWebSocket* socket, int waitMs)
 {
     if (socket->state() != QAbstractSocket::ConnectedState) {
         socket->abort();
@@ -17,7 +17,14 @@ void closeWithHandshake(QWebSocket* socket, int waitMs)
         socket->abort();
         socket->deleteLater();
     });
-    socket->close();
+}
+
+void closeWithHandshake(QWebSocket* socket, int waitMs)
+{
+    const bool open = socket->state() == QAbstractSocket::ConnectedState;
+    awaitPartnerClose(socket, waitMs);
+    if (open)
+        socket->close();
 }
 
 }

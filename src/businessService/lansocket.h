@@ -5,10 +5,15 @@ class QWebSocket;
 namespace LanSocket {
 
 // Closes with the WebSocket handshake rather than an abort, so what was sent just before (a
-// close, a cancel, an answer) reaches the partner: an aborted socket answers the partner's
-// next message with a reset, which can overtake our last one on a slow link. The socket keeps
-// reading (and drops what it reads) until the partner finishes the close or waitMs passes, then
-// deletes itself. The caller has let go of the socket and disconnected it from its own slots.
+// close, an answer) reaches the partner. The socket deletes itself when the partner has finished
+// the close, or after waitMs. The caller has let go of the socket and disconnected it from its
+// own slots.
 void closeWithHandshake(QWebSocket* socket, int waitMs);
+
+// Leaves the closing to the partner, which closes after what was sent last (a sign-out): until
+// then the socket stays open and reads (dropping what it reads), so a partner's message crossing
+// ours is not met by a reset, which on a slow link would overtake ours. Deletes itself when the
+// partner has closed, or aborts after waitMs.
+void awaitPartnerClose(QWebSocket* socket, int waitMs);
 
 }

@@ -165,12 +165,15 @@ void TestLanClient::withdrawalCrossingAnAnswer()
     const QByteArray cancel = R"({"signal":1,"ack":0,"data":{"activecancel":false,"msgtype":4}})";
     client.sendMessageToPeer(QStringLiteral("127.0.0.1"), QString::fromUtf8(cancel));
     client.closeExit();
-    // The partner's answer crosses the cancel: it reaches a client that has already closed.
-    stand.peer->sendBinaryMessage(R"({"signal":3,"data":{"msg":0,"ack":4}})");
-    QTRY_VERIFY(stand.peer->state() == QAbstractSocket::UnconnectedState);
-    QCOMPARE(stand.binary.size(), 2);
+    QTRY_COMPARE(stand.binary.size(), 2);
     QCOMPARE(stand.binary.last(), cancel);
-    // Closed by a handshake, not a reset that on a slow link could overtake the cancel.
+    // A far partner's answer, crossing the cancel, comes later; the partner then closes.
+    QTest::qWait(300);
+    QVERIFY2(stand.peer->state() == QAbstractSocket::ConnectedState,
+             "the client ended the connection before its partner had answered and closed");
+    stand.peer->sendBinaryMessage(R"({"signal":3,"data":{"msg":0,"ack":4}})");
+    stand.peer->close();
+    QTRY_VERIFY(stand.peer->state() == QAbstractSocket::UnconnectedState);
     QVERIFY2(stand.errors.isEmpty(), "the partner's answer met a reset");
     QTest::qWait(200);
     QCOMPARE(observer.count("onMessageFromPeer"), 0);
