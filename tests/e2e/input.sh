@@ -28,15 +28,34 @@ e2e_works_b hello
 # What B's window composed from its input since MARK, one string.
 _text_since() { e2e_text_since "$1" | sed -n 's/^text //p' | tr -d '\n'; }
 _typed() { [ "$(_text_since "$1")" = "$2" ] && e2e_text_since "$1" | grep -qx 'shortcut ctrl+a'; }
+# _a_keeps KEYSYM...: each keysym A's layout lacks on a spare key of A's, bound until the next
+# setxkbmap, as a remapped keyboard has it. Left to xdotool, the spare key would be bound for one
+# character and unbound right after its release; A's controller window reads the keymap only
+# when it gets to the event, and one that lags behind then finds the key unbound and sends nothing.
+_a_keeps() {
+  local map sym free
+  map=$(on a xmodmap -pke)
+  read -ra free <<< "$(awk 'NF == 3 { print $2 }' <<< "$map" | sort -rn | tr '\n' ' ')"
+  for sym; do
+    grep -qw -- "$sym" <<< "$map" && continue
+    [ ${#free[@]} -gt 0 ] || fail "no spare key on A for $sym"
+    on a xmodmap -e "keycode ${free[0]} = $sym"
+    free=("${free[@]:1}")
+  done
+}
 for pair in us:us de:us us:de fr:de de:de; do
   helper=${pair%%:*} helped=${pair##*:}
   on a setxkbmap "$helper"
   on b setxkbmap "$helped"
   mark=$(e2e_text_lines)
   # xdotool types each character with the keys A's layout has for it ("{" with AltGr on de and
-  # fr); one A's layout lacks ("ä", "€" on us) it binds to a spare key of A's, as an input method
-  # would give it.
+  # fr, "ä" and "€" on us on the spare keys bound for them).
+  _a_keeps EuroSign adiaeresis
+  # A's program lags behind its X server, as on a loaded machine: it takes the keys only once
+  # they have all been typed.
+  kill -STOP "$PID_a"
   on a xdotool type --delay 80 -- '/@€ä{'
+  kill -CONT "$PID_a"
   want='/@€ä{'
   if [ "$helper" != us ]; then
     # The circumflex is a dead key on de and fr: it composes on B, with B's input method.
