@@ -287,7 +287,6 @@ void DesktopVideoCapturer::OnCaptureResult(webrtc::DesktopCapturer::Result resul
     m_drawn = QRect();
     const std::optional<QRect> changed = changedArea(drawn, crop);
     if (changed) {
-        m_lastChangeMs = rtc::TimeMillis();
         m_i420Buffer = bufferFor(crop.width(), crop.height());
         m_lastCrop = crop;
 
@@ -312,10 +311,15 @@ void DesktopVideoCapturer::deliver(const std::optional<QRect> &changed)
                      QPoint(changed->right() | 1, changed->bottom() | 1))
                    .intersected(QRect(QPoint(0, 0), m_lastCrop.size()));
     }
+    // A change counts from when its frame is handed on, so that an early capture comes a period
+    // after that frame, however long its conversion took.
+    const int64_t now = rtc::TimeMillis();
+    if (changed)
+        m_lastChangeMs = now;
     deliverFrame(webrtc::VideoFrame::Builder()
                      .set_video_frame_buffer(m_i420Buffer)
                      .set_timestamp_rtp(0)
-                     .set_timestamp_ms(rtc::TimeMillis())
+                     .set_timestamp_ms(now)
                      .set_rotation(webrtc::kVideoRotation_0)
                      .set_update_rect(webrtc::VideoFrame::UpdateRect{area.x(), area.y(), area.width(),
                                                                      area.height()})

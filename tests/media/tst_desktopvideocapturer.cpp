@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -418,7 +419,10 @@ void TestDesktopVideoCapturer::drawingAfterStillSpellIsCapturedAtOnce()
 }
 
 // A screen drawn on all the time is captured at the ticks, never faster, although every capture
-// is followed by another drawing at once.
+// is followed by another drawing at once: nothing comes within a period after a changed frame. On a
+// busy machine a tick may come before the report of a drawing and hand the last picture on
+// unchanged; the report then ends a still spell, and its capture at once may follow that tick
+// sooner (an encoder would have taken that tick, which holds the capture back to the next tick).
 void TestDesktopVideoCapturer::movingScreenKeepsTheCadence()
 {
     LoginAccountStatus::instance().setScreenIndex(0);
@@ -433,15 +437,23 @@ void TestDesktopVideoCapturer::movingScreenKeepsTheCadence()
     painter.start(5);
     QVERIFY(QTest::qWaitFor([&] { return !sink.updates.back().IsEmpty(); }, 20000));
     const size_t first = sink.updates.size() - 1;
-    QVERIFY(waitFrames(sink, 8));
+    const auto changedSinceFirst = [&] {
+        return std::count_if(sink.updates.begin() + first + 1, sink.updates.end(),
+                             [](const webrtc::VideoFrame::UpdateRect &r) { return !r.IsEmpty(); });
+    };
+    QVERIFY(QTest::qWaitFor([&] { return changedSinceFirst() >= 8; }, 20000));
     painter.stop();
-    int changed = 0;
+    const size_t frames = sink.timesMs.size() - first - 1;
     for (size_t i = first + 1; i < sink.timesMs.size(); ++i) {
-        changed += !sink.updates[i].IsEmpty();
+        if (sink.updates[i - 1].IsEmpty())
+            continue;
         QVERIFY2(sink.timesMs[i] - sink.timesMs[i - 1] >= 100,
-                 qPrintable(QString("frames %1 ms apart").arg(sink.timesMs[i] - sink.timesMs[i - 1])));
+                 qPrintable(QString("a frame %1 ms after a changed one").arg(sink.timesMs[i] - sink.timesMs[i - 1])));
     }
-    QVERIFY2(changed >= 6, qPrintable(QString("%1 of %2 frames changed").arg(changed).arg(sink.timesMs.size() - first - 1)));
+    // A late report is captured at once or at the next tick: at least every other frame shows a
+    // change.
+    QVERIFY2(changedSinceFirst() * 2 >= qsizetype(frames),
+             qPrintable(QString("%1 of %2 frames changed").arg(changedSinceFirst()).arg(frames)));
     m_left->setColour(3, kWhite);
     QTest::qWait(150);
     capturer->RemoveSink(&sink);
