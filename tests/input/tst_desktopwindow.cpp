@@ -61,8 +61,13 @@ public:
                         reinterpret_cast<const unsigned char*>(text), int(strlen(text)));
         XSync(d, False);
     }
+    // Framed and shown by the window manager. Openbox sets the frame extents before it places
+    // and maps the frame: until the window is viewable, a click at its place reaches another.
     bool managed(Window w)
     {
+        XWindowAttributes attrs{};
+        if (!XGetWindowAttributes(d, w, &attrs) || attrs.map_state != IsViewable)
+            return false;
         Atom type;
         int format;
         unsigned long n = 0, after;
