@@ -47,7 +47,9 @@ if [ "$wm" = 1 ]; then
   pids+=($!)
   up=0
   for _ in $(seq 300); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && { up=1; break; }
+    # Its check window comes early in its start-up; a window mapped before it has set the work
+    # area may never be managed.
+    xprop -root _NET_WORKAREA 2>/dev/null | grep -q '=' && { up=1; break; }
     sleep 0.1
   done
   [ "$up" = 1 ] || { echo "with-xvfb: openbox did not start"; cat "$dir/openbox.log"; exit 1; }

@@ -131,7 +131,9 @@ prog_desktop() {
   export DISPLAY=:$n QT_QPA_PLATFORM=xcb
   openbox --sm-disable > "$PROG_WORK/${tag}openbox.log" 2>&1 &
   _prog_pids+=($!)
-  _prog_wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+  # Not its check window, which comes early in its start-up: a window mapped before openbox has
+  # set the work area may never be managed.
+  _prog_wm_up() { xprop -root _NET_WORKAREA 2>/dev/null | grep -q '='; }
   _prog_poll 20 _prog_wm_up || fail "openbox did not start"
   # A system tray at the bottom right, so the program's tray icon is there to be clicked.
   trayer --edge bottom --align right --widthtype request --height 32 --SetDockType true \
