@@ -73,6 +73,7 @@ void FileSender::resetFlow()
     m_answeredMessages = m_sentMessages = 0;
     m_peerAnswers = m_peerSilent = false;
     m_minRtt = Clock::duration::max();
+    m_quickest.clear();
     m_maxRate = m_peakRate = 0;
     m_rateSamples.clear();
     m_answeredBytes = 0;
@@ -83,7 +84,7 @@ void FileSender::resetFlow()
     m_rising = true;
     m_lateAnswers = 0;
     m_queueGone = true;
-    m_roundStart = m_firstAnswer = {};
+    m_roundStart = m_firstAnswer = m_stallFrom = m_probedAt = {};
     m_roundRate = m_lastRoundRate = 0;
 }
 
@@ -406,10 +407,24 @@ QStringList FileSender::onAnswered()
     if (!m_unanswered.empty())
         m_firstUnanswered = Clock::now();
     const Clock::time_point now = Clock::now();
+    const Clock::duration rtt = now - front.sent;
+    // An answer held by a pause or a link stop shows nothing of the link.
+    const bool held = front.sent < m_heldUntil;
+    if (!held) {
+        // The quickest of the last kRttMemory, kept with the later ones that are quicker than
+        // all after them.
+        while (!m_quickest.empty() && m_quickest.back().second >= rtt)
+            m_quickest.pop_back();
+        m_quickest.emplace_back(now, rtt);
+        while (now - m_quickest.front().first > kRttMemory)
+            m_quickest.pop_front();
+        if (m_minRtt != Clock::duration::max() && m_quickest.front().second > m_minRtt)
+            qDebug() << "File round trip taken as" << qint64(seconds(m_quickest.front().second) * 1000)
+                     << "ms: nothing quicker came for" << qint64(seconds(kRttMemory)) << "s";
+        m_minRtt = m_quickest.front().second;
+    }
     // The rate is measured over one stretch of sending only: a pause between files is no
     // measure of the link.
-    const Clock::duration rtt = now - front.sent;
-    m_minRtt = std::min(m_minRtt, rtt);
     m_rateSamples.emplace_back(now, m_answeredBytes);
     while (m_rateSamples.size() > 2 && now - m_rateSamples[1].first > std::chrono::seconds(1))
         m_rateSamples.pop_front();
@@ -422,8 +437,7 @@ QStringList FileSender::onAnswered()
         if (span >= 0.5)
             m_peakRate = std::max(m_peakRate, rate);
     }
-    // An answer held by a pause or a link stop shows nothing of the link.
-    if (front.sent >= m_heldUntil)
+    if (!held)
         pace(now, rtt);
     if (m_unanswered.empty()) {
         m_rateSamples.clear();
@@ -435,8 +449,10 @@ QStringList FileSender::onAnswered()
     const quint64 chunk = quint64(chunkSize()) + 16;
     // A little over one round trip: more only fills the slowest link's queue, which then drops,
     // and the transport behind the channel backs off; a click waits behind all of it. While the
-    // rate still grows, one round trip more lets it double each round.
-    const double windowRate = m_rising && m_roundRate > 0 ? 2.0 * m_roundRate : 1.25 * m_maxRate;
+    // rate still grows, half a round trip more lets it grow by half each round. A doubling would
+    // leave a whole round trip's worth in the queue when the link fills; on a far link that is
+    // more than many queues hold, and the transport takes tens of seconds to recover the losses.
+    const double windowRate = m_rising && m_roundRate > 0 ? kRiseStep * m_roundRate : 1.25 * m_maxRate;
     const double wanted = windowRate * minRtt + 2.0 * double(chunk);
     m_window = quint64(std::clamp(wanted, double(4 * chunk), double(kMaxQueued)));
     while (!m_unconfirmed.empty() && m_unconfirmed.front().first <= m_answeredMessages) {
@@ -494,6 +510,23 @@ void FileSender::pace(Clock::time_point now, Clock::duration rtt)
         // queue measures less: the measure goes down by a quarter at most, below the last one or
         // the rate answered lately, the pace by half.
         const double measured = double(m_answeredBytes - m_lateBytes) / lateSpan;
+        // Answers that come at a small share of what this flow passed are a stall (a transport
+        // recovering from losses, a machine that did not run), not a link: going down to them
+        // would leave the pace there long after the stall. A link that stays that slow is taken
+        // as it is after a while; until then the window still bounds the queue.
+        if (m_stallFrom == Clock::time_point{} || seconds(now - m_lastStall) > 2 * kStallHalfLife)
+            m_stallFrom = now;
+        const double reference = m_peakRate * std::pow(0.5, seconds(now - m_stallFrom) / kStallHalfLife);
+        if (measured < kStallShare * m_peakRate)
+            m_lastStall = now;
+        else
+            m_stallFrom = {};
+        if (measured < kStallShare * reference) {
+            qInfo() << "File pace kept at" << qint64(m_paceRate) << "bytes/s: answers passing" << qint64(measured)
+                    << "bytes/s are a stall, not the link";
+            m_lateAnswers = 0;
+            return;
+        }
         // A queue that grows spreads the answers wider than their messages went. Late answers
         // that keep up with what went show no link slower than that: the round trip is longer
         // than the quickest one was (a busy peer, a lucky first answer), or this side sent less
@@ -502,20 +535,26 @@ void FileSender::pace(Clock::time_point now, Clock::duration rtt)
         const double sentSpan = seconds(now - rtt - m_lateSent);
         const double sent = sentSpan > 0 ? double(m_answeredBytes - m_lateBytes) / sentSpan : 0;
         // Nor does a round trip that grows while they keep up: the answers' own way back is
-        // full (the partner's video on a slow link). Only one that stays flat is taken as the new
-        // quickest; one that still grows may be a queue growing slowly.
+        // full (the partner's video on a slow link). But they also show a queue this side keeps
+        // standing, its pace or its window right at the link. Going below what went for a
+        // moment tells the two apart: that queue drains and quick answers come again. A longer
+        // round trip is taken as the quickest once the quicker answers are kRttMemory old; taken
+        // at once, that queue would count as the path, and the window would grow with it.
         if (sent > 0 && measured >= kKeptUp * sent) {
-            if (rtt <= m_lateRtt + margin) {
-                m_minRtt = m_lateRtt;
-                qDebug() << "File round trip taken as" << qint64(seconds(m_minRtt) * 1000)
-                         << "ms: the answers keep up with the" << qint64(sent) << "bytes/s sent";
+            if (!m_rising && now - m_probedAt > kRttMemory) {
+                m_paceRate = std::max(kMinPace, kBelowQueue * std::min(m_paceRate, sent));
+                qInfo() << "File pace eased to" << qint64(m_paceRate) << "bytes/s: late answers keep up with the"
+                        << qint64(sent) << "bytes/s sent";
+                m_probedAt = m_slowedAt = m_creptAt = now;
+                m_rttAtSlow = rtt;
+                m_queueGone = false;
             }
             m_lateAnswers = 0;
             return;
         }
         m_linkRate = std::max(measured, 0.75 * std::max(m_linkRate, m_maxRate));
-        m_paceRate = std::max(kMinPace, kBelowQueue * std::max(m_linkRate, m_paceRate / 2));
-        qDebug() << "File pace:" << qint64(m_paceRate) << "bytes/s, below a queue passing" << qint64(measured)
+        m_paceRate = std::max(kMinPace, std::min(m_paceRate, kBelowQueue * std::max(m_linkRate, m_paceRate / 2)));
+        qInfo() << "File pace:" << qint64(m_paceRate) << "bytes/s, below a queue passing" << qint64(measured)
                  << "bytes/s";
         m_rising = false;
         m_queueGone = false;
@@ -536,7 +575,9 @@ void FileSender::pace(Clock::time_point now, Clock::duration rtt)
         double pace = m_paceRate * std::pow(kCreep, dt);
         if (m_paceRate < known)
             pace = std::max(pace, std::min(known, m_paceRate * std::pow(kRecover, dt)));
-        m_paceRate = std::min(pace, 2.0 * m_maxRate);
+        // No further than the answers show; a stall that keeps the answers down does not take
+        // the pace down with them.
+        m_paceRate = std::max(m_paceRate, std::min(pace, 2.0 * m_maxRate));
     }
     m_creptAt = now;
 }

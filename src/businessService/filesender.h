@@ -20,9 +20,12 @@
 // milliseconds of that rate. Within that bound it paces its chunks. Answers that keep coming
 // later than the quickest round trip show a queue standing at the slowest link; they come at that
 // link's rate, and the sender goes to kBelowQueue of it, so the queue empties and a click passes
-// at once; late answers that keep up with what went show a longer round trip, not a queue. While
-// answers come quickly it creeps up by kCreep a second (kRecover up to a rate the link has
-// passed before in this flow), and before the first queue it goes at twice the answered rate (a
+// at once. Answers far slower than the flow has passed are a stall, not the link, until they
+// stay that slow. Late answers that keep up with what went show a longer round trip or a queue
+// this side keeps standing: the sender eases once to tell them apart, and the quickest round
+// trip is the quickest of the last kRttMemory. While answers come quickly it creeps up by kCreep
+// a second (kRecover up to a rate the link has passed before in this flow), and before the first
+// queue it goes at twice the answered rate within a window that grows by kRiseStep a round (a
 // queue while that rate still grows is the transport's own, still opening up). A receiver that
 // never answers chunks is fed by the file channel's own queue, kept under kMaxQueued.
 class FileSender : public FileWorker {
@@ -58,6 +61,14 @@ public:
     // How fast it goes back up to a rate the link has passed before (per second).
     static constexpr double kRecover = 2.0;
     static constexpr double kMinPace = 4096;
+    // While no queue has shown, how much the window may grow each round.
+    static constexpr double kRiseStep = 1.5;
+    // A queue passing less than this share of the flow's peak is taken for a stall; the peak it
+    // is held against halves every kStallHalfLife seconds such queues go on.
+    static constexpr double kStallShare = 0.2;
+    static constexpr double kStallHalfLife = 10.0;
+    // How long the quickest round trip is remembered.
+    static constexpr std::chrono::seconds kRttMemory{10};
     // Late answers that come at least at this share of the rate their messages went show no
     // slower link.
     static constexpr double kKeptUp = 0.9;
@@ -116,6 +127,7 @@ private:
     bool m_peerSilent = false;       // it was seen not to
     Clock::time_point m_firstUnanswered{};
     Clock::duration m_minRtt = Clock::duration::max();
+    std::deque<std::pair<Clock::time_point, Clock::duration>> m_quickest;
     double m_maxRate = 0;            // bytes per second, highest seen recently
     double m_peakRate = 0;           // highest seen over half a second or more in this flow
     Clock::time_point m_lastDecay{};
@@ -133,6 +145,9 @@ private:
     Clock::time_point m_slowedAt{};  // the last time the pace went below a queue,
     Clock::duration m_rttAtSlow{};   // the round trip then
     bool m_queueGone = true;         // an answer came quickly since then
+    Clock::time_point m_stallFrom{}; // the first of the queues in a row taken for a stall,
+    Clock::time_point m_lastStall{}; // and the last
+    Clock::time_point m_probedAt{};  // the last time late answers that kept up eased the pace
     Clock::time_point m_creptAt{};
     // Rounds of about one round trip: the rate answered in the last two, to tell a transport that
     // is still opening up (its rate grows) from a link that is full.

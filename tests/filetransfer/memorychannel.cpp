@@ -77,10 +77,25 @@ void MemoryChannelEnd::deliver(const QByteArray& data)
         m_other->m_otherCoordinator->bufferedAmountChanged();
 }
 
+void MemoryChannelEnd::setTrickle(int gapMs)
+{
+    m_trickleMs = gapMs;
+    deliverDue();
+}
+
 void MemoryChannelEnd::deliverDue()
 {
-    while (!m_inFlight.isEmpty() && m_inFlight.first().first <= m_clock.elapsed())
+    const qint64 now = m_clock.elapsed();
+    while (!m_inFlight.isEmpty() && m_inFlight.first().first <= now) {
+        if (m_trickleMs > 0 && now - m_lastLanded < m_trickleMs)
+            break;
+        m_lastLanded = now;
         deliver(m_inFlight.takeFirst().second);
-    if (!m_inFlight.isEmpty())
-        m_deliveryTimer.start(int(std::max<qint64>(0, m_inFlight.first().first - m_clock.elapsed())));
+    }
+    if (!m_inFlight.isEmpty()) {
+        qint64 next = m_inFlight.first().first;
+        if (m_trickleMs > 0)
+            next = std::max(next, m_lastLanded + m_trickleMs);
+        m_deliveryTimer.start(int(std::max<qint64>(0, next - now)));
+    }
 }

@@ -61,6 +61,8 @@ public:
     // A slow, far link for the file channel: bytes per second (0: unlimited) and a one-way
     // delay in ms. Messages keep their order; the buffered amount counts them until they land.
     void setLink(double bytesPerSecond, int oneWayDelayMs);
+    // While set, at most one message lands every gapMs: a transport recovering from losses.
+    void setTrickle(int gapMs);
     // When cleared, sent messages are not kept (long benchmark runs).
     std::atomic<bool> recordSent{true};
 
@@ -88,6 +90,8 @@ private:
     double m_rate = 0;
     int m_delayMs = 0;
     double m_nextFreeMs = 0;
+    int m_trickleMs = 0;
+    qint64 m_lastLanded = 0;
     QList<QPair<qint64, QByteArray>> m_inFlight;  // due time (ms of m_clock), message
     QElapsedTimer m_clock;
     QTimer m_deliveryTimer;

@@ -100,6 +100,8 @@ private Q_SLOTS:
     void slowFarLink_data();
     void slowFarLink();
     void lateAnswerNotTaken();
+    void linkStall_data();
+    void linkStall();
     void linkDownHolds();
     void modifiedSenderRefused_data();
     void modifiedSenderRefused();
@@ -501,6 +503,56 @@ void FileTransferTest::slowFarLink()
     const quint64 bytes = peak.section(' ', 3, 3).toULongLong();
     QVERIFY2(bytes > 0 && bytes <= FileSender::kMaxQueued, qPrintable(peak));
     QVERIFY(m_notes.isEmpty());
+}
+
+// A link that stops for a while mid-paste (a transport recovering from losses, a machine that
+// did not run) does not take the sender's pace down with it; one that stays slow is taken as it
+// is.
+void FileTransferTest::linkStall_data()
+{
+    QTest::addColumn<int>("stallMs");  // 0: the link stays slow
+    QTest::newRow("20 s stall") << 20000;
+    QTest::newRow("the link stays slow") << 0;
+}
+
+void FileTransferTest::linkStall()
+{
+    QFETCH(int, stallMs);
+    constexpr double kRate = 500000;
+    constexpr double kSlowRate = 60000;
+    m_endA->setLink(kRate, 200);
+    m_endB->setLink(kRate, 200);
+    const QString file = m_src + "/big.bin";
+    writeRandom(file, 6LL * 1000 * 1000);
+    m_copied = {file};
+    bool slowed = false;
+    m_view.onUpdate = [&](int) {
+        if (!slowed && m_view.written >= 1500000) {
+            slowed = true;
+            if (stallMs > 0)
+                m_endA->setTrickle(300);
+            else
+                m_endA->setLink(kSlowRate, 200);
+        }
+    };
+    paste(m_paste);
+    QTRY_VERIFY_WITH_TIMEOUT(slowed, 60000);
+    m_view.onUpdate = {};
+    const auto lowestPace = [this] {
+        double lowest = kRate;
+        for (const QString& line : m_log.lines().filter("File pace:"))
+            lowest = std::min(lowest, line.section("File pace:", 1).section(' ', 1, 1).toDouble());
+        return lowest;
+    };
+    if (stallMs == 0) {
+        QTRY_VERIFY_WITH_TIMEOUT(lowestPace() < kSlowRate, 90000);
+        return;
+    }
+    QTest::qWait(stallMs);
+    m_endA->setTrickle(0);
+    QTRY_VERIFY_WITH_TIMEOUT(m_log.contains("Paste complete:"), 120000);
+    QCOMPARE(sha256(m_paste + "/big.bin"), sha256(file));
+    QVERIFY2(lowestPace() >= kRate / 2, qPrintable(m_log.lines().filter("File pace").join('\n')));
 }
 
 // An answer that comes after its file was given up on is not taken for the next file's.
