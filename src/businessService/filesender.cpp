@@ -564,7 +564,11 @@ void FileSender::pace(Clock::time_point now, Clock::duration rtt)
         return;
     }
     if (m_rising) {
-        m_paceRate = std::max(m_paceRate, 2.0 * std::max(m_maxRate, m_roundRate));
+        // At least what the window lets go each quickest round trip: a rate measured over a few
+        // small messages (answered late by a busy peer) is no measure of the link, and a pace
+        // under it would never let two messages be on their way to measure it again.
+        const double windowPace = m_minRtt > Clock::duration::zero() ? double(m_window) / seconds(m_minRtt) : 0;
+        m_paceRate = std::max({m_paceRate, 2.0 * std::max(m_maxRate, m_roundRate), windowPace});
         return;
     }
     if (m_queueGone) {

@@ -102,6 +102,7 @@ private Q_SLOTS:
     void lateAnswerNotTaken();
     void linkStall_data();
     void linkStall();
+    void slowAnswersToTinyFile();
     void linkDownHolds();
     void modifiedSenderRefused_data();
     void modifiedSenderRefused();
@@ -582,6 +583,25 @@ void FileTransferTest::lateAnswerNotTaken()
     for (const QString& note : std::as_const(m_notes))
         QVERIFY(note.startsWith("A: These files did not reach the partner: "));
     QCOMPARE(countSubtype(m_endA->sentFileMessages(), FileData), 0);
+}
+
+// The answers to a tiny first file come slowly (a receiver that did not run for a moment): so few
+// bytes tell nothing of the link, and the next file goes at the link's pace, not theirs.
+void FileTransferTest::slowAnswersToTinyFile()
+{
+    writeFile(m_src + "/a-empty", {});
+    writeRandom(m_src + "/b.bin", 2LL * 1000 * 1000);
+    m_copied = {m_src + "/a-empty", m_src + "/b.bin"};
+    m_endB->setLink(200, 1);  // the empty file's chunk and outcome answered 60 ms apart
+    paste(m_paste);
+    QTRY_VERIFY(countSubtype(m_endB->sentFileMessages(), Heartbeat) >= 2);
+    m_endB->setLink(0, 1);
+    QTRY_VERIFY2_WITH_TIMEOUT(m_log.contains("Paste complete:"),
+                              qPrintable(QString("%1 of %2 bytes written").arg(m_view.written).arg(m_view.total)),
+                              60000);
+    QCOMPARE(sha256(m_paste + "/b.bin"), sha256(m_src + "/b.bin"));
+    QVERIFY(QFileInfo(m_paste + "/a-empty").isFile());
+    QVERIFY(m_notes.isEmpty());
 }
 
 // A connection down for a moment holds the transfer; it goes on when the connection is back.
