@@ -418,7 +418,10 @@ QStringList FileSender::onAnswered()
         m_quickest.emplace_back(now, rtt);
         while (now - m_quickest.front().first > kRttMemory)
             m_quickest.pop_front();
-        if (m_minRtt != Clock::duration::max() && m_quickest.front().second > m_minRtt)
+        // Said only when it grows by more than a margin: as quicker answers age out, it may grow a
+        // little at nearly every answer.
+        if (m_minRtt != Clock::duration::max()
+            && m_quickest.front().second > m_minRtt + std::max<Clock::duration>(std::chrono::milliseconds(10), m_minRtt / 8))
             qDebug() << "File round trip taken as" << qint64(seconds(m_quickest.front().second) * 1000)
                      << "ms: nothing quicker came for" << qint64(seconds(kRttMemory)) << "s";
         m_minRtt = m_quickest.front().second;
@@ -514,7 +517,8 @@ void FileSender::pace(Clock::time_point now, Clock::duration rtt)
         // recovering from losses, a machine that did not run), not a link: going down to them
         // would leave the pace there long after the stall. A link that stays that slow is taken
         // as it is after a while; until then the window still bounds the queue.
-        if (m_stallFrom == Clock::time_point{} || seconds(now - m_lastStall) > 2 * kStallHalfLife)
+        const bool stallRunStarts = m_stallFrom == Clock::time_point{} || seconds(now - m_lastStall) > 2 * kStallHalfLife;
+        if (stallRunStarts)
             m_stallFrom = now;
         const double reference = m_peakRate * std::pow(0.5, seconds(now - m_stallFrom) / kStallHalfLife);
         if (measured < kStallShare * m_peakRate)
@@ -522,8 +526,10 @@ void FileSender::pace(Clock::time_point now, Clock::duration rtt)
         else
             m_stallFrom = {};
         if (measured < kStallShare * reference) {
-            qInfo() << "File pace kept at" << qint64(m_paceRate) << "bytes/s: answers passing" << qint64(measured)
-                    << "bytes/s are a stall, not the link";
+            // Once per stall: a long one gives a verdict every second or two.
+            if (stallRunStarts)
+                qInfo() << "File pace kept at" << qint64(m_paceRate) << "bytes/s: answers passing" << qint64(measured)
+                        << "bytes/s are a stall, not the link";
             m_lateAnswers = 0;
             return;
         }
