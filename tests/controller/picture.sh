@@ -3,8 +3,9 @@
 # server: colour patches (black, white, grey, two mixed colours, saturated red, green and blue)
 # show within 4 per channel of the partner's screen, in the window and in its screenshot; a
 # circle stays a circle (within 2 %) for a 16:9 and a 5:4 partner screen, and a click on its
-# centre lands there on the partner's screen; a screenshot of a flat screen is small and shows the
-# window's picture, pixel for pixel the same colour. On this X server (no direct rendering) the
+# centre lands there on the partner's screen; a screenshot of a flat screen, refined after a bar
+# showed on it for a moment, is small and near the screen's colour throughout, as the window's
+# picture is, and both show one colour at the centre. On this X server (no direct rendering) the
 # picture is drawn without OpenGL: the GL driver never enters the controller's memory.
 . "$RA_SOURCE_DIR/tests/home/home-lib.sh"
 . "$RA_SOURCE_DIR/tests/controller/lib.sh"
@@ -127,28 +128,56 @@ session_with b "$flat" controller-picture-flat
 poll_for 10 window_maximised "$view" || fail "the controller window is not maximised"
 poll_for 60 _window_centre_within4 "$view" "$(hex_rgb "$flat")" controller-picture-flat ||
   fail "the flat screen shows as $drawn after 60 s"
-# The encoder refines a still picture over its next frames, later on a busy machine: once it has
-# settled, the flat screen's screenshot is one colour, and the window's picture (read right after
-# it) the same colour throughout, bars aside.
+# Something shown for a moment on the partner's screen after the session began (a loaded machine
+# paints late): the flat screen is refined from a picture that had it.
+_bar_shown() { # the window's picture shows the bar across its top
+  picture_rect "$view" 1920 1080
+  prog_shot "$view" controller-picture-bar
+  within4 "$(pixel "$PROG_ART/controller-picture-bar.png" $((PX + PW / 2)) $((PY + 120 * PH / 1080)))" "$(hex_rgb "$bar")"
+}
+bar='#30a0ff'
+convert -size 1920x52 "xc:$bar" "$PROG_WORK/bar.png"
+DISPLAY=$PARTNER_DISPLAY display -geometry +0+96 "$PROG_WORK/bar.png" &
+bar_pid=$!
+_prog_pids+=("$bar_pid")
+poll_for 30 _bar_shown || fail "the bar on the partner's screen did not show in the window"
+kill "$bar_pid"; wait "$bar_pid" 2>/dev/null || true
+# The encoder refines a still picture over its next frames, later on a busy machine. A lossy
+# picture settles near the screen, not on it: where the bar was, some blocks keep a few levels
+# (up to 5 per channel seen). Once settled, every colour of the flat screen's screenshot and of
+# the window's picture (read right after it, bars aside) is within 8 of the screen's, and both
+# show the same colour at the centre, within 4 of the screen's.
+flat_rgb=$(hex_rgb "$flat")
+# _colours_near PNG [CROP]: every colour in the picture within 8 of the flat screen's; the first
+# one further off in COLOUR_OFF.
+_colours_near() {
+  COLOUR_OFF=$(convert "$1" ${2:+-crop "$2" +repage} -format %c histogram:info:- |
+    sed -n 's/^ *[0-9]*: (\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p' |
+    awk -F, -v w="$flat_rgb" 'BEGIN { split(w, c, ",") }
+      { for (i = 1; i <= 3; i++) { d = $i - c[i]; if (d < -8 || d > 8) { print; exit } } }')
+  [ -z "$COLOUR_OFF" ]
+}
 _window_flat_colour() {
   picture_rect "$view" 1920 1080
   prog_shot "$view" controller-picture-flat
-  local png=$PROG_ART/controller-picture-flat.png
-  picture_colours=$(convert "$png" -crop "${PW}x$PH+$PX+$PY" +repage -format '%k' info:)
-  drawn=$(pixel "$png" $((PX + PW / 2)) $((PY + PH / 2)))
+  window_png=$PROG_ART/controller-picture-flat.png
+  window_crop=${PW}x$PH+$PX+$PY
+  drawn=$(pixel "$window_png" $((PX + PW / 2)) $((PY + PH / 2)))
 }
 for try in $(seq 15); do
   shotfile=$(screenshot "$view")
   shot=$(pixel "$shotfile" 960 540)
   _window_flat_colour
-  [ "$(identify -format '%k' "$shotfile")" = 1 ] && [ "$picture_colours" = 1 ] && [ "$shot" = "$drawn" ] && break
+  _colours_near "$shotfile" && _colours_near "$window_png" "$window_crop" && [ "$shot" = "$drawn" ] && break
 done
 size=$(stat -c %s "$shotfile")
 [ "$size" -lt 1000000 ] || fail "the screenshot of a flat screen takes $size bytes"
-[ "$(identify -format '%k' "$shotfile")" = 1 ] || fail "the screenshot of a flat screen has $(identify -format '%k' "$shotfile") colours after $try tries"
-[ "$picture_colours" = 1 ] || fail "the window's picture of a flat screen has $picture_colours colours after $try tries"
+_colours_near "$shotfile" ||
+  fail "the screenshot of a flat screen ($flat_rgb) shows $COLOUR_OFF after $try tries"
+_colours_near "$window_png" "$window_crop" ||
+  fail "the window's picture of a flat screen ($flat_rgb) shows $COLOUR_OFF after $try tries"
 [ "$shot" = "$drawn" ] || fail "the screenshot shows $shot where the window shows $drawn after $try tries"
-within4 "$shot" "$(hex_rgb "$flat")" || fail "the screenshot shows $shot, the partner's screen $(hex_rgb "$flat")"
+within4 "$shot" "$flat_rgb" || fail "the screenshot shows $shot, the partner's screen $flat_rgb"
 cp "$shotfile" "$PROG_ART/controller-picture-flat-screenshot.png"
 
 screen_image 1920 1080 "$PROG_WORK/screen-16x9.png"
