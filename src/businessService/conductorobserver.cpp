@@ -405,6 +405,11 @@ uint64_t ConductorObserver::fileChannelBufferedAmount()
     return m_fileChannel ? m_fileChannel->buffered_amount() : 0;
 }
 
+bool ConductorObserver::dataChannelOpen()
+{
+    return m_dataChannel && m_dataChannel->state() == webrtc::DataChannelInterface::kOpen;
+}
+
 void ConductorObserver::enableAudio()
 {
     if (m_bAudioEnabled)

@@ -61,6 +61,7 @@ public:
     void stopHeartbeat() override;
     void restoreServerMode() override;
     uint64_t fileChannelBufferedAmount() override;
+    bool dataChannelOpen() override;
     void enableAudio() override;
     void disableAudio() override;
 

@@ -27,6 +27,9 @@ public:
     virtual void restoreServerMode() = 0;
     // Bytes queued on "file_channel", 0 without a channel.
     virtual uint64_t fileChannelBufferedAmount() = 0;
+    // Whether "data_channel" takes messages: what is sent before it opens is lost. It opens a
+    // round trip or two after the first frame.
+    virtual bool dataChannelOpen() = 0;
     virtual void enableAudio() = 0;
     virtual void disableAudio() = 0;
     virtual ~MainWindowObserver();

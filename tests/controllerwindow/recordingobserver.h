@@ -24,6 +24,7 @@ public:
     void stopHeartbeat() override {}
     void restoreServerMode() override {}
     uint64_t fileChannelBufferedAmount() override { return 0; }
+    bool dataChannelOpen() override { return true; }
     void enableAudio() override {}
     void disableAudio() override {}
 };

@@ -68,6 +68,7 @@ public:
 
     void sendDataToPeer(const QByteArray& data, TransferMode mode) override;
     uint64_t fileChannelBufferedAmount() override { return m_buffered.load() + extraBuffered.load(); }
+    bool dataChannelOpen() override { return true; }
     // Added to the reported buffered amount: a channel that does not drain.
     std::atomic<quint64> extraBuffered{0};
 

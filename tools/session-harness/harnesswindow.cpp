@@ -46,6 +46,8 @@ HarnessWindow::HarnessWindow(const HarnessOptions &options, QObject *parent)
     : QObject(parent), m_options(options)
 {
     m_frameReport.setInterval(1000);
+    m_channelWait.setInterval(20);
+    connect(&m_channelWait, &QTimer::timeout, this, &HarnessWindow::checkChannelOpen);
     connect(&m_frameReport, &QTimer::timeout, this, [this] { event(QString("frames n=%1").arg(m_frames)); });
 }
 
@@ -355,6 +357,20 @@ void HarnessWindow::updateVedioSink(webrtc::I420BufferInterface *buffer)
         if (!image.save(m_options.framePath, "PNG"))
             event("error cannot save " + m_options.framePath);
     }
+    // What the controller sends once the session is up must not go before its channel opens,
+    // which on a far link or a busy machine comes after the first frame.
+    m_channelWait.start();
+}
+
+void HarnessWindow::checkChannelOpen()
+{
+    if (!m_bSessionStarted || !m_pObserver) {
+        m_channelWait.stop();
+        return;
+    }
+    if (!m_pObserver->dataChannelOpen())
+        return;
+    m_channelWait.stop();
     Q_EMIT sessionReady();
 }
 
@@ -372,6 +388,7 @@ void HarnessWindow::endSession(const QString &how)
         return;
     m_bSessionStarted = false;
     m_bAwaitingFirstMessage = false;
+    m_channelWait.stop();
     m_frameReport.stop();
     ++m_iSessionsEnded;
     event("session-end flag=" + how);

@@ -72,7 +72,8 @@ public:
 Q_SIGNALS:
     void sendMessage(QString message);
     void connectPeer();
-    // The session is up: the controller saw its first frame, the controlled side got ICE.
+    // The session is up: the controller saw its first frame and its data channel is open, the
+    // controlled side got the partner's first data-channel message.
     void sessionReady();
     void sessionEnded(QString how);
     void refused(int ack, int state);
@@ -95,6 +96,7 @@ private:
     void applySwitchMode(QJsonObject message);
     void endSession(const QString &how);
     void watchPixel(const webrtc::I420BufferInterface &buffer);
+    void checkChannelOpen();
 
     HarnessOptions m_options;
     MainWindowProxy *m_pProxy = nullptr;
@@ -108,6 +110,7 @@ private:
     int m_iSessionsEnded = 0;
     qint64 m_frames = 0;
     QTimer m_frameReport;
+    QTimer m_channelWait;
     QString m_lastPixel;
     QString m_heldPeer;
     QJsonObject m_heldRequest;
