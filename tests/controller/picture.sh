@@ -4,9 +4,10 @@
 # show within 4 per channel of the partner's screen, in the window and in its screenshot; a
 # circle stays a circle (within 2 %) for a 16:9 and a 5:4 partner screen, and a click on its
 # centre lands there on the partner's screen; a screenshot of a flat screen, refined after a bar
-# showed on it for a moment, is small and near the screen's colour throughout, as the window's
-# picture is, and both show one colour at the centre. On this X server (no direct rendering) the
-# picture is drawn without OpenGL: the GL driver never enters the controller's memory.
+# showed on it for a moment, is small and near the screen's colour throughout (within 8 per
+# channel), as the window's picture is, and both show one colour at the centre. On this X server
+# (no direct rendering) the picture is drawn without OpenGL: the GL driver never enters the
+# controller's memory.
 . "$RA_SOURCE_DIR/tests/home/home-lib.sh"
 . "$RA_SOURCE_DIR/tests/controller/lib.sh"
 
@@ -37,11 +38,12 @@ picture_rect() { # WINDOW PARTNER_W PARTNER_H
     printf "%d %d %d %d", (aw - pw) / 2, 50 + (ah - ph) / 2, pw, ph }')"
 }
 
-# within4 "r,g,b" "r,g,b": each channel within 4.
-within4() {
-  awk -v a="$1" -v b="$2" 'BEGIN { split(a, x, ","); split(b, y, ",");
-    for (i = 1; i <= 3; i++) { d = x[i] - y[i]; if (d < -4 || d > 4) exit 1 } }'
+# within N "r,g,b" "r,g,b": each channel within N; within4 the same with 4.
+within() {
+  awk -v n="$1" -v a="$2" -v b="$3" 'BEGIN { split(a, x, ","); split(b, y, ",");
+    for (i = 1; i <= 3; i++) { d = x[i] - y[i]; if (d < -n || d > n) exit 1 } }'
 }
+within4() { within 4 "$@"; }
 
 # check_patches PNG W H OX OY SW SH WHAT: each patch's centre, at (OX, OY) + the partner's
 # position scaled by SW/W and SH/H, within 4 of the patch's colour. _patches_ok only answers,
@@ -67,12 +69,14 @@ _window_patches_ok() { # WINDOW W H NAME
 wait_for_patches() {
   poll_for 60 _window_patches_ok "$@" || fail "$4: $PATCH_WRONG in the window after 60 s"
 }
-_window_centre_within4() { # WINDOW RGB NAME: the centre of the picture below the title bar
+# A flat screen's picture settles near its colour, not on it: a change on the partner's screen
+# while the encoder still refines (a loaded machine paints late) leaves blocks up to 5 levels off.
+_window_centre_near() { # WINDOW RGB NAME: the centre of the picture below the title bar, within 8
   local ww wh
   prog_shot "$1" "$3" || return 1
   read -r ww wh <<< "$(window_size "$1")"
   drawn=$(pixel "$PROG_ART/$3.png" $((ww / 2)) $((50 + (wh - 50) / 2)))
-  within4 "$drawn" "$2"
+  within 8 "$drawn" "$2"
 }
 
 _new_png() { [ "$(ls "$desktop"/*.png 2>/dev/null | wc -l)" -gt "$1" ]; }
@@ -126,7 +130,7 @@ session_with() {
 partner_display "$flat"
 session_with b "$flat" controller-picture-flat
 poll_for 10 window_maximised "$view" || fail "the controller window is not maximised"
-poll_for 60 _window_centre_within4 "$view" "$(hex_rgb "$flat")" controller-picture-flat ||
+poll_for 60 _window_centre_near "$view" "$(hex_rgb "$flat")" controller-picture-flat ||
   fail "the flat screen shows as $drawn after 60 s"
 # Something shown for a moment on the partner's screen after the session began (a loaded machine
 # paints late): the flat screen is refined from a picture that had it.
@@ -146,7 +150,7 @@ kill "$bar_pid"; wait "$bar_pid" 2>/dev/null || true
 # picture settles near the screen, not on it: where the bar was, some blocks keep a few levels
 # (up to 5 per channel seen). Once settled, every colour of the flat screen's screenshot and of
 # the window's picture (read right after it, bars aside) is within 8 of the screen's, and both
-# show the same colour at the centre, within 4 of the screen's.
+# show the same colour at the centre.
 flat_rgb=$(hex_rgb "$flat")
 # _colours_near PNG [CROP]: every colour in the picture within 8 of the flat screen's; the first
 # one further off in COLOUR_OFF.
@@ -177,7 +181,6 @@ _colours_near "$shotfile" ||
 _colours_near "$window_png" "$window_crop" ||
   fail "the window's picture of a flat screen ($flat_rgb) shows $COLOUR_OFF after $try tries"
 [ "$shot" = "$drawn" ] || fail "the screenshot shows $shot where the window shows $drawn after $try tries"
-within4 "$shot" "$flat_rgb" || fail "the screenshot shows $shot, the partner's screen $flat_rgb"
 cp "$shotfile" "$PROG_ART/controller-picture-flat-screenshot.png"
 
 screen_image 1920 1080 "$PROG_WORK/screen-16x9.png"
