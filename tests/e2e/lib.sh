@@ -157,6 +157,10 @@ e2e_works_b() {
   on a prog_type "$1"
   _e2e_typed() { [ "$(e2e_text_since "$1" | sed -n 's/^key //p' | tr -d '\n')" = "$2" ]; }
   _prog_poll 10 _e2e_typed "$mark" "$1" || fail "A's typing did not reach the window on B: $(e2e_text_since "$mark" | tr '\n' ' ')"
+  # The window counts presses; the last key's release may still be on its way. Until it comes
+  # the key is down on B's X server, and a press of it typed on B is no press at all.
+  _e2e_b_free() { on b "$RA_BUILD_DIR/tests/controlled/xinputwatch" --held | grep -qx 'nothing held'; }
+  _prog_poll 10 _e2e_b_free || fail "A's keys stay held on B: $(on b "$RA_BUILD_DIR/tests/controlled/xinputwatch" --held | tr '\n' ' ')"
 }
 
 # e2e_chat TEXT_A TEXT_B: A opens its chat window (in E2E_CHAT_a) and sends TEXT_A, which opens
