@@ -71,12 +71,13 @@ wait_for_patches() {
 }
 # A flat screen's picture settles near its colour, not on it: a change on the partner's screen
 # while the encoder still refines (a loaded machine paints late) leaves blocks up to 5 levels off.
+near=8
 _window_centre_near() { # WINDOW RGB NAME: the centre of the picture below the title bar, within 8
   local ww wh
   prog_shot "$1" "$3" || return 1
   read -r ww wh <<< "$(window_size "$1")"
   drawn=$(pixel "$PROG_ART/$3.png" $((ww / 2)) $((50 + (wh - 50) / 2)))
-  within 8 "$drawn" "$2"
+  within "$near" "$drawn" "$2"
 }
 
 _new_png() { [ "$(ls "$desktop"/*.png 2>/dev/null | wc -l)" -gt "$1" ]; }
@@ -157,8 +158,8 @@ flat_rgb=$(hex_rgb "$flat")
 _colours_near() {
   COLOUR_OFF=$(convert "$1" ${2:+-crop "$2" +repage} -format %c histogram:info:- |
     sed -n 's/^ *[0-9]*: (\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p' |
-    awk -F, -v w="$flat_rgb" 'BEGIN { split(w, c, ",") }
-      { for (i = 1; i <= 3; i++) { d = $i - c[i]; if (d < -8 || d > 8) { print; exit } } }')
+    awk -F, -v w="$flat_rgb" -v n="$near" 'BEGIN { split(w, c, ",") }
+      { for (i = 1; i <= 3; i++) { d = $i - c[i]; if (d < -n || d > n) { print; exit } } }')
   [ -z "$COLOUR_OFF" ]
 }
 _window_flat_colour() {

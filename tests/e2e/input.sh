@@ -7,7 +7,7 @@
 # keyboard is its own desktop's again.
 . "$RA_SOURCE_DIR/tests/e2e/lib.sh"
 CONTROLLER=a
-WATCH=$RA_BUILD_DIR/tests/controlled/xinputwatch
+WATCH=$E2E_WATCH
 
 e2e_computer a "$RA_NETNS_A" "$RA_IP_A" '#3366cc'
 e2e_computer b "$RA_NETNS_B" "$RA_IP_B" '#b86838'
@@ -100,7 +100,7 @@ let_go_on_a() {
   wait "$holder" 2>/dev/null || true
   on a xdotool keyup ctrl keyup shift mouseup 1 2>/dev/null || true
 }
-_b_free() { on b "$WATCH" --held > "$PROG_WORK/b-held.txt"; grep -qx 'nothing held' "$PROG_WORK/b-held.txt"; }
+_b_free() { e2e_free b; }
 views=$(home_log_count b "Granted mode now View")
 
 # Control and the left button held by A; B's user takes control back with Ctrl+Q (B's own, right

@@ -159,9 +159,12 @@ e2e_works_b() {
   _prog_poll 10 _e2e_typed "$mark" "$1" || fail "A's typing did not reach the window on B: $(e2e_text_since "$mark" | tr '\n' ' ')"
   # The window counts presses; the last key's release may still be on its way. Until it comes
   # the key is down on B's X server, and a press of it typed on B is no press at all.
-  _e2e_b_free() { on b "$RA_BUILD_DIR/tests/controlled/xinputwatch" --held | grep -qx 'nothing held'; }
-  _prog_poll 10 _e2e_b_free || fail "A's keys stay held on B: $(on b "$RA_BUILD_DIR/tests/controlled/xinputwatch" --held | tr '\n' ' ')"
+  _prog_poll 10 e2e_free b || fail "A's keys stay held on B: $(tr '\n' ' ' < "$PROG_WORK/b-held.txt")"
 }
+
+# e2e_free NAME: nothing is held down on NAME's X server; what is, in $PROG_WORK/NAME-held.txt.
+E2E_WATCH=$RA_BUILD_DIR/tests/controlled/xinputwatch
+e2e_free() { on "$1" "$E2E_WATCH" --held > "$PROG_WORK/$1-held.txt"; grep -qx 'nothing held' "$PROG_WORK/$1-held.txt"; }
 
 # e2e_chat TEXT_A TEXT_B: A opens its chat window (in E2E_CHAT_a) and sends TEXT_A, which opens
 # B's (in E2E_CHAT_b); B answers TEXT_B there, and A receives it. e2e_chat_close closes both.
