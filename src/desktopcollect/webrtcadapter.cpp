@@ -6,6 +6,7 @@
 #include "api/audio_codecs/g711/audio_encoder_g711.h"
 #include "api/audio_codecs/opus/audio_decoder_opus.h"
 #include "api/audio_codecs/opus/audio_encoder_opus.h"
+#include "api/field_trials.h"
 #include "api/task_queue/default_task_queue_factory.h"
 #include "api/video_codecs/builtin_video_decoder_factory.h"
 #include "api/video_codecs/builtin_video_encoder_factory.h"
@@ -432,6 +433,13 @@ void keepSrtpCryptoLoaded()
     }();
     Q_UNUSED(context);
 }
+
+// The screen's video asks for a 64 KiB send buffer on the session's one UDP socket (the kernel
+// makes it 128 KiB), which also carries the files: a burst of the data channel's transport on a
+// link whose rate is this host's own fills it, and the kernel refuses the packets. At a long
+// round trip the transport takes tens of seconds to win back what those losses cost it.
+// The kernel takes at most net.core.wmem_max (208 KiB on a stock system) and doubles it.
+constexpr char kFieldTrials[] = "WebRTC-SendBufferSizeBytes/262144/";
 } // namespace
 
 rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface>
@@ -443,7 +451,7 @@ createPeerConnectionFactory(rtc::scoped_refptr<webrtc::AudioDeviceModule> adm)
         nullptr, nullptr, nullptr, std::move(adm), createAudioEncoderFactory(),
         createAudioDecoderFactory(), std::make_unique<ScreenEncoderFactory>(),
         traceEnabled() ? std::make_unique<TracingDecoderFactory>() : webrtc::CreateBuiltinVideoDecoderFactory(),
-        nullptr, nullptr);
+        nullptr, nullptr, nullptr, webrtc::FieldTrials::CreateNoGlobal(kFieldTrials));
 }
 
 void setDtlsSrtp(webrtc::PeerConnectionInterface::RTCConfiguration &config, bool dtls)

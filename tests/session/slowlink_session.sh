@@ -20,6 +20,23 @@ shaped_link slow
 start_display B '#336699'
 run=0
 
+# send_buffer_ok: every UDP socket of A's session takes a send buffer as large as the kernel lets
+# a process ask for, up to 256 KiB (it doubles it). Left to the screen's video it is 64 KiB, and
+# on a link whose rate is the host's own the bursts it then refuses cost a far paste tens of
+# seconds.
+send_buffer_ok() {
+  local max want sizes size
+  max=$(cat /proc/sys/net/core/wmem_max)
+  want=$((2 * (max < 262144 ? max : 262144)))
+  sizes=$(ip netns exec "$RA_NETNS_SA" ss -u -a -m -n -p |
+    awk -v pid="pid=$PID_a," 'index($0, pid) { getline; if (match($0, /tb[0-9]+/)) print substr($0, RSTART + 2, RLENGTH - 2) }')
+  [ -n "$sizes" ] || fail "A's session has no UDP socket"
+  for size in $sizes; do
+    [ "$size" -ge "$want" ] || fail "A's session's UDP socket has a send buffer of $size bytes, not $want"
+  done
+  echo "A's session's UDP send buffers: $sizes bytes"
+}
+
 # paste_over LABEL SECONDS [ACTION]: one session, A copies the folder, B pastes it; ACTION runs
 # once some 600 kB are on B's disk, the transfer well under way. Waits for the copy to arrive identical, then checks the
 # sender's queue peak against its bound.
@@ -32,6 +49,7 @@ paste_over() {
   wait_for b '^ready' 10
   peer a "$RA_NETNS_SA" "" --connect-ip "$RA_IP_SB" --copy "$five" --copy-after 3 --run-seconds $((seconds + 60))
   wait_for b '^paste folder=' 60
+  if [ "$run" -eq 1 ]; then send_buffer_ok; fi
   if [ -n "$action" ]; then
     for _ in $(seq 600); do
       [ "$(du -sb "$paste" | cut -f1)" -gt 600000 ] && break
