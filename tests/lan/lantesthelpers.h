@@ -93,10 +93,12 @@ struct ObservedServer {
     }
 };
 
+// Free on every address, as the LAN server binds it: a port free on 127.0.0.1 alone may be held on
+// 127.0.0.2 by a client of an earlier test, and the server's bind then fails.
 inline quint16 freeLoopbackPort()
 {
     QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
+    probe.listen(QHostAddress::AnyIPv4, 0);
     return probe.serverPort();
 }
 
