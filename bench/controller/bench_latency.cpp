@@ -8,7 +8,8 @@
 // the time from each act to its arrival as MotionNotify or ButtonPress at the probe is taken.
 // Picture: the probe window changes colour `colours` times; the time until the viewer display
 // shows the new colour at the area's centre (read back pixel by pixel) is taken.
-// Prints p50 and p90 of each in milliseconds as "name p50 p90 n" lines.
+// Prints p50 and p90 of each in milliseconds as "name p50 p90 n" lines. With BENCH_SAMPLES set
+// to a file name, each click's wall-clock time and delay also go there, to lay beside a log.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <random>
 #include <string>
 #include <thread>
@@ -147,6 +149,7 @@ int main(int argc, char** argv)
     std::mt19937 random(7);
     std::uniform_int_distribution<int> px(ax + aw / 10, ax + aw - aw / 10), py(ay + ah / 10, ay + ah - ah / 10);
     std::vector<double> moveMs, clickMs;
+    FILE* samples = std::getenv("BENCH_SAMPLES") ? std::fopen(std::getenv("BENCH_SAMPLES"), "w") : nullptr;
     int lost = 0;
     for (int i = 0; i < moves; ++i) {
         target.drain();
@@ -162,15 +165,23 @@ int main(int argc, char** argv)
         t0 = Clock::now();
         XTestFakeButtonEvent(viewer, 1, True, CurrentTime);
         XFlush(viewer);
-        if (target.waitFor(ButtonPress, 3000))
+        if (target.waitFor(ButtonPress, 3000)) {
             clickMs.push_back(msSince(t0));
-        else
+            if (samples) {
+                timespec wall{};
+                clock_gettime(CLOCK_REALTIME, &wall);
+                std::fprintf(samples, "%lld.%03ld %.1f\n", (long long)wall.tv_sec, wall.tv_nsec / 1000000, clickMs.back());
+            }
+        } else {
             ++lost;
+        }
         XTestFakeButtonEvent(viewer, 1, False, CurrentTime);
         XFlush(viewer);
         target.waitFor(ButtonRelease, 3000);
         std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
     }
+    if (samples)
+        std::fclose(samples);
     report("move", moveMs);
     report("click", clickMs);
 

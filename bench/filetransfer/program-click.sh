@@ -67,7 +67,7 @@ read -r vx vy vw vh <<< "$(xwininfo -id "$view" | awk '/Absolute upper-left X/ {
 area=("$vx" $((vy + 50)) "$vw" $((vh - 50)))
 
 # --- nothing else sent ---------------------------------------------------------------------------
-"$probe" "$viewer_display" "$PARTNER_DISPLAY" "${area[@]}" "$clicks" 0 "$gap" > "$state/idle.txt"
+BENCH_SAMPLES=$state/idle-clicks.txt "$probe" "$viewer_display" "$PARTNER_DISPLAY" "${area[@]}" "$clicks" 0 "$gap" > "$state/idle.txt"
 
 # --- during the paste ----------------------------------------------------------------------------
 # The user copies the file (its URL on the controller's clipboard, as a file manager puts it) and
@@ -85,7 +85,7 @@ _flowing() { [ "$(find "$paste" -maxdepth 1 -name '.partial-*' -size +200k | wc 
 _prog_poll 60 _flowing || fail "the paste did not start"
 # The probe waits 2 s before its first round.
 busy_from=$(now_ms)
-"$probe" "$viewer_display" "$PARTNER_DISPLAY" "${area[@]}" "$clicks" 0 "$gap" > "$state/busy.txt"
+BENCH_SAMPLES=$state/busy-clicks.txt "$probe" "$viewer_display" "$PARTNER_DISPLAY" "${area[@]}" "$clicks" 0 "$gap" > "$state/busy.txt"
 busy_to=$(now_ms)
 partner_wait b '^paste-complete' $((bytes * 8 / kbit / 1000 * 4 + 60))
 _whole() { [ -f "$paste/file.bin" ]; }
@@ -100,7 +100,7 @@ peak=$(sed -n 's/.*File queue peak: \([0-9]*\) bytes, bound \([0-9]*\) bytes.*/\
 pace=$(sed -n 's/.*File pace: \([0-9]*\) bytes\/s.*/\1/p' "$PROG_WORK/app.log" | sort -n | head -n 1 | grep . || echo -)
 dropped=$(drops)
 # Nothing sent again: how far the machine's load moved the first figure meanwhile.
-"$probe" "$viewer_display" "$PARTNER_DISPLAY" "${area[@]}" "$clicks" 0 "$gap" > "$state/after.txt"
+BENCH_SAMPLES=$state/after-clicks.txt "$probe" "$viewer_display" "$PARTNER_DISPLAY" "${area[@]}" "$clicks" 0 "$gap" > "$state/after.txt"
 keep=${BENCH_LOGS:-$RA_BUILD_DIR/bench-logs/filetransfer-click}
 rm -rf "$keep"; mkdir -p "$keep"
 cp "$PROG_WORK"/*.log "$PROG_WORK"/*.err "$state"/*.txt "$keep"/ 2>/dev/null || true
@@ -116,6 +116,9 @@ printf '  %-52s %8s ms   (p90 %s ms, %s clicks)\n' "click to the partner's X ser
 printf '  %-52s %8s ms   (p90 %s ms, %s clicks; ratio %s, p90 %s, bound 1.5)\n' "click to the partner's X server, during the paste" \
   "$busy50" "$busy90" "$busy_n" "$(ratio "$busy50" "$idle50")" "$(ratio "$busy90" "$idle90")"
 printf '  %-52s %8s ms   (p90 %s ms, %s clicks)\n' "click to the partner's X server, after the paste" "$after50" "$after90" "$after_n"
+# The share of the clicks that waited: a standing queue shows as many slow clicks, whatever the p50.
+slow=$(awk -v l="$idle50" '$2 > 2 * l { n++ } END { print n + 0 }' "$state/busy-clicks.txt")
+printf '  %-52s %s of %s\n' "clicks during the paste slower than twice the first p50" "$slow" "$busy_n"
 lost() { awk '$1 == "lost" { print $2 }' "$state/$1.txt"; }
 printf '  %-52s %s, %s, %s\n' "lost clicks and moves (before, during, after)" "$(lost idle)" "$(lost busy)" "$(lost after)"
 if [ "$paste_to" -gt "$busy_to" ]; then
