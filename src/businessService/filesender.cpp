@@ -84,7 +84,7 @@ void FileSender::resetFlow()
     m_rising = true;
     m_lateAnswers = 0;
     m_queueGone = true;
-    m_roundStart = m_firstAnswer = m_stallFrom = m_probedAt = {};
+    m_roundStart = m_firstAnswer = m_stallFrom = m_probedAt = m_drainUntil = {};
     m_roundRate = m_lastRoundRate = 0;
 }
 
@@ -388,7 +388,9 @@ FileSender::Clock::time_point FileSender::nextDue() const
 {
     if (m_paceRate <= 0 || m_paceBytes == 0)
         return Clock::time_point{};
-    const std::chrono::duration<double> spacing(double(m_paceBytes) / m_paceRate);
+    const double rate = Clock::now() < m_drainUntil ? std::max(kMinPace, std::min(m_paceRate, kDrainShare * m_linkRate))
+                                                      : m_paceRate;
+    const std::chrono::duration<double> spacing(double(m_paceBytes) / rate);
     return m_paceBase + std::chrono::duration_cast<Clock::duration>(spacing);
 }
 
@@ -562,6 +564,8 @@ void FileSender::pace(Clock::time_point now, Clock::duration rtt)
         m_paceRate = std::max(kMinPace, std::min(m_paceRate, kBelowQueue * std::max(m_linkRate, m_paceRate / 2)));
         qInfo() << "File pace:" << qint64(m_paceRate) << "bytes/s, below a queue passing" << qint64(measured)
                  << "bytes/s";
+        // The queue took (rtt - quickest) to pass; at half the link it is gone in twice that.
+        m_drainUntil = now + std::min<Clock::duration>(2 * (rtt - m_minRtt), 1s);
         m_rising = false;
         m_queueGone = false;
         m_slowedAt = m_creptAt = now;
@@ -581,8 +585,9 @@ void FileSender::pace(Clock::time_point now, Clock::duration rtt)
         // Back quickly to what the link has passed in this flow (a stall of the peer took the
         // pace down), then creep.
         const double dt = seconds(now - m_creptAt);
+        const Clock::time_point creepFrom = std::max(m_creptAt, m_slowedAt + kHoldBelowQueue);
         const double known = kBelowQueue * m_peakRate;
-        double pace = m_paceRate * std::pow(kCreep, dt);
+        double pace = now > creepFrom ? m_paceRate * std::pow(kCreep, seconds(now - creepFrom)) : m_paceRate;
         if (m_paceRate < known)
             pace = std::max(pace, std::min(known, m_paceRate * std::pow(kRecover, dt)));
         // No further than the answers show; a stall that keeps the answers down does not take

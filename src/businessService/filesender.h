@@ -58,6 +58,12 @@ public:
     // creeps up from there (per second).
     static constexpr double kBelowQueue = 0.85;
     static constexpr double kCreep = 1.1;
+    // How long it keeps to that share before creeping: each probe above the link builds a queue
+    // that input waits behind until it shows.
+    static constexpr std::chrono::seconds kHoldBelowQueue{3};
+    // The share of the link it sends at while the queue it saw drains, for about as long as
+    // that takes.
+    static constexpr double kDrainShare = 0.5;
     // How fast it goes back up to a rate the link has passed before (per second).
     static constexpr double kRecover = 2.0;
     static constexpr double kMinPace = 4096;
@@ -144,6 +150,7 @@ private:
     double m_linkRate = 0;           // what the last standing queue passed
     Clock::time_point m_slowedAt{};  // the last time the pace went below a queue,
     Clock::duration m_rttAtSlow{};   // the round trip then
+    Clock::time_point m_drainUntil{};  // till then it sends at kDrainShare of the link
     bool m_queueGone = true;         // an answer came quickly since then
     Clock::time_point m_stallFrom{}; // the first of the queues in a row taken for a stall,
     Clock::time_point m_lastStall{}; // and the last
