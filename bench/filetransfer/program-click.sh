@@ -118,7 +118,7 @@ printf '  %-52s %8s ms   (p90 %s ms, %s clicks; ratio %s, p90 %s, bound 1.5)\n' 
 printf '  %-52s %8s ms   (p90 %s ms, %s clicks)\n' "click to the partner's X server, after the paste" "$after50" "$after90" "$after_n"
 # The share of the clicks that waited: a standing queue shows as many slow clicks, whatever the p50.
 slow=$(awk -v l="$idle50" '$2 > 2 * l { n++ } END { print n + 0 }' "$state/busy-clicks.txt")
-printf '  %-52s %s of %s\n' "clicks during the paste slower than twice the first p50" "$slow" "$busy_n"
+printf '  %-52s %s of %s\n' "clicks during the paste over twice the first p50" "$slow" "$busy_n"
 lost() { awk '$1 == "lost" { print $2 }' "$state/$1.txt"; }
 printf '  %-52s %s, %s, %s\n' "lost clicks and moves (before, during, after)" "$(lost idle)" "$(lost busy)" "$(lost after)"
 if [ "$paste_to" -gt "$busy_to" ]; then
