@@ -19,7 +19,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <random>
 #include <string>
 #include <thread>
@@ -149,7 +148,8 @@ int main(int argc, char** argv)
     std::mt19937 random(7);
     std::uniform_int_distribution<int> px(ax + aw / 10, ax + aw - aw / 10), py(ay + ah / 10, ay + ah - ah / 10);
     std::vector<double> moveMs, clickMs;
-    FILE* samples = std::getenv("BENCH_SAMPLES") ? std::fopen(std::getenv("BENCH_SAMPLES"), "w") : nullptr;
+    const char* samplesPath = std::getenv("BENCH_SAMPLES");
+    FILE* samples = samplesPath ? std::fopen(samplesPath, "w") : nullptr;
     int lost = 0;
     for (int i = 0; i < moves; ++i) {
         target.drain();
@@ -168,9 +168,8 @@ int main(int argc, char** argv)
         if (target.waitFor(ButtonPress, 3000)) {
             clickMs.push_back(msSince(t0));
             if (samples) {
-                timespec wall{};
-                clock_gettime(CLOCK_REALTIME, &wall);
-                std::fprintf(samples, "%lld.%03ld %.1f\n", (long long)wall.tv_sec, wall.tv_nsec / 1000000, clickMs.back());
+                const double wall = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+                std::fprintf(samples, "%.3f %.1f\n", wall, clickMs.back());
             }
         } else {
             ++lost;
