@@ -8,6 +8,7 @@
 #include "businessService/filetransfer.h"
 #include "businessService/mainwindowobserver.h"
 #include "businessService/mainwindowproxy.h"
+#include "businessService/lanenvelope.h"
 #include "common/commondata.h"
 #include "common/customdialog.h"
 #include "common/settings.h"
@@ -37,7 +38,6 @@
 
 namespace {
 
-constexpr auto kProtocolVersion = "1.1.0";
 constexpr auto kAgreementResource = ":/agreement/resource/agreement_CN.txt";
 constexpr int kMaxBlockedCount = 101;
 
@@ -111,8 +111,7 @@ void MainWindow::handleConnectRequest(const QString &peerId, const QJsonObject &
 void MainWindow::sendRequestAnswer(QJsonObject answer)
 {
     answer["msgtype"] = 1;
-    const QJsonObject envelope{{"signal", 3}, {"data", answer}};
-    Q_EMIT sendMessage(QString::fromUtf8(QJsonDocument(envelope).toJson(QJsonDocument::Indented)));
+    Q_EMIT sendMessage(QString::fromUtf8(LanEnvelope::payload(answer)));
 }
 
 bool MainWindow::checkRequest(const QString &peerId, QJsonObject &request)
@@ -169,7 +168,7 @@ bool MainWindow::checkRequest(const QString &peerId, QJsonObject &request)
     m_bRequestCanceled = false;
     m_bSelectedControlMode = false;
     m_pCustomDialog->setRequestContent(!byCode);
-    if (version != QLatin1String(kProtocolVersion))
+    if (version != QLatin1String(LanEnvelope::kProtocolVersion))
         m_pCustomDialog->forceControlMode();
     m_pCustomDialog->start(1000);
     m_pCustomDialog->onCountDownTimer();

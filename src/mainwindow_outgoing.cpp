@@ -8,6 +8,7 @@
 #include "businessService/filetransfer.h"
 #include "businessService/mainwindowobserver.h"
 #include "businessService/mainwindowproxy.h"
+#include "businessService/lanenvelope.h"
 #include "common/commondata.h"
 #include "common/settings.h"
 #include "dbusConnect/loginaccountstatus.h"
@@ -198,9 +199,8 @@ void MainWindow::handlePartnerAnswer(const QString &peerId, const QJsonObject &a
         // A late acceptance from the partner last asked: that partner has started its session.
         if (ack == AckAccepted && !m_bSessionStarted && !askedPeer.isEmpty() && peerId == askedPeer) {
             qInfo() << "Late acceptance: telling the partner the session is closed";
-            // The close message without "msgtype" 4: no session of this side ends with it.
-            const QJsonObject close{{"signal", 3}, {"data", QJsonObject{{"msg", 1}, {"ack", 0}}}};
-            Q_EMIT sendMessage(QString::fromUtf8(QJsonDocument(close).toJson(QJsonDocument::Indented)));
+            // No session of this side ends with it.
+            Q_EMIT sendMessage(QString::fromUtf8(LanEnvelope::close(/*endsSender=*/false)));
         }
         return;
     }
