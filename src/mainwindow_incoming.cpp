@@ -86,7 +86,7 @@ void MainWindow::handleConnectRequest(const QString &peerId, const QJsonObject &
     // of this side's own is pending, a session runs or its controller window offers the
     // reconnect is turned away as busy and leaves the pending request's or the session's
     // record, partner and input kind as they are.
-    if (!isSessionMoveLegal(m_sessionState, SessionState::IncomingCheck)) {
+    if (!setSessionState(SessionState::IncomingCheck, "incoming request")) {
         qInfo() << "Request while a request or a session is up: answering busy (state"
                 << sessionStateName(m_sessionState) << ")";
         answer["ack"] = AckRefusedBeforeAsking;
@@ -94,7 +94,6 @@ void MainWindow::handleConnectRequest(const QString &peerId, const QJsonObject &
         sendRequestAnswer(answer);
         return;
     }
-    setSessionState(SessionState::IncomingCheck, "incoming request");
     m_bPeerChatEnabled = false;
     m_connectionRecord = ConnectionRecord();
     m_connectionRecord.type = request.contains("bySignaling") ? 1 : 0;
@@ -236,6 +235,13 @@ void MainWindow::setSwitchModeDialogText(QWidget *window, const QString &title, 
 
 void MainWindow::acceptRequest(const QString &peerId, QJsonObject &request, int screenIndex, bool controlMode)
 {
+    // The state first: a session the state cannot hold is answered busy and nothing of it starts.
+    if (!setSessionState(SessionState::Controlled, "request allowed")) {
+        request["ack"] = AckRefusedBeforeAsking;
+        request["state"] = StateBusy;
+        m_pMainWindowProxy->setExitFlag(DisconnectExit);
+        return;
+    }
     closeNamedDialogs();
     // Only an allowed request makes its kind the home page's: a refused one leaves this side's
     // own reconnect going the way its last session went.
@@ -294,7 +300,6 @@ void MainWindow::startControlledSession(const QString &peerId, bool controlMode)
     Q_EMIT connectInfo(tr("Remote connecting to %1").arg(m_strPeerName));
     m_pStackedWidget->setCurrentWidget(m_pControlledWidget);
     m_iControlStatus = BeControlled;
-    setSessionState(SessionState::Controlled, "request allowed");
     FileTransfer::instance()->setControlStatus(BeControlled);
     FileTransfer::instance()->setSessionActive(1);
 
