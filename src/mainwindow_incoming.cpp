@@ -155,10 +155,6 @@ bool MainWindow::checkRequest(const QString &peerId, QJsonObject &request)
         qInfo() << "Request refused: connections of this kind are switched off";
         return refuseBeforeAsking(StateNotAnswered);
     }
-    if (m_pControlView && m_pControlView->isReconnecting()) {
-        qInfo() << "Request refused: this computer's controller window is reconnecting";
-        return refuseBeforeAsking(StateBusy);
-    }
     setPeerName(peerId);
 
     m_pCustomDialog->setProperty("widgetModel", true);
