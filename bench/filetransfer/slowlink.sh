@@ -87,10 +87,14 @@ far_copy() {
   wait_for b '^ready' 10
   peer a "$RA_NETNS_SA" "" --connect-ip "$RA_IP_SB" --copy "$state/file.bin" --copy-after 3 --timestamps --run-seconds 900
   wait_for b '^paste folder=' 60
+  # What is on B's disk, each second: the rate before the cut and after it.
+  while :; do echo "$(date +%s%3N) $(du -sb "$paste" | cut -f1)"; sleep 1; done > "$state/$1-sizes" &
+  local sampler=$!
   if [ -n "${2:-}" ]; then
     sleep "$2"; shaped_drop on; sleep 3; shaped_drop off
   fi
   wait_for b "^paste-complete bytes=$bytes " 800
+  kill "$sampler"; wait "$sampler" 2>/dev/null || true
   copy_ms=$(( $(ts b '^paste-complete') - $(ts b '^paste folder=') ))
   cmp -s "$state/file.bin" "$paste/file.bin" || fail "$1: the pasted file differs"
   wait_for a.err 'File queue peak:' 20
@@ -103,6 +107,14 @@ if part outage; then
 shaped_delay 200; shaped_rate 0
 far_copy calm; calm_ms=$copy_ms calm_peak=$copy_peak
 far_copy cut 8; cut_ms=$copy_ms cut_peak=$copy_peak
+# rate_between FROM TO: kB/s written on B between FROM and TO seconds after the cut paste's request.
+rate_between() {
+  awk -v t0="$(ts b '^paste folder=')" -v from="$1" -v to="$2" '
+    { t = ($1 - t0) / 1000 }
+    t <= from { a = $2; ta = t } t <= to { b = $2; tb = t }
+    END { if (tb > ta) printf "%.0f", (b - a) / (tb - ta) / 1000; else print "-" }' "$state/cut-sizes"
+}
+cut_before=$(rate_between 3 8) cut_after=$(rate_between 11 21) cut_late=$(rate_between 21 41)
 keep=${BENCH_LOGS:-$RA_BUILD_DIR/bench-logs/filetransfer-outage}
 rm -rf "$keep"; mkdir -p "$keep"; cp "$state"/calm-a.err "$state"/cut-a.err "$keep"/
 fi
@@ -125,6 +137,8 @@ fi
 if part outage; then
 printf '  %-58s %8s ms   queue peak %s bytes\n' "400 ms round trip, own rate: paste to copy on disk" "$calm_ms" "$calm_peak"
 printf '  %-58s %8s ms   queue peak %s bytes\n' "the same, the link cut for 3 s 8 s in" "$cut_ms" "$cut_peak"
+printf '  %-58s %s kB/s before, %s and %s after (undisturbed: %s on average)\n' "  written on B 3-8 s in, 11-21 s in, 21-41 s in" \
+  "$cut_before" "$cut_after" "$cut_late" $((bytes / calm_ms))
 printf '  %-58s %8s      (bound 1.5; both copies identical)\n' "ratio (cut paste - 3 s) / undisturbed" \
   "$(awk -v a="$cut_ms" -v b="$calm_ms" 'BEGIN { printf "%.2f", (a - 3000) / b }')"
 echo "  the sender's logs in $keep"
