@@ -1148,6 +1148,20 @@ void ConductorObserver::OnMessage(const webrtc::DataBuffer &buffer)
             input->handlerKeyboardMessage(content);
         break;
     }
+    case 14: {
+        // The controller's input check: answered at once, ahead of the input still waiting to be
+        // injected, so the controller learns that its input arrives; a controller that never
+        // sends one is never answered.
+        const int seq = object.value("seq").toInt();
+        sendMessageByDataChannel(QJsonDocument(QJsonObject{{"msg", 15}, {"seq", seq}}).toJson(QJsonDocument::Compact));
+        if (DeviceControlService *input = SessionServices::deviceControl())
+            input->handlerHeldMessage(object);
+        break;
+    }
+    case 15:
+        if (InputAnswerService *answers = SessionServices::inputAnswers())
+            answers->onInputAnswer(object.value("seq").toInt());
+        break;
     case 11:
     case 12:
     case 13:

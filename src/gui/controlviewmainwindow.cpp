@@ -92,6 +92,8 @@ void ControlViewMainWindow::initCentralWidget()
 
     m_pVideoRenderWidgetOpengl = new VideoRenderWidgetOpengl(this);
     m_pVideoRenderWidgetOpengl->installEventFilter(this);
+    connect(m_pVideoRenderWidgetOpengl->inputLink(), &RemoteInputLink::troubleChanged, this,
+            &ControlViewMainWindow::onInputTrouble);
 
     initTitleBar();
 
@@ -189,6 +191,9 @@ void ControlViewMainWindow::setCurrentPage(QWidget* page)
 {
     if (m_pStackedWidget->currentWidget() != page)
         m_pStackedWidget->setCurrentWidget(page);
+    // Away from the picture the input is over; a page of its own tells of a broken link.
+    if (page != m_pVideoRenderWidgetOpengl)
+        m_pVideoRenderWidgetOpengl->inputLink()->reset();
 }
 
 void ControlViewMainWindow::startLoading()
