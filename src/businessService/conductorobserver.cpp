@@ -679,6 +679,7 @@ bool ConductorObserver::createPeerConnection(bool dtls)
         server.uri = getStunServerUrl();
     }
     config.servers.push_back(server);
+    m_iceServerFaults.clear();
 
     auto result = m_peerConnectionFactory->CreatePeerConnectionOrError(
         config, webrtc::PeerConnectionDependencies(this));
@@ -959,6 +960,19 @@ void ConductorObserver::OnIceGatheringChange(webrtc::PeerConnectionInterface::Ic
 {
     qDebug() << " OnIceGatheringChange" << int(state);
     webrtcadapter::trace("ice-gathering", std::to_string(int(state)).c_str());
+}
+
+void ConductorObserver::OnIceCandidateError(const std::string &address, int port, const std::string &url,
+                                            int errorCode, const std::string &errorText)
+{
+    Q_UNUSED(address)
+    Q_UNUSED(port)
+    const QString server = QString::fromStdString(url);
+    if (m_iceServerFaults.contains(server))
+        return;
+    m_iceServerFaults.insert(server);
+    qWarning().noquote() << "ICE server" << server << "gave no candidate:" << errorCode
+                         << QString::fromStdString(errorText);
 }
 
 void ConductorObserver::OnIceConnectionReceivingChange(bool receiving)

@@ -134,7 +134,11 @@ DFrame* ControlViewMainWindow::buildNoDataPage()
     label->setWordWrap(true);
     auto* confirm = new QPushButton(tr("Confirm", "button"), page);
     confirm->setFixedSize(300, 50);
-    connect(confirm, &QPushButton::clicked, this, &QWidget::hide);
+    // The session is over by then: the main window comes back as after any failed session.
+    connect(confirm, &QPushButton::clicked, this, [this] {
+        hide();
+        Q_EMIT remoteDisconnected();
+    });
     auto* column = new QVBoxLayout;
     column->addWidget(icon, 0, Qt::AlignHCenter);
     column->addSpacing(10);

@@ -308,9 +308,10 @@ _e2e_share() {
 }
 e2e_sees() { poll_for "$3" _e2e_share "$1" "$2" || fail "window $1 does not show $2 within $3 s"; }
 
-# e2e_signaling: the stand-in signaling service in B's namespace on B's address, which both
-# computers reach (nothing leaves the two namespaces); the programs started afterwards trust and
-# reach it. Started again after a stop, it keeps its port. PID in E2E_SIGNALING_PID, log
+# e2e_signaling [OPTION...]: the stand-in signaling service in B's namespace on B's address, which
+# both computers reach (nothing leaves the two namespaces); the programs started afterwards trust
+# and reach it. Started again after a stop, it keeps its port. OPTIONs go to the service (a later
+# --ice-url replaces the default one). PID in E2E_SIGNALING_PID, log
 # $PROG_WORK/signaling.log.
 e2e_signaling() {
   local pki=$PROG_WORK/e2e-pki log=$PROG_WORK/signaling.log
@@ -318,7 +319,7 @@ e2e_signaling() {
     || fail "cannot make the signaling service's certificate"
   : > "$log"
   ip netns exec "$RA_NETNS_B" "$RA_BUILD_DIR/bin/signaling-server" --cert "$pki/server.pem" --key "$pki/server.key" \
-    --listen "$RA_IP_B" --port "${RA_SIGNALING_PORT:-0}" --ice-url stun:127.0.0.1:3478 > "$log" 2>&1 &
+    --listen "$RA_IP_B" --port "${RA_SIGNALING_PORT:-0}" --ice-url stun:127.0.0.1:3478 "$@" > "$log" 2>&1 &
   E2E_SIGNALING_PID=$!
   _prog_pids+=($!)
   prog_wait_log signaling '^listening on ' 20
