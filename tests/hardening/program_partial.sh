@@ -20,6 +20,10 @@ paste_into() { printf '%s' "$1" | xclip -selection clipboard -t velmo/remote-cop
 partials() { find "$paste" -maxdepth 1 -name '.partial-??????' -type f | wc -l; }
 
 # --- killed mid-paste ----------------------------------------------------------------------------
+# A slow link, so that the paste is surely cut midway.
+veth_a=$(ip -n "$RA_NETNS_A" -o link show type veth | awk -F'[ :@]+' '{print $2}')
+tc -n "$RA_NETNS_A" qdisc add dev "$veth_a" root tbf rate 20mbit burst 32kb latency 400ms
+trap 'tc -n "$RA_NETNS_A" qdisc del dev "$veth_a" root 2>/dev/null; _prog_cleanup || exit 1' EXIT
 CTL_HARNESS_ARGS="--copy $src/big.bin" ctl_harness h1
 ctl_allow h1 control
 hwait h1 '^first-frame' 40
@@ -33,6 +37,7 @@ wait "$PID_ctl" 2>/dev/null
 kill "$PID_h1" 2>/dev/null
 wait "$PID_h1" 2>/dev/null
 echo "a killed paste leaves its partial file: ok"
+tc -n "$RA_NETNS_A" qdisc del dev "$veth_a" root
 
 # --- started again, the next paste into the folder -------------------------------------------------
 ctl_program
