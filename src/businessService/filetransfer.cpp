@@ -92,12 +92,16 @@ int FileTransfer::pasteQuietMs(int baseMs) const
     return baseMs + 3 * m_receiver->roundTripMs();
 }
 
-void FileTransfer::finishPaste()
+void FileTransfer::noteUnsentNames()
 {
-    // Announced and never sent.
     for (const QString& name : m_link->namesNotTaken())
         if (!m_missing.contains(FileReceiver::shownName(name)))
             m_missing << FileReceiver::shownName(name);
+}
+
+void FileTransfer::finishPaste()
+{
+    noteUnsentNames();
     if (m_missing.isEmpty()) {
         if (m_pasteTotal >= 0)
             qInfo() << "Paste complete:" << m_pasteWritten << "bytes written";
@@ -121,7 +125,13 @@ void FileTransfer::onPasteStalled()
         return;
     }
     qWarning() << "Paste stalled: nothing came from the partner for" << kPasteStalledMs / 1000 << "s";
-    finishPaste();
+    // As a lost connection: a file cut midway is named once the receiver has dropped it.
+    noteUnsentNames();
+    stopReceiving();
+    m_interrupted = true;
+    if (m_dialog)
+        m_dialog->showMessage(tr("The transfer was interrupted"));
+    showMissing();
 }
 
 void FileTransfer::showMissing()
@@ -376,6 +386,7 @@ void FileTransfer::interruptAll()
     m_link->setLinkUp(true);
     const FileWorker::Status status = m_receiver->status();
     const bool receiving = m_pasteTotal >= 0 || status == FileWorker::Working || status == FileWorker::Paused;
+    noteUnsentNames();
     stopReceiving();
     cancelSend();
     if (!receiving)

@@ -116,6 +116,8 @@ private Q_SLOTS:
 private:
     // Ends receiving without touching the progress window.
     void stopReceiving();
+    // The running paste's announced names that never came count as missing.
+    void noteUnsentNames();
 
     std::shared_ptr<FileChannelLink> m_link;
     FileSender* m_sender = nullptr;

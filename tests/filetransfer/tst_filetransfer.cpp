@@ -111,6 +111,7 @@ private Q_SLOTS:
     void modifiedSenderRefused_data();
     void modifiedSenderRefused();
     void leftoverPartialsRemoved();
+    void stalledPasteEnds();
 
 private:
     // What the copying side's clipboard does with a paste request: one job per copied entry.
@@ -789,6 +790,25 @@ void FileTransferTest::leftoverPartialsRemoved()
     QFile notes(m_paste + "/notes.txt");
     QVERIFY(notes.open(QIODevice::ReadOnly));
     QCOMPARE(notes.readAll(), QByteArray("the user's"));
+}
+
+// A partner that stops sending midway: the paste ends after its quiet time, told as interrupted
+// with the file cut short and the announced one that never came, and nothing of them stays.
+void FileTransferTest::stalledPasteEnds()
+{
+    m_announced = PasteAnnouncement{{"a.txt", "b.txt"}, 2, 20};
+    paste(m_paste);
+    QByteArray info = fileInfoMessage("/elsewhere/a.txt", m_paste + "/a.txt", 10, false);
+    m_b->onMessage(info);
+    QByteArray data = dataMessage("12345");
+    m_b->onMessage(data);
+    QTRY_COMPARE(partials(m_paste).size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(m_log.contains("Paste stalled"), FileTransfer::kPasteStalledMs + 10000);
+    QTRY_COMPARE(m_view.messages.last(), QString("These files did not arrive: b.txt, a.txt"));
+    QCOMPARE(m_view.messages.first(), QString("The transfer was interrupted"));
+    QTRY_VERIFY(partials(m_paste).isEmpty());
+    QVERIFY(QDir(m_paste).isEmpty());
+    QVERIFY(!m_log.contains("Paste complete"));
 }
 
 QTEST_GUILESS_MAIN(FileTransferTest)
