@@ -136,6 +136,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void initCentralWidget();
@@ -149,6 +150,9 @@ private:
     void setReconnectCountText(int seconds);
     void closeCloseDialog();
     void setCurrentPage(QWidget* page);
+    void leaveFullScreen();
+    // In full screen the title bar is hidden; the pointer resting at the top edge brings it back.
+    void checkTopEdge();
 
     Quor::Widget::DSuggestButton* m_pReconnectButton = nullptr;
     Quor::Widget::DLabel* m_pNetErrorLabel = nullptr;
@@ -191,6 +195,8 @@ private:
     CCloseDlg* m_pCloseDlg = nullptr;
     bool m_bWasMaximized = false;
     bool m_bVoiceActive = false;
+    QTimer m_edgeTimer;
+    int m_iEdgeRestTicks = 0;
 };
 
 Q_DECLARE_METATYPE(ControlViewMainWindow::AbnormalState)
