@@ -137,7 +137,7 @@ void FileTransfer::onPasteStalled()
 void FileTransfer::showMissing()
 {
     if (m_dialog && !m_missing.isEmpty())
-        m_dialog->showMessage(tr("These files did not arrive: %1").arg(m_missing.join(", ")));
+        m_dialog->showEnd(tr("These files did not arrive: %1").arg(m_missing.join(", ")));
 }
 
 void FileTransfer::onNotArrived(QString target)
@@ -394,7 +394,7 @@ void FileTransfer::interruptAll()
     qWarning() << "File transfer interrupted: the connection to the partner was lost";
     m_interrupted = true;
     if (m_dialog)
-        m_dialog->showMessage(tr("The transfer was interrupted"));
+        m_dialog->showEnd(tr("The transfer was interrupted"));
     showMissing();
 }
 
