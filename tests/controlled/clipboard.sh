@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # The controlled user's clipboard across sessions, the real program as the controlled computer:
 # what its user copies during a session is still there after the session's end, in a session
-# where the partner offered files and in a later one where nobody did.
+# where the partner offered files and in a later one where nobody did. On a far link (400 ms
+# round trip), files the user copies as soon as the partner sees the screen, before the data
+# channel has opened, still reach the partner.
 set -u
 . "$RA_SOURCE_DIR/tests/controlled/lib.sh"
+. "$RA_SOURCE_DIR/tests/harness/shaped-link.sh"
+work=$PROG_WORK pids=() extra_ns=()
+trap 'kill "${pids[@]}" 2>/dev/null; for ns in "${extra_ns[@]}"; do ip netns del "$ns"; done; _prog_cleanup || exit 1' EXIT
 prog_desktop
 prog_set_ini ctl SafeMode/allowSendFile true
 ctl_program
@@ -48,4 +53,26 @@ session_ends h
 _clip_is "own text two" || fail "after a session without an offer the clipboard holds '$(clip_text)' [$(clip_targets)]"
 echo "kept after a session without an offer: ok"
 
-echo "2 passed, 0 failed"
+# --- files copied in the first moments of a session on a far link -----------------------------------
+prog_stop ctl
+shaped_link early
+shaped_delay 200
+RA_NETNS_A=$RA_NETNS_SA RA_NETNS_B=$RA_NETNS_SB RA_IP_A=$RA_IP_SA RA_IP_B=$RA_IP_SB
+started=$(prog_log_count ctl "main server start successfully")
+ctl_program
+prog_wait_log_count ctl "main server start successfully" $((started + 1)) 30
+src=$PROG_WORK/early-src pasted=$PROG_WORK/early-pasted
+mkdir -p "$src/tree" "$pasted"
+head -c 50000 /dev/urandom > "$src/tree/data.bin"
+echo "a line" > "$src/tree/note.txt"
+CTL_HARNESS_ARGS="--paste-into $pasted" ctl_harness far
+ctl_allow far control
+hwait far '^first-frame' 60
+# What a file manager does on copy, the moment the partner's window shows this screen.
+printf 'file://%s\r\n' "$src/tree" | xclip -selection clipboard -t text/uri-list -i
+hwait far '^files-announced' 30
+_whole() { diff -r "$src/tree" "$pasted/tree" > /dev/null 2>&1; }
+_prog_poll 60 _whole || fail "the files copied early did not arrive whole"
+echo "copied before the channel opened, pasted: ok"
+session_ends far
+echo "3 passed, 0 failed"
