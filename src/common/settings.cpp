@@ -5,12 +5,12 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QFile>
-#include <QStringDecoder>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStringDecoder>
 
 #include <array>
 
