@@ -251,7 +251,7 @@ private:
     VoiceControlWidget *m_pVoiceControlWidget = nullptr;
     int m_iLastScreenShotTime = 0;
     int m_iLastVoiceRequestTime = 0;
-    int m_iLastRecordTime = 0;
+    QString m_lastRecordedEnd;  // the last end written to the history (insertConnectRecord)
     int m_iLastSwitchMode = 0;
     bool m_bFirstFrame = false;
     QString m_strBrokenOffPeer;

@@ -20,6 +20,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QStackedWidget>
+#include <QStringList>
 #include <QSystemTrayIcon>
 
 QString MainWindow::durationText(int seconds)
@@ -75,13 +76,16 @@ void MainWindow::endConnectRecord()
 
 void MainWindow::insertConnectRecord(const QString &table)
 {
-    const int now = int(QDateTime::currentSecsSinceEpoch());
-    // At most one record per wall-clock second.
-    if (m_iLastRecordTime >= now) {
-        qInfo() << "A record was written within this second, dropping" << m_connectionRecord.status;
+    // One end is recorded once; another end is kept however soon after it falls.
+    const ConnectionRecord &r = m_connectionRecord;
+    const QString end = QStringList{table, r.status, QString::number(r.mode), r.connectionID,
+                                    r.time.toString(Qt::ISODateWithMs), r.connectTime}
+                            .join(QLatin1Char('\n'));
+    if (end == m_lastRecordedEnd) {
+        qInfo() << "This end was recorded already, not again:" << r.status;
         return;
     }
-    m_iLastRecordTime = now;
+    m_lastRecordedEnd = end;
     if (!DBManager::instance()->insert(table, m_connectionRecord))
         return;
     if (m_pSettingsWindow) {

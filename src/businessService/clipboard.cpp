@@ -376,11 +376,20 @@ void ClipBoard::clearRemoteFiles()
     m_copiedUrls.clear();
     if (!m_remoteFiles)
         return;
+    m_remoteFiles = false;
+    // Whatever the user copied since the announcement is theirs: only the program's own entry
+    // (the marker, or the emptied clipboard of an announcement without files) is withdrawn.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* current = clipboard->ownsClipboard() ? clipboard->mimeData(QClipboard::Clipboard) : nullptr;
+    if (!current || !(current->hasFormat(kMarkerType) || current->formats().isEmpty())) {
+        qInfo() << "The clipboard holds a later copy; the partner's files are not withdrawn from it";
+        return;
+    }
     const bool watched = m_watching;
     setWatching(false);
     auto* mime = new QMimeData;
     mime->setData(kWithdrawType, QByteArray());
-    QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
+    clipboard->setMimeData(mime, QClipboard::Clipboard);
     setWatching(watched);
 }
 

@@ -16,6 +16,8 @@
 #include <QJsonDocument>
 #include <QtEndian>
 
+#include <utility>
+
 namespace {
 
 // Largest message either channel sends: the maximum message size a partner's SCTP transport
@@ -183,6 +185,7 @@ void ConductorObserver::shutdown()
     m_audioTrack = nullptr;
     m_fileChannel = nullptr;
     m_dataChannel = nullptr;
+    m_heldForDataChannel.clear();
     m_peerConnection = nullptr;
     m_peerConnectionFactory = nullptr;
     m_pendingMessages.clear();
@@ -793,6 +796,7 @@ void ConductorObserver::deletePeerConnection()
     if (DeviceControlService *input = SessionServices::deviceControl())
         input->releaseAll();
 
+    dropHeldMessages();
     if (m_dataChannel) {
         m_dataChannel->UnregisterObserver();
         m_dataChannel = nullptr;
@@ -922,6 +926,8 @@ void ConductorObserver::OnDataChannel(rtc::scoped_refptr<webrtc::DataChannelInte
         slot->UnregisterObserver();
     slot = channel;
     slot->RegisterObserver(this);
+    // It may have opened before this side could watch it.
+    sendHeldMessages();
 }
 
 void ConductorObserver::OnRenegotiationNeeded()
@@ -1053,6 +1059,7 @@ void ConductorObserver::OnFailure(webrtc::RTCError error)
 void ConductorObserver::OnStateChange()
 {
     qDebug() << "OnStateChange";
+    sendHeldMessages();
 }
 
 void ConductorObserver::OnBufferedAmountChange(uint64_t)
@@ -1065,28 +1072,56 @@ void ConductorObserver::OnBufferedAmountChange(uint64_t)
 
 void ConductorObserver::sendMessageByDataChannel(const QByteArray &bytes)
 {
-    if (!m_dataChannel)
-        return;
     // The library closes a channel for good when a message exceeds what the partner accepts.
     if (bytes.size() > kMaxChannelMessage) {
         qWarning() << "Not sending an oversized control message of" << bytes.size() << "bytes";
         return;
     }
-    if (m_dataChannel->Send(webrtc::DataBuffer(rtc::CopyOnWriteBuffer(bytes.constData(), bytes.size()), true)))
-        return;
-    qDebug() << "webrtc send data failed";
     bool ok = false;
     const QJsonObject object = parseObject(upToFirstZero(bytes), &ok);
-    if (!ok) {
-        qDebug() << "Can't parse message.";
+    const int msg = ok ? object.value("msg").toInt(0) : 0;
+    // A close or disconnect does not wait: the local session ends whether it reaches the partner or not.
+    const bool ending = msg == 1 || msg == 6;
+    const bool connecting = m_peerConnection
+                            && (!m_dataChannel || m_dataChannel->state() == webrtc::DataChannelInterface::kConnecting);
+    if (connecting && !ending) {
+        // The session's first moments: the channel is not open yet (the partner's side may not
+        // even have announced it); what is said now is said once it opens, in order.
+        qInfo() << "Data channel not open yet, holding message" << msg << "of" << bytes.size() << "bytes";
+        m_heldForDataChannel.append(bytes);
         return;
     }
-    // A close or disconnect that cannot reach the partner still ends the local session.
-    const int msg = object.value("msg").toInt(0);
+    sendHeldMessages();
+    if (m_dataChannel
+        && m_dataChannel->Send(webrtc::DataBuffer(rtc::CopyOnWriteBuffer(bytes.constData(), bytes.size()), true)))
+        return;
+    qWarning() << "Message" << msg << "of" << bytes.size() << "bytes could not be sent: the data channel is"
+               << (m_dataChannel ? "not open" : "not there");
     if (msg == 1)
         m_pProxy->closeSessionIfConnected(true);
     else if (msg == 6)
         m_pProxy->emitDisconnectRemote();
+}
+
+void ConductorObserver::sendHeldMessages()
+{
+    if (m_heldForDataChannel.isEmpty() || !m_dataChannel
+        || m_dataChannel->state() != webrtc::DataChannelInterface::kOpen)
+        return;
+    qInfo() << "Data channel open, sending" << m_heldForDataChannel.size() << "held message(s)";
+    const QList<QByteArray> held = std::exchange(m_heldForDataChannel, {});
+    for (const QByteArray &bytes : held) {
+        if (!m_dataChannel->Send(webrtc::DataBuffer(rtc::CopyOnWriteBuffer(bytes.constData(), bytes.size()), true)))
+            qWarning() << "A held message of" << bytes.size() << "bytes could not be sent";
+    }
+}
+
+void ConductorObserver::dropHeldMessages()
+{
+    if (!m_heldForDataChannel.isEmpty())
+        qWarning() << "The session ended before its data channel opened;" << m_heldForDataChannel.size()
+                   << "held message(s) not sent";
+    m_heldForDataChannel.clear();
 }
 
 void ConductorObserver::sendMsgByFileChannel(const QByteArray &bytes)

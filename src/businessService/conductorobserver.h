@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QList>
 #include <QQueue>
 #include <QSet>
 #include <QString>
@@ -130,6 +131,9 @@ private:
     void handlerIceCandidateMessage(const QString &peerId, const QJsonObject &message);
     void sendMessageByDataChannel(const QByteArray &bytes);
     void sendMsgByFileChannel(const QByteArray &bytes);
+    // Control messages said before the data channel opened, sent in order once it is open.
+    void sendHeldMessages();
+    void dropHeldMessages();
     void sendEcho(const QString &peerId, QJsonObject message);
     void createOffer();
     void resetFileTransfer(bool interrupted = false);
@@ -155,6 +159,7 @@ private:
     rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface> m_peerConnectionFactory;
     rtc::scoped_refptr<webrtc::DataChannelInterface> m_dataChannel;
     rtc::scoped_refptr<webrtc::DataChannelInterface> m_fileChannel;
+    QList<QByteArray> m_heldForDataChannel;
     bool m_bAudioEnabled = false;
     rtc::scoped_refptr<webrtc::AudioTrackInterface> m_audioTrack;
     rtc::scoped_refptr<webrtc::AudioDeviceModule> m_audioDeviceModule;

@@ -2,9 +2,11 @@
 
 #include "common/installationsettings.h"
 #include "common/settings.h"
+#include "common/utils.h"
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QHash>
 #include <QHostAddress>
 #include <QNetworkInterface>
@@ -17,7 +19,20 @@
 quint16 getServerPort()
 {
     qDebug() << "Getting server port from settings";
-    return static_cast<quint16>(Settings::instance()->value("Server/port").toUInt() & 0xffffu);
+    const QVariant stored = Settings::instance()->value("Server/port");
+    bool ok = false;
+    const uint port = stored.toString().trimmed().toUInt(&ok);
+    if (ok && port >= 1 && port <= 65535)
+        return static_cast<quint16>(port);
+    // Partners reach this computer on the port they know: the standard one, never a chance one.
+    if (stored.isValid())
+        Utils::tellOnce(QStringLiteral("Server/port"),
+                        QCoreApplication::translate("QObject",
+                                                    "The port %1 (Server/port in %2) is not a number from 1 to "
+                                                    "65535; the program listens on %3. Correct the value in that file.")
+                            .arg(stored.toString(), QDir::cleanPath(Settings::instance()->filePath()))
+                            .arg(kDefaultServerPort));
+    return kDefaultServerPort;
 }
 
 std::string getEnvVarOrDefault(const char* name, const char* defaultValue)

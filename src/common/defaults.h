@@ -8,7 +8,10 @@
 // Small pieces of configuration and checking shared by the engine and the settings pages.
 // GUI thread (the password texts are built once, thread-safely).
 
-// "Server/port" from the settings, low 16 bits (0 when missing or not a number).
+// The LAN server's port when the settings name none that is valid.
+constexpr quint16 kDefaultServerPort = 49214;
+// "Server/port" from the settings; kDefaultServerPort when it is missing, not a number or outside
+// 1-65535 (the user is told once per run of a value that is there but invalid).
 quint16 getServerPort();
 // WEBRTC_CONNECT, else the installation's defaultStunServerUrl.
 std::string getStunServerUrl();

@@ -1,12 +1,16 @@
 #include "common/settings.h"
 
 #include "common/privatefiles.h"
+#include "common/utils.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStringDecoder>
 
 #include <array>
 
@@ -54,6 +58,31 @@ bool isSecretKey(const QString& key)
            key == QLatin1String("SafeMode/password");
 }
 
+// A file QSettings would parse into nonsense and then overwrite: not text, or a line that is
+// neither a comment, a [section] nor a key=value pair.
+bool isUnreadableIni(const QString& path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray data = file.readAll();
+    if (data.contains('\0'))
+        return true;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(data);
+    if (utf8.hasError())
+        return true;
+    for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+            continue;
+        if ((line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) || line.contains(QLatin1Char('=')))
+            continue;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 Settings* Settings::instance()
@@ -90,10 +119,37 @@ void Settings::initSettings()
 {
     const QString file = filePath();
     qDebug() << "Initializing settings file:" << file;
+    // QSettings would read such a file as a few odd keys and write the defaults over it.
+    if (isUnreadableIni(file)) {
+        const QString kept = Utils::keepAside(file);
+        const QString shown = QDir::cleanPath(file);
+        Utils::tellOnce(shown, kept.isEmpty()
+                                  ? QCoreApplication::translate("QObject",
+                                                                "The settings file %1 cannot be read; the default "
+                                                                "settings are used. Repair or remove that file.")
+                                        .arg(shown)
+                                  : QCoreApplication::translate("QObject",
+                                                                "The settings file %1 cannot be read; it was kept as "
+                                                                "%2 and the default settings are used.")
+                                        .arg(shown, QDir::cleanPath(kept)));
+    }
     // Created owner-only before QSettings first writes it; its atomic rewrites keep the mode.
     PrivateFiles::makeFile(file);
     m_settings = new QSettings(file, QSettings::IniFormat);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QDir::toNativeSeparators(m_path));
+    checkStatus();
+}
+
+void Settings::checkStatus() const
+{
+    if (m_settings->status() == QSettings::NoError)
+        return;
+    const QString shown = QDir::cleanPath(filePath());
+    Utils::tellOnce(shown, QCoreApplication::translate("QObject",
+                                                            "The settings file %1 cannot be read or written, so no "
+                                                            "setting is kept. Make it a file you can write, or "
+                                                            "remove it.")
+                                    .arg(shown));
 }
 
 void Settings::restrictFile() const
@@ -138,5 +194,6 @@ void Settings::doInitialSetup()
         setSettings(key, entry.value);
     }
     m_settings->sync();
+    checkStatus();
     restrictFile();
 }

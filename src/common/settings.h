@@ -34,6 +34,8 @@ private:
     void mkpath();
     void initSettings();
     void restrictFile() const;
+    // Tells the user once when the file can be neither read nor written.
+    void checkStatus() const;
 
     QSettings* m_settings = nullptr;
     QString m_path;

@@ -8,6 +8,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -16,6 +17,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 #include <QStorageInfo>
 #include <QThreadPool>
 #include <QUrl>
@@ -278,6 +280,31 @@ void Utils::notify(const QString& message)
          << QCoreApplication::translate("QObject", "Remote Assistance") << message.toHtmlEscaped() << QStringList() << hints
          << int(3000);
     bus.asyncCall(call);
+}
+
+void Utils::tellOnce(const QString& what, const QString& message)
+{
+    qWarning().noquote() << message;
+    static QSet<QString> told;
+    if (told.contains(what))
+        return;
+    told.insert(what);
+    notify(message);
+}
+
+QString Utils::keepAside(const QString& path)
+{
+    for (int n = 1; n <= 10; ++n) {
+        const QString candidate = path + QStringLiteral(".corrupt") + (n == 1 ? QString() : QStringLiteral("-%1").arg(n));
+        if (QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink())
+            continue;
+        if (QFile::rename(path, candidate))
+            return candidate;
+        qWarning() << "Cannot move" << path << "aside to" << candidate;
+        return QString();
+    }
+    qWarning() << "No free name to move" << path << "aside";
+    return QString();
 }
 
 QString Utils::versionFromPolicyOutput(const QString& output)

@@ -40,6 +40,12 @@ public:
 
     // Desktop notification, asynchronous; nothing happens without a notification service.
     static void notify(const QString& message);
+    // notify, at most once per run for each `what` (a file or setting the user has to mend); the
+    // message is logged as a warning each time.
+    static void tellOnce(const QString& what, const QString& message);
+    // Moves an unreadable file out of the way as "<path>.corrupt" (".corrupt-2" ... when taken), so
+    // that a new one never overwrites it; the new name, empty when it could not be moved.
+    static QString keepAside(const QString& path);
 
     // Whether the desktop file manager can paste copied files. The package manager is asked once
     // per run, on a pool thread, the first time any of these is called (main asks at start-up);

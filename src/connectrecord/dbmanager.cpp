@@ -2,10 +2,13 @@
 
 #include "common/installationsettings.h"
 #include "common/privatefiles.h"
+#include "common/utils.h"
 #include "service/encryptor.h"
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -96,10 +99,50 @@ QString DBManager::dbFilePath()
 bool DBManager::init()
 {
     if (!openDB())
+        return unusable(m_db.lastError().text());
+    if (isCorrupt()) {
+        // A new history must not be written over the old one: the user may still recover it.
+        closeDB();
+        const QString kept = Utils::keepAside(dbFilePath());
+        if (kept.isEmpty())
+            return unusable(QStringLiteral("the file is damaged and cannot be moved aside"));
+        Utils::tellOnce(QDir::cleanPath(dbFilePath()) + QStringLiteral(":damaged"),
+                        QCoreApplication::translate("QObject",
+                                                    "The connection history %1 cannot be read; it was kept as %2 "
+                                                    "and a new history was begun.")
+                            .arg(QDir::cleanPath(dbFilePath()), QDir::cleanPath(kept)));
+        if (!openDB())
+            return unusable(m_db.lastError().text());
+    }
+    if (!createTable(kHistoryTable) || !createTable(QStringLiteral("blacklist")))
+        return unusable(QStringLiteral("its tables cannot be made"));
+    // A read-only file or folder opens for reading only, and every record would then be lost. A
+    // delete of no row needs write access and leaves the file as it is.
+    QSqlQuery probe(m_db);
+    if (!probe.exec(QStringLiteral("delete from %1 where 0").arg(kHistoryTable)))
+        return unusable(probe.lastError().text());
+    return true;
+}
+
+bool DBManager::isCorrupt() const
+{
+    QSqlQuery query(m_db);
+    if (query.exec(QStringLiteral("select count(*) from sqlite_master")))
         return false;
-    if (!createTable(kHistoryTable))
-        return false;
-    return createTable(QStringLiteral("blacklist"));
+    const QString code = query.lastError().nativeErrorCode();
+    // SQLITE_CORRUPT, SQLITE_NOTADB
+    return code == QLatin1String("11") || code == QLatin1String("26");
+}
+
+bool DBManager::unusable(const QString& error) const
+{
+    Utils::tellOnce(QDir::cleanPath(dbFilePath()), QCoreApplication::translate("QObject",
+                                                              "The connection history %1 cannot be opened or "
+                                                              "written (%2), so connections are not recorded. "
+                                                              "Check that the file and its folder exist and can "
+                                                              "be written.")
+                                      .arg(QDir::cleanPath(dbFilePath()), error));
+    return false;
 }
 
 bool DBManager::openDB()
@@ -162,6 +205,16 @@ bool DBManager::createTable(const QString& table)
 
 bool DBManager::insert(const QString& table, const ConnectionRecord& record)
 {
+    if (m_db.isOpen() && !QFileInfo::exists(dbFilePath())) {
+        // Its folder was removed under the open connection: writes would go nowhere.
+        qWarning() << "DBManager::insert - the database file is gone, making it anew";
+        closeDB();
+        Utils::tellOnce(QDir::cleanPath(dbFilePath()) + QStringLiteral(":gone"),
+                        QCoreApplication::translate("QObject",
+                                                    "The connection history %1 was removed while the program ran; "
+                                                    "a new history was begun.")
+                            .arg(QDir::cleanPath(dbFilePath())));
+    }
     if (!isTableReady(table)) {
         qWarning() << "DBManager::insert - database not ready, reinitializing";
         init();
@@ -189,7 +242,7 @@ bool DBManager::insert(const QString& table, const ConnectionRecord& record)
     if (!query.exec()) {
         qCritical() << "DBManager::insert - failed to insert record into" << table << "error:"
                     << query.lastError().text();
-        return false;
+        return unusable(query.lastError().text());
     }
     qDebug() << "DBManager::insert - inserted record into" << table;
     return true;

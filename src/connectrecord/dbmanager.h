@@ -45,6 +45,10 @@ private:
     ~DBManager();
 
     bool isTableReady(const QString& table) const;
+    // The file is there but is no database (or a damaged one).
+    bool isCorrupt() const;
+    // Tells the user once that records cannot be kept; false.
+    bool unusable(const QString& error) const;
 
     QSqlDatabase m_db;
 };

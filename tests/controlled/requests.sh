@@ -114,25 +114,15 @@ for n in 1 2; do
 done
 [ "$(blacklist_ctl)" = "$A|101" ] || fail "blacklist count past its cap: $(blacklist_ctl)"
 
-# At most one record per second: six blocked requests one right after the other (a few tenths of
-# a second each) fall into fewer seconds than six, and each second keeps one record. They start
-# a second after the last record, so the first of them is kept.
-sleep 1
+# Every refusal is recorded, however close together they fall: six blocked requests one right
+# after the other (a few tenths of a second each) leave six records.
 before=$(prog_sql ctl "select count(*) from connectrecoed")
-start=$(date +%s)
 for n in 3 4 5 6 7 8; do
   hsay $H connect
   hwait_count "$H" '^answer-json' $n 20
 done
-took=$(($(date +%s) - start))
-dupes=$(prog_sql ctl "select count(*) - count(distinct time) from connectrecoed")
-[ "$dupes" = 0 ] || fail "two records share a second"
-after=$(prog_sql ctl "select count(*) from connectrecoed")
-[ $((after - before)) -le $((took + 1)) ] || fail "$((after - before)) records for six requests within ${took}s"
-[ $((after - before)) -ge 1 ] || fail "no record for six blocked requests"
-if [ "$took" -le 3 ]; then
-  grep -q "A record was written within this second" "$PROG_WORK/ctl.log" || fail "no record was dropped within one second"
-fi
+_six_more() { [ "$(prog_sql ctl "select count(*) from connectrecoed")" = $((before + 6)) ]; }
+_prog_poll 10 _six_more || fail "$(( $(prog_sql ctl "select count(*) from connectrecoed") - before )) records for six blocked requests"
 sqlite3 "$(CTL_DB)" "delete from blacklist"
 prog_stop ctl
 

@@ -261,21 +261,19 @@ void TestDBManager::notADatabase()
         file.write(garbage);
     }
     LogCapture log;
-    QVERIFY(!db->init());
-    QVERIFY2(log.has("DBManager::createTable - failed to create table", QtCriticalMsg), qPrintable(log.all()));
-    QVERIFY(!db->insert(kHistory, record("10.0.0.4", 0, "Connected")));
-    QVERIFY(log.has("DBManager::insert - failed to insert record into", QtCriticalMsg));
-    QVERIFY(!db->insert(kBlack, BlackList{-1, "10.0.0.4", 1}));
-    QVERIFY(!db->update(kBlack, BlackList{-1, "10.0.0.4", 2}));
-    QVERIFY(db->queryRecord(kHistory, 0, 100, Qt::DescendingOrder).isEmpty());
-    QVERIFY(db->queryBlack(kBlack, Qt::DescendingOrder).isEmpty());
-    QVERIFY(!db->deleteById(kHistory, 1));
-    QVERIFY(!db->deleteAll(kBlack));
+    // The user's file is kept aside as it was; a new history begins in its place.
+    QVERIFY(db->init());
+    const QString kept = DBManager::dbFilePath() + ".corrupt";
+    QVERIFY2(log.has("cannot be read; it was kept as " + QDir::cleanPath(kept), QtWarningMsg), qPrintable(log.all()));
+    QVERIFY(db->insert(kHistory, record("10.0.0.4", 0, "Connected")));
+    QCOMPARE(db->queryRecord(kHistory, 0, 100, Qt::DescendingOrder).size(), 1);
+    QVERIFY(db->deleteAll(kHistory));
     db->closeDB();
 
-    QFile file(DBManager::dbFilePath());
+    QFile file(kept);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), garbage);  // nothing written over the user's file
+    QCOMPARE(file.readAll(), garbage);
+    file.remove();
 }
 
 void TestDBManager::cannotBeOpened()

@@ -39,11 +39,16 @@ void TestDefaults::serverPort_data()
 {
     QTest::addColumn<QVariant>("stored");
     QTest::addColumn<int>("port");
+    // A value that is no port gives the standard one, never a chance or wrapped one.
     QTest::newRow("default") << QVariant(49214) << 49214;
-    QTest::newRow("above 16 bits") << QVariant(70000) << 4464;
+    QTest::newRow("lowest") << QVariant(1) << 1;
+    QTest::newRow("highest") << QVariant(65535) << 65535;
     QTest::newRow("text that is a number") << QVariant("8080") << 8080;
-    QTest::newRow("not a number") << QVariant("abc") << 0;
-    QTest::newRow("empty") << QVariant(QString()) << 0;
+    QTest::newRow("above 16 bits") << QVariant(99999) << 49214;
+    QTest::newRow("zero") << QVariant(0) << 49214;
+    QTest::newRow("negative") << QVariant("-1") << 49214;
+    QTest::newRow("not a number") << QVariant("abc") << 49214;
+    QTest::newRow("empty") << QVariant(QString()) << 49214;
 }
 
 void TestDefaults::serverPort()

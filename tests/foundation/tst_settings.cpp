@@ -112,7 +112,7 @@ void TestSettings::presentKeyKeepsItsValue()
     Settings::instance()->setSettings("Server/port", "abc");
     Settings::instance()->doInitialSetup();
     QCOMPARE(Settings::instance()->value("Server/port").toString(), QString("abc"));
-    QCOMPARE(getServerPort(), quint16(0));
+    QCOMPARE(getServerPort(), quint16(49214));
     Settings::instance()->setSettings("Server/port", 49214);
 }
 
