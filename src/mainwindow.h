@@ -282,7 +282,7 @@ private:
     void handleConnectRequest(const QString &peerId, const QJsonObject &request);
     void sendRequestAnswer(QJsonObject answer);
     bool checkRequest(const QString &peerId, QJsonObject &request);
-    int execRequestDialog(bool byCode, bool reconnect);
+    int execRequestDialog(bool byCode, bool reconnect, const QByteArray &sessionKey);
     void setRequestDialogText(QWidget *window, const QString &title, const QString &message);
     void setSwitchModeDialogText(QWidget *window, const QString &title, const QString &message);
     void acceptRequest(const QString &peerId, QJsonObject &request, int screenIndex, bool controlMode);
@@ -307,6 +307,8 @@ private:
     // and the time since the break: the reconnect goes without asking only within the window.
     SwitchMode m_brokenOffMode = ViewMode;
     QElapsedTimer m_brokenOffClock;
+    // The broken session's key: only a reconnect that shows it comes from that session.
+    QByteArray m_brokenOffKey;
 
     // -- mainwindow_mode.cpp --
 private:

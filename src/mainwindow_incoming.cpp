@@ -41,6 +41,17 @@ constexpr auto kProtocolVersion = "1.1.0";
 constexpr auto kAgreementResource = ":/agreement/resource/agreement_CN.txt";
 constexpr int kMaxBlockedCount = 101;
 
+// Compares in a time that does not depend on where the two differ.
+bool sameKey(const QByteArray &a, const QByteArray &b)
+{
+    if (a.isEmpty() || a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
 // Moves `dialog` so that it is centred on `window`'s geometry, or on the primary screen's.
 void centreDialog(QWidget *dialog, QWidget *window)
 {
@@ -110,6 +121,8 @@ void MainWindow::handleConnectRequest(const QString &peerId, const QJsonObject &
 
 void MainWindow::sendRequestAnswer(QJsonObject answer)
 {
+    // The answer is the request sent back: the key it may hold goes no further.
+    answer.remove("sessionKey");
     answer["msgtype"] = 1;
     const QJsonObject envelope{{"signal", 3}, {"data", answer}};
     Q_EMIT sendMessage(QString::fromUtf8(QJsonDocument(envelope).toJson(QJsonDocument::Indented)));
@@ -179,7 +192,7 @@ bool MainWindow::checkRequest(const QString &peerId, QJsonObject &request)
     if (byCode && !signaling::SignalingServiceManager::instance()->isConnected())
         qInfo() << "Request by code while the signaling service is down: declined";
     else
-        result = execRequestDialog(byCode, reconnect);
+        result = execRequestDialog(byCode, reconnect, request.value("sessionKey").toString().toLatin1());
 
     m_pCustomDialog->clearButtons();
     const bool accepted = (result == 2 && !byCode) || (result == 1 && byCode);
@@ -195,14 +208,20 @@ bool MainWindow::checkRequest(const QString &peerId, QJsonObject &request)
     return true;
 }
 
-int MainWindow::execRequestDialog(bool byCode, bool reconnect)
+int MainWindow::execRequestDialog(bool byCode, bool reconnect, const QByteArray &sessionKey)
 {
     m_bReconnectAccepted = false;
-    if (reconnect && !m_strBrokenOffPeer.isEmpty() && m_strRequestPeer == m_strBrokenOffPeer) {
+    const bool brokenOffPeer = reconnect && !m_strBrokenOffPeer.isEmpty() && m_strRequestPeer == m_strBrokenOffPeer;
+    // Another process at the partner's address, or a partner that never had the key, is asked
+    // like anyone; the break stays for its own controller.
+    if (brokenOffPeer && !sameKey(sessionKey, m_brokenOffKey)) {
+        qInfo() << "Reconnect without the broken session's key: asking the user";
+    } else if (brokenOffPeer) {
         const bool inWindow = m_brokenOffClock.isValid()
                               && m_brokenOffClock.elapsed() < kReconnectWindowSeconds * 1000;
         // Once: this reconnect uses the break up, in the window or not.
         m_strBrokenOffPeer.clear();
+        m_brokenOffKey.clear();
         if (inWindow) {
             qInfo() << "Reconnect of the session that broke off: accepted without asking";
             m_bReconnectAccepted = true;
@@ -270,6 +289,7 @@ void MainWindow::startControlledSession(const QString &peerId, bool controlMode)
     m_bSessionStarted = true;
     m_iConnected = 1;
     m_strBrokenOffPeer.clear();
+    m_brokenOffKey.clear();
     m_bReconnectAccepted = false;
 
     CommonData::instance()->setVoiceStatus(VoiceIdle);

@@ -922,6 +922,9 @@ void ConductorObserver::OnDataChannel(rtc::scoped_refptr<webrtc::DataChannelInte
         slot->UnregisterObserver();
     slot = channel;
     slot->RegisterObserver(this);
+    // A channel the partner opened may be open already: no state change would tell.
+    if (dataChannelOpen())
+        m_pProxy->onControlChannelOpen();
 }
 
 void ConductorObserver::OnRenegotiationNeeded()
@@ -1040,6 +1043,8 @@ void ConductorObserver::OnFailure(webrtc::RTCError error)
 void ConductorObserver::OnStateChange()
 {
     qDebug() << "OnStateChange";
+    if (dataChannelOpen())
+        m_pProxy->onControlChannelOpen();
 }
 
 void ConductorObserver::OnBufferedAmountChange(uint64_t)
@@ -1135,6 +1140,9 @@ void ConductorObserver::OnMessage(const webrtc::DataBuffer &buffer)
             input->handlerKeyboardMessage(content);
         break;
     }
+    case 14:
+        m_pProxy->handlerSessionKey(object);
+        break;
     case 11:
     case 12:
     case 13:
