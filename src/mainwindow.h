@@ -8,6 +8,8 @@
 #include "quor/dmainwindow.h"
 
 #include <QElapsedTimer>
+#include <QHash>
+#include <QList>
 #include <QIcon>
 #include <QJsonObject>
 #include <QPointer>
@@ -293,6 +295,16 @@ private:
     void closeNamedDialogs();
     // The broken-off partner's automatic reconnect was let in without the dialog.
     bool m_bReconnectAccepted = false;
+    // What a refused address may still cost: its refusals made without asking within a short
+    // time keep one record, and after a few refused dialogs a minute it is refused unasked.
+    struct RefusedPeer {
+        qint64 lastUnasked = -1;       // ms on m_refusalClock
+        QList<qint64> refusedDialogs;  // ms on m_refusalClock, the last minute's
+    };
+    QHash<QString, RefusedPeer> m_refusedPeers;
+    QElapsedTimer m_refusalClock;
+    RefusedPeer &refusedPeer(const QString &peerId);
+    void recordUnaskedRefusal(const QString &peerId);
 
     // -- mainwindow_sessionend.cpp --
 public:

@@ -40,6 +40,11 @@ namespace {
 constexpr auto kProtocolVersion = "1.1.0";
 constexpr auto kAgreementResource = ":/agreement/resource/agreement_CN.txt";
 constexpr int kMaxBlockedCount = 101;
+// Refusals of one address without asking that follow each other this closely keep one record.
+constexpr qint64 kRefusalFoldMs = 10 * 1000;
+// Dialogs one address may have refused within a minute before it is refused without asking.
+constexpr int kMaxRefusedDialogsPerMinute = 3;
+constexpr qint64 kMinuteMs = 60 * 1000;
 
 // Compares in a time that does not depend on where the two differ.
 bool sameKey(const QByteArray &a, const QByteArray &b)
@@ -173,6 +178,16 @@ bool MainWindow::checkRequest(const QString &peerId, QJsonObject &request)
     if (m_pControlView && m_pControlView->isReconnecting()) {
         qInfo() << "Request refused: this computer's controller window is reconnecting";
         return refuseBeforeAsking(StateBusy);
+    }
+    if (refusedPeer(peerId).refusedDialogs.size() >= kMaxRefusedDialogsPerMinute) {
+        qInfo() << "Request refused without asking: this address was refused" << kMaxRefusedDialogsPerMinute
+                << "times within a minute";
+        m_connectionRecord.status = QStringLiteral("Rejected");
+        m_bRequestAnswered = true;
+        recordUnaskedRefusal(peerId);
+        if (m_pObserver)
+            m_pObserver->stopHeartbeat();
+        return refuseBeforeAsking(StateNotAnswered);
     }
     setPeerName(peerId);
 
@@ -365,9 +380,43 @@ void MainWindow::recordRefusedRequest(const QString &peerId, QJsonObject &reques
     m_connectionRecord.connectionID = peerId;
     m_connectionRecord.connectTime = QStringLiteral("--:--:--");
     insertConnectRecord(QStringLiteral("connectrecoed"));
+    refusedPeer(peerId).refusedDialogs.append(m_refusalClock.elapsed());
     m_pMainWindowProxy->setExitFlag(DisconnectExit);
     if (m_pObserver)
         m_pObserver->stopHeartbeat();
+}
+
+MainWindow::RefusedPeer &MainWindow::refusedPeer(const QString &peerId)
+{
+    if (!m_refusalClock.isValid())
+        m_refusalClock.start();
+    const qint64 now = m_refusalClock.elapsed();
+    // Forget what is past both bounds, so the table stays as small as the last minute's refusals.
+    for (auto it = m_refusedPeers.begin(); it != m_refusedPeers.end();) {
+        QList<qint64> &dialogs = it->refusedDialogs;
+        while (!dialogs.isEmpty() && now - dialogs.first() >= kMinuteMs)
+            dialogs.removeFirst();
+        if (dialogs.isEmpty() && (it->lastUnasked < 0 || now - it->lastUnasked >= kRefusalFoldMs))
+            it = m_refusedPeers.erase(it);
+        else
+            ++it;
+    }
+    return m_refusedPeers[peerId];
+}
+
+void MainWindow::recordUnaskedRefusal(const QString &peerId)
+{
+    m_connectionRecord.connectTime = QStringLiteral("--:--:--");
+    m_connectionRecord.connectionID = peerId;
+    RefusedPeer &peer = refusedPeer(peerId);
+    const bool repeated = peer.lastUnasked >= 0 && m_refusalClock.elapsed() - peer.lastUnasked < kRefusalFoldMs;
+    // The time of the last one, so that a steady stream stays one record however long it runs.
+    peer.lastUnasked = m_refusalClock.elapsed();
+    if (repeated) {
+        qInfo() << "Refused again within" << kRefusalFoldMs / 1000 << "s: kept as the one record";
+        return;
+    }
+    insertConnectRecord(QStringLiteral("connectrecoed"));
 }
 
 bool MainWindow::rejectBlacklisted(const QString &peerId, QJsonObject &request)
@@ -390,9 +439,7 @@ bool MainWindow::rejectBlacklisted(const QString &peerId, QJsonObject &request)
     request["state"] = StateDeclined;
     request["NickName"] = getNickNameInfo();
     m_bRequestAnswered = true;
-    m_connectionRecord.connectTime = QStringLiteral("--:--:--");
-    m_connectionRecord.connectionID = peerId;
-    insertConnectRecord(QStringLiteral("connectrecoed"));
+    recordUnaskedRefusal(peerId);
     m_pMainWindowProxy->setExitFlag(DisconnectExit);
     if (m_pObserver)
         m_pObserver->stopHeartbeat();

@@ -6,13 +6,6 @@ set -u
 . "$RA_SOURCE_DIR/tests/controlled/lib.sh"
 prog_desktop
 
-# expect_answer N ACK STATE: the Nth answer harness $H received has this ack and state.
-expect_answer() {
-  hwait_count "$H" '^answer-json' "$1" 20
-  local a; a=$(grep '^answer-json' "$PROG_WORK/$H.log" | sed -n "$1p")
-  echo "$a" | grep -q "\"ack\":$2," || fail "answer $1 has not ack $2: $a"
-  echo "$a" | grep -q "\"state\":$3[,}]" || fail "answer $1 has not state $3: $a"
-}
 # expect_records LINES...: record.db holds exactly these records (status|time|mode|partner).
 expect_records() {
   local want; want=$(printf '%s\n' "$@")
@@ -90,25 +83,19 @@ for n in 1 2; do
 done
 [ "$(blacklist_ctl)" = "$A|101" ] || fail "blacklist count past its cap: $(blacklist_ctl)"
 
-# At most one record per second: six blocked requests one right after the other (a few tenths of
-# a second each) fall into fewer seconds than six, and each second keeps one record. They start
-# a second after the last record, so the first of them is kept.
+# Blocked requests one right after the other keep the one record of their run: the second above
+# and six more (a few tenths of a second each) add none to the first one's.
 sleep 1
 before=$(prog_sql ctl "select count(*) from connectrecoed")
-start=$(date +%s)
 for n in 3 4 5 6 7 8; do
   hsay $H connect
   hwait_count "$H" '^answer-json' $n 20
 done
-took=$(($(date +%s) - start))
 dupes=$(prog_sql ctl "select count(*) - count(distinct time) from connectrecoed")
 [ "$dupes" = 0 ] || fail "two records share a second"
 after=$(prog_sql ctl "select count(*) from connectrecoed")
-[ $((after - before)) -le $((took + 1)) ] || fail "$((after - before)) records for six requests within ${took}s"
-[ $((after - before)) -ge 1 ] || fail "no record for six blocked requests"
-if [ "$took" -le 3 ]; then
-  grep -q "A record was written within this second" "$PROG_WORK/ctl.log" || fail "no record was dropped within one second"
-fi
+[ "$after" = "$before" ] || fail "$((after - before)) more records for a run of blocked requests"
+[ "$(prog_log_count ctl 'kept as the one record')" = 7 ] || fail "not every repeated refusal was folded"
 sqlite3 "$(CTL_DB)" "delete from blacklist"
 prog_stop ctl
 
