@@ -116,7 +116,10 @@ void MainWindow::onCloseWindow()
     endConnectRecord();
     m_bRequestPending = false;
     m_pMainWindowProxy->releaseVideoSink();
-    Q_EMIT closeSession();
+    // A broken session has no partner left to tell: the close would go nowhere and come back as
+    // a failed request with a record of its own.
+    if (m_sessionState != SessionState::ControllerBroken)
+        Q_EMIT closeSession();
     // Its user closed the window that showed the end: nothing shows it any more.
     leaveEndState("controller window closed");
     m_pConnectionWidget->setReconnecting(false);
