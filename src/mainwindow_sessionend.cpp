@@ -117,9 +117,11 @@ void MainWindow::onCloseWindow()
     m_bRequestPending = false;
     m_pMainWindowProxy->releaseVideoSink();
     // A broken session has no partner left to tell: the close would go nowhere and come back as
-    // a failed request with a record of its own.
+    // a failed request with a record of its own. Otherwise at once, not queued: whoever decided
+    // the close may release the peer connection, and the partner's id with it, right after this
+    // returns, and a close sent then reaches nobody.
     if (m_sessionState != SessionState::ControllerBroken)
-        Q_EMIT closeSession();
+        m_pMainWindowProxy->onCloseSession();
     // Its user closed the window that showed the end: nothing shows it any more.
     leaveEndState("controller window closed");
     m_pConnectionWidget->setReconnecting(false);

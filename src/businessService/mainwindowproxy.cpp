@@ -310,7 +310,7 @@ void MainWindowProxy::onControlChannelOpen()
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), kSessionKeyBytes / 4);
     m_sessionKey = bytes.toHex();
     qInfo() << "Sending the session key for a reconnect of this session";
-    sendControlMessage({{"msg", 14}, {"key", QString::fromLatin1(m_sessionKey)}});
+    sendControlMessage({{"msg", 16}, {"key", QString::fromLatin1(m_sessionKey)}});
 }
 
 void MainWindowProxy::handlerSessionKey(const QJsonObject &message)
