@@ -9,6 +9,7 @@
 #include "businessService/devicecontroller.h"
 #include "businessService/filetransfer.h"
 #include "businessService/mainwindowproxy.h"
+#include "businessService/lanenvelope.h"
 #include "businessService/sessionservices.h"
 #include "common/settings.h"
 #include "dbusConnect/loginaccountstatus.h"
@@ -129,7 +130,7 @@ QList<QByteArray> earlySetupMessages()
                             {"sdp", "v=0\r\no=- 1 2 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\n"}};
     const QJsonObject candidate{{"msg", 2}, {"msgtype", 2}, {"sdpMid", "0"}, {"sdpMLineIndex", 0},
                                 {"candidate", "candidate:1 1 udp 2122260223 127.0.0.1 50000 typ host"}};
-    return {indented({{"signal", 3}, {"data", offer}}), indented({{"signal", 3}, {"data", candidate}})};
+    return {LanEnvelope::payload(offer), LanEnvelope::payload(candidate)};
 }
 
 // Sends `total` bytes as 16 KiB file-channel messages, keeping at most 1 MiB queued on the
@@ -185,7 +186,7 @@ void forgeUnaskedAnswer(MainWindowProxy &proxy, const QString &ip, int ack)
     MainWindowObserver *observer = proxy.observer();
     HarnessWindow::event(QString("forge sign-in ip=%1").arg(ip));
     observer->switchConnectManager(ConnectMode::LocalClient);
-    const QJsonObject signIn{{"signal", 0}, {"ack", 0}, {"data", QJsonObject{{"version", "1.1.0"}}}};
+    const QJsonObject signIn{{"signal", 0}, {"ack", 0}, {"data", QJsonObject{{"version", LanEnvelope::kProtocolVersion}}}};
     observer->sendTextToPeer(ip, indented(signIn));
     auto poll = std::make_shared<std::function<void(int)>>();
     *poll = [&proxy, observer, ack, poll](int left) {
@@ -198,7 +199,7 @@ void forgeUnaskedAnswer(MainWindowProxy &proxy, const QString &ip, int ack)
         }
         const QJsonObject answer{{"msg", 0}, {"msgtype", 1}, {"ack", ack}, {"mode", 1}, {"state", 0},
                                  {"ScreenNum", "1"}, {"receiveChat", true}, {"NickName", "forger"}};
-        observer->sendDataToPeer(indented({{"signal", 3}, {"data", answer}}), TransferMode::ConnectionManager);
+        observer->sendDataToPeer(LanEnvelope::payload(answer), TransferMode::ConnectionManager);
         HarnessWindow::event(QString("forged ack=%1").arg(ack));
     };
     (*poll)(200);
