@@ -8,6 +8,8 @@
 #include "quor/dmainwindow.h"
 
 #include <QElapsedTimer>
+#include <QHash>
+#include <QList>
 #include <QIcon>
 #include <QJsonObject>
 #include <QPointer>
@@ -282,7 +284,7 @@ private:
     void handleConnectRequest(const QString &peerId, const QJsonObject &request);
     void sendRequestAnswer(QJsonObject answer);
     bool checkRequest(const QString &peerId, QJsonObject &request);
-    int execRequestDialog(bool byCode, bool reconnect);
+    int execRequestDialog(bool byCode, bool reconnect, const QByteArray &sessionKey);
     void setRequestDialogText(QWidget *window, const QString &title, const QString &message);
     void setSwitchModeDialogText(QWidget *window, const QString &title, const QString &message);
     void acceptRequest(const QString &peerId, QJsonObject &request, int screenIndex, bool controlMode);
@@ -293,6 +295,16 @@ private:
     void closeNamedDialogs();
     // The broken-off partner's automatic reconnect was let in without the dialog.
     bool m_bReconnectAccepted = false;
+    // What a refused address may still cost: its refusals made without asking within a short
+    // time keep one record, and after a few refused dialogs a minute it is refused unasked.
+    struct RefusedPeer {
+        qint64 lastUnasked = -1;       // ms on m_refusalClock
+        QList<qint64> refusedDialogs;  // ms on m_refusalClock, the last minute's
+    };
+    QHash<QString, RefusedPeer> m_refusedPeers;
+    QElapsedTimer m_refusalClock;
+    RefusedPeer &refusedPeer(const QString &peerId);
+    void recordUnaskedRefusal(const QString &peerId);
 
     // -- mainwindow_sessionend.cpp --
 public:
@@ -307,6 +319,8 @@ private:
     // and the time since the break: the reconnect goes without asking only within the window.
     SwitchMode m_brokenOffMode = ViewMode;
     QElapsedTimer m_brokenOffClock;
+    // The broken session's key: only a reconnect that shows it comes from that session.
+    QByteArray m_brokenOffKey;
 
     // -- mainwindow_mode.cpp --
 private:

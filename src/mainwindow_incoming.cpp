@@ -40,6 +40,22 @@ namespace {
 
 constexpr auto kAgreementResource = ":/agreement/resource/agreement_CN.txt";
 constexpr int kMaxBlockedCount = 101;
+// Refusals of one address without asking that follow each other this closely keep one record.
+constexpr qint64 kRefusalFoldMs = 10 * 1000;
+// Dialogs one address may have refused within a minute before it is refused without asking.
+constexpr int kMaxRefusedDialogsPerMinute = 3;
+constexpr qint64 kMinuteMs = 60 * 1000;
+
+// Compares in a time that does not depend on where the two differ.
+bool sameKey(const QByteArray &a, const QByteArray &b)
+{
+    if (a.isEmpty() || a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
 
 // Moves `dialog` so that it is centred on `window`'s geometry, or on the primary screen's.
 void centreDialog(QWidget *dialog, QWidget *window)
@@ -109,6 +125,8 @@ void MainWindow::handleConnectRequest(const QString &peerId, const QJsonObject &
 
 void MainWindow::sendRequestAnswer(QJsonObject answer)
 {
+    // The answer is the request sent back: the key it may hold goes no further.
+    answer.remove("sessionKey");
     answer["msgtype"] = 1;
     Q_EMIT sendMessage(QString::fromUtf8(LanEnvelope::payload(answer)));
 }
@@ -155,6 +173,16 @@ bool MainWindow::checkRequest(const QString &peerId, QJsonObject &request)
         qInfo() << "Request refused: connections of this kind are switched off";
         return refuseBeforeAsking(StateNotAnswered);
     }
+    if (refusedPeer(peerId).refusedDialogs.size() >= kMaxRefusedDialogsPerMinute) {
+        qInfo() << "Request refused without asking: this address was refused" << kMaxRefusedDialogsPerMinute
+                << "times within a minute";
+        m_connectionRecord.status = QStringLiteral("Rejected");
+        m_bRequestAnswered = true;
+        recordUnaskedRefusal(peerId);
+        if (m_pObserver)
+            m_pObserver->stopHeartbeat();
+        return refuseBeforeAsking(StateNotAnswered);
+    }
     setPeerName(peerId);
 
     m_pCustomDialog->setProperty("widgetModel", true);
@@ -173,7 +201,7 @@ bool MainWindow::checkRequest(const QString &peerId, QJsonObject &request)
     if (byCode && !signaling::SignalingServiceManager::instance()->isConnected())
         qInfo() << "Request by code while the signaling service is down: declined";
     else
-        result = execRequestDialog(byCode, reconnect);
+        result = execRequestDialog(byCode, reconnect, request.value("sessionKey").toString().toLatin1());
 
     m_pCustomDialog->clearButtons();
     const bool accepted = (result == 2 && !byCode) || (result == 1 && byCode);
@@ -189,14 +217,20 @@ bool MainWindow::checkRequest(const QString &peerId, QJsonObject &request)
     return true;
 }
 
-int MainWindow::execRequestDialog(bool byCode, bool reconnect)
+int MainWindow::execRequestDialog(bool byCode, bool reconnect, const QByteArray &sessionKey)
 {
     m_bReconnectAccepted = false;
-    if (reconnect && !m_strBrokenOffPeer.isEmpty() && m_strRequestPeer == m_strBrokenOffPeer) {
+    const bool brokenOffPeer = reconnect && !m_strBrokenOffPeer.isEmpty() && m_strRequestPeer == m_strBrokenOffPeer;
+    // Another process at the partner's address, or a partner that never had the key, is asked
+    // like anyone; the break stays for its own controller.
+    if (brokenOffPeer && !sameKey(sessionKey, m_brokenOffKey)) {
+        qInfo() << "Reconnect without the broken session's key: asking the user";
+    } else if (brokenOffPeer) {
         const bool inWindow = m_brokenOffClock.isValid()
                               && m_brokenOffClock.elapsed() < kReconnectWindowSeconds * 1000;
         // Once: this reconnect uses the break up, in the window or not.
         m_strBrokenOffPeer.clear();
+        m_brokenOffKey.clear();
         if (inWindow) {
             qInfo() << "Reconnect of the session that broke off: accepted without asking";
             m_bReconnectAccepted = true;
@@ -271,6 +305,7 @@ void MainWindow::startControlledSession(const QString &peerId, bool controlMode)
     m_bSessionStarted = true;
     m_iConnected = 1;
     m_strBrokenOffPeer.clear();
+    m_brokenOffKey.clear();
     m_bReconnectAccepted = false;
 
     CommonData::instance()->setVoiceStatus(VoiceIdle);
@@ -345,9 +380,43 @@ void MainWindow::recordRefusedRequest(const QString &peerId, QJsonObject &reques
     m_connectionRecord.connectionID = peerId;
     m_connectionRecord.connectTime = QStringLiteral("--:--:--");
     insertConnectRecord(QStringLiteral("connectrecoed"));
+    refusedPeer(peerId).refusedDialogs.append(m_refusalClock.elapsed());
     m_pMainWindowProxy->setExitFlag(DisconnectExit);
     if (m_pObserver)
         m_pObserver->stopHeartbeat();
+}
+
+MainWindow::RefusedPeer &MainWindow::refusedPeer(const QString &peerId)
+{
+    if (!m_refusalClock.isValid())
+        m_refusalClock.start();
+    const qint64 now = m_refusalClock.elapsed();
+    // Forget what is past both bounds, so the table stays as small as the last minute's refusals.
+    for (auto it = m_refusedPeers.begin(); it != m_refusedPeers.end();) {
+        QList<qint64> &dialogs = it->refusedDialogs;
+        while (!dialogs.isEmpty() && now - dialogs.first() >= kMinuteMs)
+            dialogs.removeFirst();
+        if (dialogs.isEmpty() && (it->lastUnasked < 0 || now - it->lastUnasked >= kRefusalFoldMs))
+            it = m_refusedPeers.erase(it);
+        else
+            ++it;
+    }
+    return m_refusedPeers[peerId];
+}
+
+void MainWindow::recordUnaskedRefusal(const QString &peerId)
+{
+    m_connectionRecord.connectTime = QStringLiteral("--:--:--");
+    m_connectionRecord.connectionID = peerId;
+    RefusedPeer &peer = refusedPeer(peerId);
+    const bool repeated = peer.lastUnasked >= 0 && m_refusalClock.elapsed() - peer.lastUnasked < kRefusalFoldMs;
+    // The time of the last one, so that a steady stream stays one record however long it runs.
+    peer.lastUnasked = m_refusalClock.elapsed();
+    if (repeated) {
+        qInfo() << "Refused again within" << kRefusalFoldMs / 1000 << "s: kept as the one record";
+        return;
+    }
+    insertConnectRecord(QStringLiteral("connectrecoed"));
 }
 
 bool MainWindow::rejectBlacklisted(const QString &peerId, QJsonObject &request)
@@ -370,9 +439,7 @@ bool MainWindow::rejectBlacklisted(const QString &peerId, QJsonObject &request)
     request["state"] = StateDeclined;
     request["NickName"] = getNickNameInfo();
     m_bRequestAnswered = true;
-    m_connectionRecord.connectTime = QStringLiteral("--:--:--");
-    m_connectionRecord.connectionID = peerId;
-    insertConnectRecord(QStringLiteral("connectrecoed"));
+    recordUnaskedRefusal(peerId);
     m_pMainWindowProxy->setExitFlag(DisconnectExit);
     if (m_pObserver)
         m_pObserver->stopHeartbeat();

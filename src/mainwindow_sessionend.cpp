@@ -120,9 +120,12 @@ void MainWindow::onCloseWindow()
     endConnectRecord();
     m_bRequestPending = false;
     m_pMainWindowProxy->releaseVideoSink();
-    // At once, not queued: whoever decided the close may release the peer connection, and the
-    // partner's id with it, right after this returns, and a close sent then reaches nobody.
-    m_pMainWindowProxy->onCloseSession();
+    // A broken session has no partner left to tell: the close would go nowhere and come back as
+    // a failed request with a record of its own. Otherwise at once, not queued: whoever decided
+    // the close may release the peer connection, and the partner's id with it, right after this
+    // returns, and a close sent then reaches nobody.
+    if (m_sessionState != SessionState::ControllerBroken)
+        m_pMainWindowProxy->onCloseSession();
     // Its user closed the window that showed the end: nothing shows it any more.
     leaveEndState("controller window closed");
     m_pConnectionWidget->setReconnecting(false);
@@ -153,6 +156,7 @@ void MainWindow::closeSessionUI(bool showEnded, int reason)
         m_strBrokenOffPeer = m_connectionRecord.connectionID;
         m_brokenOffMode = CommonData::instance()->getSwitchMode() == ControlMode ? ControlMode : ViewMode;
         m_brokenOffClock.start();
+        m_brokenOffKey = m_pMainWindowProxy->takeSessionKey();
     }
     closeVoiceWidgets();
     // The end a controller window is about to show is the state the reset keeps: its reconnect

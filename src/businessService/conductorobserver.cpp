@@ -926,8 +926,10 @@ void ConductorObserver::OnDataChannel(rtc::scoped_refptr<webrtc::DataChannelInte
         slot->UnregisterObserver();
     slot = channel;
     slot->RegisterObserver(this);
-    // It may have opened before this side could watch it.
+    // A channel the partner opened may be open already: no state change would tell.
     sendHeldMessages();
+    if (dataChannelOpen())
+        m_pProxy->onControlChannelOpen();
 }
 
 void ConductorObserver::OnRenegotiationNeeded()
@@ -1060,6 +1062,8 @@ void ConductorObserver::OnStateChange()
 {
     qDebug() << "OnStateChange";
     sendHeldMessages();
+    if (dataChannelOpen())
+        m_pProxy->onControlChannelOpen();
 }
 
 void ConductorObserver::OnBufferedAmountChange(uint64_t)
@@ -1196,6 +1200,9 @@ void ConductorObserver::OnMessage(const webrtc::DataBuffer &buffer)
     case 15:
         if (InputAnswerService *answers = SessionServices::inputAnswers())
             answers->onInputAnswer(object.value("seq").toInt());
+        break;
+    case 16:
+        m_pProxy->handlerSessionKey(object);
         break;
     case 11:
     case 12:

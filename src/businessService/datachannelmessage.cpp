@@ -167,6 +167,8 @@ bool checkMembers(int msg, const QJsonObject& object, QString* why)
     case 13:
         return members.typed("query", QJsonValue::Bool) && members.typed("answer", QJsonValue::Bool)
             && members.typed("cansend", QJsonValue::Bool) && members.typed("canreceive", QJsonValue::Bool);
+    case 16:
+        return members.typed("key", QJsonValue::String);
     default:
         return true;
     }

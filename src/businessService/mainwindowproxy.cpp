@@ -12,6 +12,9 @@
 #include <QDebug>
 #include <QJsonDocument>
 #include <QMutexLocker>
+#include <QRandomGenerator>
+
+#include <utility>
 
 namespace {
 
@@ -23,6 +26,9 @@ QByteArray indented(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
+
+// 32 bytes from the system's random source, as 64 hex digits.
+constexpr int kSessionKeyBytes = 32;
 
 QString offlineText()
 {
@@ -204,7 +210,12 @@ void MainWindowProxy::handlerConnectionFailure(const QString &peer, QAbstractSoc
         break;
     case 1:
         if (m_bConnected) {
-            m_exitFlag = DisconnectExit;
+            // The partner's socket closed without a close or disconnect message: in a running
+            // session that is the partner giving the link up (its ICE failed first, or it died),
+            // so this side ends it as broken too, with the reconnect that follows a break.
+            const bool sessionUp = m_pMainWindow->getControlStatus() != -1;
+            if (!sessionUp || m_exitFlag != CrashExit)
+                m_exitFlag = DisconnectExit;
             Q_EMIT doSocketConnectionFailure(true);
         }
         break;
@@ -289,6 +300,36 @@ void MainWindowProxy::handlerIceConnected()
 {
     m_bIceConnected = true;
     m_iceLossTimer.stop();
+}
+
+void MainWindowProxy::onControlChannelOpen()
+{
+    // Once per session, and only the controlled side makes it.
+    if (m_pMainWindow->getControlStatus() != 0 || !m_sessionKey.isEmpty() || !m_pObserver)
+        return;
+    QByteArray bytes(kSessionKeyBytes, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), kSessionKeyBytes / 4);
+    m_sessionKey = bytes.toHex();
+    qInfo() << "Sending the session key for a reconnect of this session";
+    sendControlMessage({{"msg", 16}, {"key", QString::fromLatin1(m_sessionKey)}});
+}
+
+void MainWindowProxy::handlerSessionKey(const QJsonObject &message)
+{
+    const QByteArray key = message.value("key").toString().toLatin1();
+    if (m_pMainWindow->getControlStatus() != 1 || key.size() != 2 * kSessionKeyBytes
+        || QByteArray::fromHex(key).toHex() != key) {
+        qWarning() << "Ignoring a session key the partner should not send here";
+        return;
+    }
+    m_reconnectKey = key;
+    m_reconnectKeyTarget = m_record.type == 0 ? m_record.connectionID : m_record.name;
+    qInfo() << "Session key kept for a reconnect to" << m_reconnectKeyTarget;
+}
+
+QByteArray MainWindowProxy::takeSessionKey()
+{
+    return std::exchange(m_sessionKey, QByteArray());
 }
 
 void MainWindowProxy::enableVoice()
@@ -388,6 +429,11 @@ void MainWindowProxy::sendConnectRequest()
             status.setReconnect(false);
         data["bIsControlMode"] = m_record.controlMode;
         data["reconnect"] = reconnect;
+        const QString target = m_record.type == 0 ? m_record.connectionID : m_record.name;
+        if (reconnect && !m_reconnectKey.isEmpty() && target == m_reconnectKeyTarget)
+            data["sessionKey"] = QString::fromLatin1(m_reconnectKey);
+        else if (reconnect)
+            qInfo() << "Reconnect without a session key: the partner will ask its user";
         data["iSelectScreenRequest"] = status.getSelectScreenRequest();
         data["version"] = LanEnvelope::kProtocolVersion;
         data["sendChat"] = true;
@@ -574,6 +620,7 @@ void MainWindowProxy::onDoCloseSession(bool isVisble)
     m_pMainWindow->closeSessionUI(isVisble, 0);
     stopMessagePump();
     m_pMainWindow->endConnectRecord();
+    m_sessionKey.clear();
     m_pMainWindow->quitIfRequested();
 }
 
@@ -596,6 +643,7 @@ void MainWindowProxy::onDoDisconnectRemote(bool isVisble)
     m_pMainWindow->clearCache();
     m_pMainWindow->resetSessionState();
     stopMessagePump();
+    m_sessionKey.clear();
     m_pMainWindow->quitIfRequested();
 }
 
@@ -616,4 +664,5 @@ void MainWindowProxy::onDoIceConnectionFailure(bool isVisble)
     m_socketError = -1;
     stopMessagePump();
     m_pMainWindow->endConnectRecord();
+    m_sessionKey.clear();
 }

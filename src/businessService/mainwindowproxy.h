@@ -70,6 +70,15 @@ public:
     void disableVoice();
     void closeDialogs(bool withdrawn);
 
+    // The session key: a secret the controlled side makes for each session and sends over the
+    // encrypted data channel once it opens; the controller keeps it for its reconnect to that
+    // partner, which carries it as "sessionKey". Only the broken session's own controller can
+    // show it. Never logged.
+    void onControlChannelOpen();
+    void handlerSessionKey(const QJsonObject &message);
+    // Controlled side: the running session's key, handed over (and forgotten here) at its end.
+    QByteArray takeSessionKey();
+
 Q_SIGNALS:
     void verifyRequest();
     void handlerRequestData(QString peerId, QJsonObject request);
@@ -130,6 +139,9 @@ private:
     DesktopVideoSink *m_pVideoSink = nullptr;
     QMutex m_mutex;
     int m_socketError = -1;
+    QByteArray m_sessionKey;
+    QByteArray m_reconnectKey;
+    QString m_reconnectKeyTarget;
     // ICE "disconnected" ends the session only after this grace, so a close or disconnect
     // handshake the partner sent at the same moment still decides the end path.
     QTimer m_iceLossTimer;

@@ -430,7 +430,9 @@ void ControlViewMainWindow::closeEvent(QCloseEvent* event)
     event->ignore();
     // The session can end while the question is open and take this window with it.
     const QPointer<ControlViewMainWindow> self(this);
-    if (m_pCloseDlg->exec() != 1 || !self)
+    // The disconnected page has no session left to disconnect: nothing to ask.
+    const bool sessionLeft = currentPage() != NetErrorPage;
+    if (sessionLeft && (m_pCloseDlg->exec() != 1 || !self))
         return;
     LoginAccountStatus::instance().setReconnect(false);
     hide();

@@ -67,6 +67,14 @@ hcount() { prog_log_count "$1" "$2"; }
 # hwait_count NAME PATTERN N SECONDS
 hwait_count() { prog_wait_log_count "$@"; }
 
+# expect_answer N ACK STATE: the Nth answer harness $H received has this ack and state.
+expect_answer() {
+  hwait_count "$H" '^answer-json' "$1" 20
+  local a; a=$(grep '^answer-json' "$PROG_WORK/$H.log" | sed -n "$1p")
+  echo "$a" | grep -q "\"ack\":$2," || fail "answer $1 has not ack $2: $a"
+  echo "$a" | grep -q "\"state\":$3[,}]" || fail "answer $1 has not state $3: $a"
+}
+
 _ctl_find_dialog() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 | grep .; }
 # ctl_dialog TITLE [SECONDS]: waits for the visible dialog of that title; prints its window id.
 ctl_dialog() {

@@ -6,13 +6,6 @@ set -u
 . "$RA_SOURCE_DIR/tests/controlled/lib.sh"
 prog_desktop
 
-# expect_answer N ACK STATE: the Nth answer harness $H received has this ack and state.
-expect_answer() {
-  hwait_count "$H" '^answer-json' "$1" 20
-  local a; a=$(grep '^answer-json' "$PROG_WORK/$H.log" | sed -n "$1p")
-  echo "$a" | grep -q "\"ack\":$2," || fail "answer $1 has not ack $2: $a"
-  echo "$a" | grep -q "\"state\":$3[,}]" || fail "answer $1 has not state $3: $a"
-}
 # expect_records LINES...: record.db holds exactly these records (status|time|mode|partner).
 expect_records() {
   local want; want=$(printf '%s\n' "$@")
@@ -114,15 +107,17 @@ for n in 1 2; do
 done
 [ "$(blacklist_ctl)" = "$A|101" ] || fail "blacklist count past its cap: $(blacklist_ctl)"
 
-# Every refusal is recorded, however close together they fall: six blocked requests one right
-# after the other (a few tenths of a second each) leave six records.
+# Blocked requests one right after the other keep the one record of their run: the second above
+# and six more (a few tenths of a second each) add none to the first one's.
+sleep 1
 before=$(prog_sql ctl "select count(*) from connectrecoed")
 for n in 3 4 5 6 7 8; do
   hsay $H connect
   hwait_count "$H" '^answer-json' $n 20
 done
-_six_more() { [ "$(prog_sql ctl "select count(*) from connectrecoed")" = $((before + 6)) ]; }
-_prog_poll 10 _six_more || fail "$(( $(prog_sql ctl "select count(*) from connectrecoed") - before )) records for six blocked requests"
+after=$(prog_sql ctl "select count(*) from connectrecoed")
+[ "$after" = "$before" ] || fail "$((after - before)) more records for a run of blocked requests"
+[ "$(prog_log_count ctl 'kept as the one record')" = 7 ] || fail "not every repeated refusal was folded"
 sqlite3 "$(CTL_DB)" "delete from blacklist"
 prog_stop ctl
 

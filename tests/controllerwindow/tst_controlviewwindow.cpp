@@ -79,6 +79,7 @@ private Q_SLOTS:
     void endCountdownCountsThreeAndIsNotRestarted();
     void closeAsksFirst_data();
     void closeAsksFirst();
+    void disconnectedPageClosesWithoutAsking();
     void troubleClosesAnOpenCloseConfirmation();
     void disconnectedPageMessage_data();
     void disconnectedPageMessage();
@@ -231,6 +232,32 @@ void TestControlViewWindow::closeAsksFirst()
     QCOMPARE(m_window->isHidden(), accept);
     QCOMPARE(LoginAccountStatus::instance().getReconnect(), !accept);
     QCOMPARE(m_window->currentPage(), int(ControlViewMainWindow::VideoPage));
+}
+
+void TestControlViewWindow::disconnectedPageClosesWithoutAsking()
+{
+    QSignalSpy closed(m_window.get(), &ControlViewMainWindow::closeWindow);
+    m_window->startLoading();
+    m_window->showVideoPage();
+    m_window->onNetErrorStateChanged(ControlViewMainWindow::NetworkError);
+    LoginAccountStatus::instance().setReconnect(true);
+    bool asked = false;
+    // A question would block close(): answer it so that the test ends and says so. The timer
+    // goes with the test, so it never answers the next test's question.
+    QTimer answer;
+    answer.setSingleShot(true);
+    connect(&answer, &QTimer::timeout, this, [this, &asked] {
+        if (CCloseDlg* dialog = m_window->closeDialog(); dialog && dialog->isVisible()) {
+            asked = true;
+            dialog->done(1);
+        }
+    });
+    answer.start(200);
+    m_window->close();
+    QVERIFY2(!asked, "closing the disconnected page asked whether to disconnect");
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(m_window->isHidden());
+    QVERIFY(!LoginAccountStatus::instance().getReconnect());
 }
 
 void TestControlViewWindow::troubleClosesAnOpenCloseConfirmation()

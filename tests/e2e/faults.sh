@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Faults: both computers signed in to the stand-in signaling service. In a session by IP address
 # the link between them is cut: A shows its reconnect page, and with the link back Reconnect
-# restores the video. B's program is killed: A's session ends and its window closes. The signaling
+# restores the video. B's program is killed: A shows its disconnected page, whose window closes
+# without a question. The signaling
 # service restarts: both sign in again, and a session by B's new code works. Each part ends with
 # both programs at idle and their records written.
 . "$RA_SOURCE_DIR/tests/e2e/lib.sh"
@@ -56,13 +57,18 @@ e2e_step "A closed the session; both are idle"
 sleep 1
 e2e_session
 e2e_idle_mark a
+broken=$(home_log_count a 'Showing the disconnected page')
 kill -9 "$PID_b"
-# The partner's connection closing ends the session as the partner's disconnect: the controller
-# window goes without counting down.
-home_wait_count a 'Session state .* -> end countdown (partner disconnected)' 1 30
+# The partner's connection closing without a word is a break, as the cut above was: A shows its
+# disconnected page, and its window closes there without the disconnect question.
+home_wait_count a 'Showing the disconnected page' $((broken + 1)) 30
+e2e_step "B's program was killed; A shows its disconnected page"
+read -r w _ <<< "$(on a window_size "$VIEW_a")"
+on a prog_click "$VIEW_a" $((w - 24)) 25
 e2e_idle a 30
-_prog_poll 10 on a no_controller_window 1 || fail "A's controller window stayed after B's program was killed"
-e2e_step "B's program was killed; A's session ended, its controller window closed"
+_prog_poll 10 on a no_controller_window 1 || fail "A's controller window stayed after its close button"
+on a _dialog_window >/dev/null && fail "closing A's disconnected page asked a question"
+e2e_step "A closed its window on the disconnected page without a question"
 e2e_start b
 e2e_idle_mark b
 home_wait_count b 'Connected to server' 2 30

@@ -50,12 +50,13 @@ ip -n "$RA_NETNS_A" link set "$veth_a" up
 kill "$PID_a"
 echo "network cut: ok"
 
-# --- the controller process dies: its LAN socket closes, the disconnect path ends the session -
+# --- the controller process dies: its LAN socket closes without a word, the session ends as a
+# broken one, as the cut above did -------------------------------------------------------------
 peer a "$RA_NETNS_A" "" --connect-ip "$RA_IP_B" --run-seconds 60
 wait_for a '^first-frame' 60
 kill -9 "$PID_a"
-# The disconnect above left one such line already: wait for the second.
-wait_count b 'session-end flag=DisconnectExit' 2 40
+# The cut above left one such line already: wait for the second.
+wait_count b 'session-end flag=CrashExit' 2 40
 [ "$(count b 'session-start')" -eq "$(count b 'session-end')" ] || fail "controlled side still in a session"
 echo "killed controller: ok"
 kill "$PID_b"

@@ -262,7 +262,7 @@ int main(int argc, char *argv[])
         "connect [reconnect] [view] [screen=N] (a request to --connect-ip or --connect-code), "
         "mode view|control (a mode request), raw TEXT (data-channel bytes), envelope TEXT (bytes through the "
         "connection manager, e.g. a forged request), mouse, key, chat TEXT, "
-        "voice ACK (a voice message), paste FOLDER (with --copy or --paste-into: a paste request for the "
+        "voice ACK (a voice message), break (end the session as this side's ICE failure would), paste FOLDER (with --copy or --paste-into: a paste request for the "
         "partner's copied files into FOLDER, whether or not it announced any), close, disconnect, cancel "
         "(withdraw the pending request), quit.");
     const QCommandLineOption noVideo("no-video", "Listen side: accept and run sessions but send no video frames (no screen track, as when the screen cannot be captured).");
@@ -513,6 +513,11 @@ int main(int argc, char *argv[])
                 proxy.onCloseSession();
             } else if (verb == "disconnect") {
                 proxy.onDisconnectRemote();
+            } else if (verb == "break") {
+                // As when this side's ICE gives up first: the session ends as broken here, and
+                // the partner learns it only from the LAN socket closing.
+                proxy.setExitFlag(CrashExit);
+                proxy.onDoSocketConnectionFailure(true);
             } else if (verb == "cancel") {
                 proxy.onCancelConnection();
             } else if (verb == "quit") {
