@@ -117,9 +117,16 @@ public:
     {
         const Settings limited(settings.capabilities, usableCores(settings.number_of_cores),
                                settings.max_payload_size);
+        // The built-in VP8 encoder's screen-sharing mode keeps its quantiser at 12 or above, lowers
+        // it by at most 12 steps a frame and skips blocks that changed a little: a still screen
+        // took over a second to refine and stayed several levels off beside text. As real-time
+        // video the quantiser may reach 2, so the repeats of a still screen refine it at once to
+        // within a level or two; what a change costs stays with the bit rate.
+        webrtc::VideoCodec realTime = *codec;
+        realTime.mode = webrtc::VideoCodecMode::kRealtimeVideo;
         m_changePending = true;
         trace("encoder-init-start");
-        const int result = m_encoder->InitEncode(codec, limited);
+        const int result = m_encoder->InitEncode(&realTime, limited);
         if (traceEnabled()) {
             const std::string detail = std::to_string(codec->width) + "x" + std::to_string(codec->height)
                 + " start=" + std::to_string(codec->startBitrate) + " cores=" + std::to_string(limited.number_of_cores);
@@ -153,7 +160,16 @@ public:
             trace("encode-in", keyRequested ? "key" : unchanged ? "unchanged" : "changed");
         return m_encoder->Encode(frame, types);
     }
-    void SetRates(const RateControlParameters &parameters) override { m_encoder->SetRates(parameters); }
+    void SetRates(const RateControlParameters &parameters) override
+    {
+        if (traceEnabled()) {
+            const std::string detail = "target=" + std::to_string(parameters.bitrate.get_sum_kbps())
+                + " link=" + std::to_string(parameters.bandwidth_allocation.kbps())
+                + " fps=" + std::to_string(int(parameters.framerate_fps));
+            trace("encoder-rates", detail.c_str());
+        }
+        m_encoder->SetRates(parameters);
+    }
     void OnPacketLossRateUpdate(float rate) override { m_encoder->OnPacketLossRateUpdate(rate); }
     void OnRttUpdate(int64_t rttMs) override { m_encoder->OnRttUpdate(rttMs); }
     void OnLossNotification(const LossNotification &notification) override
@@ -439,7 +455,14 @@ void keepSrtpCryptoLoaded()
 // link whose rate is this host's own fills it, and the kernel refuses the packets. At a long
 // round trip the transport takes tens of seconds to win back what those losses cost it.
 // The kernel takes at most net.core.wmem_max (208 KiB on a stock system) and doubles it.
-constexpr char kFieldTrials[] = "WebRTC-SendBufferSizeBytes/262144/";
+//
+// A screen's pacer otherwise sends at the bandwidth estimate itself (the library's fixed
+// screen-sharing settings): a whole-screen change of some tens of kilobytes then took as many
+// milliseconds to leave on a LAN. It paces at 2.5 times the estimate, the library's factor for
+// other video, and the still screen's probes for a higher estimate stay on.
+constexpr char kFieldTrials[] = "WebRTC-SendBufferSizeBytes/262144/"
+                                "WebRTC-ProbingScreenshareBwe/Disabled/"
+                                "WebRTC-VideoRateControl/pacing_factor:2.5,alr_probing:true/";
 } // namespace
 
 rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface>
@@ -478,6 +501,26 @@ void setScreenBitrates(webrtc::PeerConnectionInterface *pc)
     const webrtc::RTCError error = pc->SetBitrate(rates);
     if (!error.ok())
         qWarning() << "Could not set the screen's bit rates:" << error.message();
+}
+
+void setScreenSenderRates(webrtc::RtpSenderInterface *sender)
+{
+    if (!sender || sender->media_type() != cricket::MEDIA_TYPE_VIDEO)
+        return;
+    constexpr int kScreenMaxBitrateBps = 30'000'000;
+    webrtc::RtpParameters parameters = sender->GetParameters();
+    if (parameters.encodings.empty())
+        return;
+    bool changed = false;
+    for (webrtc::RtpEncodingParameters &encoding : parameters.encodings) {
+        changed |= encoding.max_bitrate_bps != kScreenMaxBitrateBps;
+        encoding.max_bitrate_bps = kScreenMaxBitrateBps;
+    }
+    if (!changed)
+        return;
+    const webrtc::RTCError error = sender->SetParameters(parameters);
+    if (!error.ok())
+        qWarning() << "Could not set the screen's highest bit rate:" << error.message();
 }
 
 rtc::scoped_refptr<webrtc::PeerConnectionInterface>
