@@ -14,6 +14,7 @@
 #include "desktopcollect/pulseaudiodevice.h"
 #include "desktopcollect/voicegatedaudiodevice.h"
 #include "rtc_base/null_socket_server.h"
+#include "system_wrappers/include/field_trial.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -459,10 +460,14 @@ void keepSrtpCryptoLoaded()
 // A screen's pacer otherwise sends at the bandwidth estimate itself (the library's fixed
 // screen-sharing settings): a whole-screen change of some tens of kilobytes then took as many
 // milliseconds to leave on a LAN. It paces at 2.5 times the estimate, the library's factor for
-// other video, and the still screen's probes for a higher estimate stay on.
-constexpr char kFieldTrials[] = "WebRTC-SendBufferSizeBytes/262144/"
-                                "WebRTC-ProbingScreenshareBwe/Disabled/"
-                                "WebRTC-VideoRateControl/pacing_factor:2.5,alr_probing:true/";
+// other video, and the still screen's probes for a higher estimate stay on. The video stream
+// reads these from the process-wide trials, not from the factory's.
+#define RA_SCREEN_PACING_TRIALS                                                                     \
+    "WebRTC-ProbingScreenshareBwe/Disabled/"                                                        \
+    "WebRTC-VideoRateControl/pacing_factor:2.5,alr_probing:true/"
+constexpr char kFieldTrials[] = "WebRTC-SendBufferSizeBytes/262144/" RA_SCREEN_PACING_TRIALS;
+constexpr char kGlobalFieldTrials[] = RA_SCREEN_PACING_TRIALS;
+#undef RA_SCREEN_PACING_TRIALS
 } // namespace
 
 rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface>
@@ -470,6 +475,8 @@ createPeerConnectionFactory(rtc::scoped_refptr<webrtc::AudioDeviceModule> adm)
 {
     attachGuiThread();
     keepSrtpCryptoLoaded();
+    // Read, never copied, by the library: the string lives as long as the process.
+    webrtc::field_trial::InitFieldTrialsFromString(kGlobalFieldTrials);
     return webrtc::CreatePeerConnectionFactory(
         nullptr, nullptr, nullptr, std::move(adm), createAudioEncoderFactory(),
         createAudioDecoderFactory(), std::make_unique<ScreenEncoderFactory>(),
