@@ -29,6 +29,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/webrtcadapter.cmake)
 set(CONTROLLERWINDOW_VIEW_SOURCES
   gui/videorenderwidgetopengl.h
   gui/videorenderwidgetopengl.cpp
+  gui/remoteinputlink.h
+  gui/remoteinputlink.cpp
   gui/screenbtwidget.h
   gui/screenbtwidget.cpp
   gui/screenselectwidget.h

@@ -116,7 +116,9 @@ void MainWindow::onCloseWindow()
     endConnectRecord();
     m_bRequestPending = false;
     m_pMainWindowProxy->releaseVideoSink();
-    Q_EMIT closeSession();
+    // At once, not queued: whoever decided the close may release the peer connection, and the
+    // partner's id with it, right after this returns, and a close sent then reaches nobody.
+    m_pMainWindowProxy->onCloseSession();
     // Its user closed the window that showed the end: nothing shows it any more.
     leaveEndState("controller window closed");
     m_pConnectionWidget->setReconnecting(false);

@@ -15,4 +15,4 @@ ra_add_library(nativeinput
     nativeinput/desktopwindow.h nativeinput/desktopwindow.cpp
     nativeinput/processinfo.h nativeinput/processinfo.cpp
     nativeinput/namepattern.h
-  PRIVATE_LIBS X11::X11 X11::Xtst PkgConfig::XKBCOMMON)
+  PRIVATE_LIBS X11::X11 X11::Xtst X11::Xi PkgConfig::XKBCOMMON)

@@ -679,6 +679,7 @@ bool ConductorObserver::createPeerConnection(bool dtls)
         server.uri = getStunServerUrl();
     }
     config.servers.push_back(server);
+    m_iceServerFaults.clear();
 
     auto result = m_peerConnectionFactory->CreatePeerConnectionOrError(
         config, webrtc::PeerConnectionDependencies(this));
@@ -973,6 +974,19 @@ void ConductorObserver::OnIceGatheringChange(webrtc::PeerConnectionInterface::Ic
     webrtcadapter::trace("ice-gathering", std::to_string(int(state)).c_str());
 }
 
+void ConductorObserver::OnIceCandidateError(const std::string &address, int port, const std::string &url,
+                                            int errorCode, const std::string &errorText)
+{
+    Q_UNUSED(address)
+    Q_UNUSED(port)
+    const QString server = QString::fromStdString(url);
+    if (m_iceServerFaults.contains(server))
+        return;
+    m_iceServerFaults.insert(server);
+    qWarning().noquote() << "ICE server" << server << "gave no candidate:" << errorCode
+                         << QString::fromStdString(errorText);
+}
+
 void ConductorObserver::OnIceConnectionReceivingChange(bool receiving)
 {
     qDebug() << " OnIceConnectionReceivingChange" << (receiving ? "true" : "false");
@@ -1148,6 +1162,20 @@ void ConductorObserver::OnMessage(const webrtc::DataBuffer &buffer)
             input->handlerKeyboardMessage(content);
         break;
     }
+    case 14: {
+        // The controller's input check: answered at once, ahead of the input still waiting to be
+        // injected, so the controller learns that its input arrives; a controller that never
+        // sends one is never answered.
+        const int seq = object.value("seq").toInt();
+        sendMessageByDataChannel(QJsonDocument(QJsonObject{{"msg", 15}, {"seq", seq}}).toJson(QJsonDocument::Compact));
+        if (DeviceControlService *input = SessionServices::deviceControl())
+            input->handlerHeldMessage(object);
+        break;
+    }
+    case 15:
+        if (InputAnswerService *answers = SessionServices::inputAnswers())
+            answers->onInputAnswer(object.value("seq").toInt());
+        break;
     case 11:
     case 12:
     case 13:

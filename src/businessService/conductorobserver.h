@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QQueue>
+#include <QSet>
 #include <QString>
 
 class ClientConnectionManager;
@@ -87,6 +88,10 @@ public:
     void OnConnectionChange(webrtc::PeerConnectionInterface::PeerConnectionState state) override;
     void OnIceGatheringChange(webrtc::PeerConnectionInterface::IceGatheringState state) override;
     void OnIceCandidate(const webrtc::IceCandidateInterface *candidate) override;
+    // A configured STUN or TURN server that gave no candidate (refused, unreachable): logged
+    // once per server and session, by its URL; the credentials are never in it.
+    void OnIceCandidateError(const std::string &address, int port, const std::string &url, int errorCode,
+                             const std::string &errorText) override;
     void OnIceConnectionReceivingChange(bool receiving) override;
     void OnAddTrack(rtc::scoped_refptr<webrtc::RtpReceiverInterface> receiver,
                     const std::vector<rtc::scoped_refptr<webrtc::MediaStreamInterface>> &streams) override;
@@ -141,6 +146,8 @@ private:
     QString m_strAskedByCode;
     ConnectMode m_connectMode = ConnectMode::Idle;
     QQueue<QString *> m_pendingMessages;
+    // The ICE servers whose failure this session's log already names.
+    QSet<QString> m_iceServerFaults;
     MainWindowProxy *m_pProxy = nullptr;
     ClientConnectionManager *m_pClientManager = nullptr;
     ServerConnectionManager *m_pServerManager = nullptr;

@@ -53,6 +53,23 @@ public:
             return true;
         return fail(QStringLiteral("with \"%1\" not a byte count").arg(QLatin1String(key)));
     }
+    // An array of whole numbers within [min, max], at most `count` of them.
+    bool wholeList(const char* key, double min, double max, qsizetype count)
+    {
+        const QJsonValue value = m_object.value(QLatin1String(key));
+        if (value.isUndefined())
+            return true;
+        if (!value.isArray())
+            return fail(QStringLiteral("with a member of the wrong type: \"%1\"").arg(QLatin1String(key)));
+        const QJsonArray list = value.toArray();
+        if (list.size() > count)
+            return fail(QStringLiteral("with %1 items in \"%2\"").arg(list.size()).arg(QLatin1String(key)));
+        for (const QJsonValue& item : list) {
+            if (!isWholeNumber(item, min, max))
+                return fail(QStringLiteral("with an item of \"%1\" out of range").arg(QLatin1String(key)));
+        }
+        return true;
+    }
     bool position(const char* key)
     {
         const QJsonValue value = m_object.value(QLatin1String(key));
@@ -88,6 +105,9 @@ private:
 
 constexpr double kIntMin = -2147483648.0;
 constexpr double kIntMax = 2147483647.0;
+constexpr double kMaxKey = 0x01ffffff;  // Qt::Key_unknown
+// More keys than a keyboard has held at once.
+constexpr qsizetype kMaxHeldKeys = 64;
 
 bool checkInput(int msg, const QJsonObject& object, QString* why)
 {
@@ -99,7 +119,6 @@ bool checkInput(int msg, const QJsonObject& object, QString* why)
     // The handler names these values as Qt's event types, keys and orientations: a value beyond
     // those enumerations' range is not one (and converting it would be undefined).
     constexpr double kMaxEventType = 65535;    // QEvent::MaxUser
-    constexpr double kMaxKey = 0x01ffffff;     // Qt::Key_unknown
     constexpr double kMaxOrientation = 3;      // Qt::Horizontal | Qt::Vertical
     if (msg == 5)
         return inner.whole("event", 0, kMaxEventType) && inner.whole("key", 0, kMaxKey);
@@ -140,6 +159,10 @@ bool checkMembers(int msg, const QJsonObject& object, QString* why)
             && members.typed("hadcpfiles", QJsonValue::Bool) && members.finiteSize("totalsize");
     case 12:
         return members.typed("pastepath", QJsonValue::String);
+    case 14:
+        return members.whole("seq", 0, kIntMax) && members.wholeList("keys", 0, kMaxKey, kMaxHeldKeys);
+    case 15:
+        return members.whole("seq", 0, kIntMax);
     case 13:
         return members.typed("query", QJsonValue::Bool) && members.typed("answer", QJsonValue::Bool)
             && members.typed("cansend", QJsonValue::Bool) && members.typed("canreceive", QJsonValue::Bool);

@@ -58,6 +58,13 @@ DeviceController::DeviceController(QObject* parent) : QObject(parent)
     m_pause.setSingleShot(true);
     m_pause.setTimerType(Qt::PreciseTimer);
     connect(&m_pause, &QTimer::timeout, this, &DeviceController::runPending);
+    m_silence.setSingleShot(true);
+    m_silence.setInterval(kSilenceMs);
+    connect(&m_silence, &QTimer::timeout, this, [this] {
+        // After the input that came before the silence, in its order.
+        m_pending.push_back([this] { releaseForSilence(); });
+        runPending();
+    });
     qDebug() << "DeviceController initialized successfully";
 }
 
@@ -140,14 +147,51 @@ bool DeviceController::remoteControlGranted(const char* what)
     return false;
 }
 
+void DeviceController::heardFromPartner()
+{
+    if (m_bPartnerChecks)
+        m_silence.start();
+}
+
+void DeviceController::handlerHeldMessage(const QJsonObject& message)
+{
+    m_bPartnerChecks = true;
+    heardFromPartner();
+    // A modifier let go for the silence is held again, so the keys typed with it keep their
+    // level; another key goes down again with its next press (a repeat), which also types it.
+    const QJsonArray keys = message.value("keys").toArray();
+    for (const QJsonValue& value : keys) {
+        const int key = value.toInt();
+        const bool modifier = key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt
+            || key == Qt::Key_AltGr;
+        if (modifier && m_silencedKeys.remove(key))
+            handlerKeyboardMessage(QJsonObject{{"event", int(QEvent::KeyPress)}, {"key", key}});
+    }
+}
+
+void DeviceController::releaseForSilence()
+{
+    if (m_heldKeys.isEmpty() || m_silence.isActive())
+        return;
+    qInfo() << "No word from the controller for" << kSilenceMs << "ms; letting go of" << m_heldKeys.size()
+            << "keys";
+    for (auto it = m_heldKeys.cbegin(); it != m_heldKeys.cend(); ++it) {
+        LayoutKeys::release(it.value());
+        m_silencedKeys.insert(it.key());
+    }
+    m_heldKeys.clear();
+}
+
 void DeviceController::handlerMouseMessage(const QJsonObject& content)
 {
+    heardFromPartner();
     m_pending.push_back([this, content] { injectMouse(content); });
     runPending();
 }
 
 void DeviceController::handlerKeyboardMessage(const QJsonObject& content)
 {
+    heardFromPartner();
     m_pending.push_back([this, content] { injectKeyboard(content); });
     runPending();
 }
@@ -278,12 +322,15 @@ void DeviceController::injectKeyboard(const QJsonObject& content)
         const KeyTarget target = targetOf(key);
         if (!target.keysym)
             return;
-        // A repeated press (the key held down) may land on another keycode if the layout
-        // changed meanwhile; the old one is let go first.
-        const unsigned int before = m_heldKeys.value(key);
-        const unsigned int code = keyboard.pressSymbol(target.keysym, target.level);
-        if (before && before != code)
+        m_silencedKeys.remove(key);
+        // The partner's repeats are the only ones: a key held here would otherwise go on
+        // repeating through a stall that holds its release back. Each repeat is let go and
+        // pressed again, as the X server repeats a key (a press of a key that is down would be
+        // dropped), also when the layout changed meanwhile and it lands on another keycode.
+        setInjectedKeyRepeat(false);
+        if (const unsigned int before = m_heldKeys.value(key))
             LayoutKeys::release(before);
+        const unsigned int code = keyboard.pressSymbol(target.keysym, target.level);
         if (code)
             m_heldKeys.insert(key, code);
         else
@@ -292,6 +339,7 @@ void DeviceController::injectKeyboard(const QJsonObject& content)
         if (key == Qt::Key_Control) {
             m_bFunctionKey = false;
         }
+        m_silencedKeys.remove(key);
         // The key that its press went to, whatever the modifiers give now; a key this side did
         // not press is up already.
         if (const unsigned int code = m_heldKeys.take(key))
@@ -306,6 +354,11 @@ void DeviceController::releaseHeldInput()
     m_pending.clear();
     m_pause.stop();
     m_bFunctionKey = false;
+    // The next controller may be one that sends no checks.
+    m_bPartnerChecks = false;
+    m_silence.stop();
+    m_silencedKeys.clear();
+    setInjectedKeyRepeat(true);
     if (!m_heldKeys.isEmpty() || !m_heldButtons.isEmpty()) {
         qDebug() << "Releasing input left held by the remote side:" << m_heldKeys.size() << "keys"
                  << m_heldButtons.size() << "buttons";

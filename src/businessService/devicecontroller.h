@@ -40,6 +40,12 @@ public:
     // lacks, so a session that ends or breaks, or control taken back, leaves nothing held down.
     void releaseHeldInput();
 
+    // The controller's input check: the keys its user still holds. From a controller that sends
+    // them, a key held here is let go once neither a check nor any input came from it for
+    // kSilenceMs, so a stalled link leaves nothing down; the modifiers it still holds are pressed
+    // again with its next check.
+    void handlerHeldMessage(const QJsonObject& message);
+
     // Whether remote input may be injected now: the controlled side of a session in control
     // mode. Logs a dropped message of kind `what`.
     static bool remoteControlGranted(const char* what);
@@ -54,6 +60,9 @@ private:
     // The pointer's start-up move to (0, 0), made before the first message that is injected:
     // nothing reaches the X server for a partner without control.
     void moveToStartOnce();
+    // Input or a check from the controller arrived: it is alive.
+    void heardFromPartner();
+    void releaseForSilence();
 
     std::deque<std::function<void()>> m_pending;
     QTimer m_pause;
@@ -67,6 +76,13 @@ private:
     // Qt key code) went to, and the input-library buttons.
     QHash<int, unsigned int> m_heldKeys;
     QSet<int> m_heldButtons;
+
+    // The controller sends checks while its user holds keys (a controller that does not is never
+    // taken as silent), and the keys let go here for its silence, not by it.
+    static constexpr int kSilenceMs = 500;
+    bool m_bPartnerChecks = false;
+    QTimer m_silence;
+    QSet<int> m_silencedKeys;
 };
 
 // What the session engine holds (SessionServices::setDeviceControl at start-up): forwards each
@@ -85,6 +101,11 @@ public:
     {
         if (DeviceController::existing() || DeviceController::remoteControlGranted("keyboard"))
             DeviceController::instance()->handlerKeyboardMessage(content);
+    }
+    void handlerHeldMessage(const QJsonObject& message) override
+    {
+        if (DeviceController* controller = DeviceController::existing())
+            controller->handlerHeldMessage(message);
     }
     void releaseAll() override
     {

@@ -47,13 +47,26 @@ public:
     virtual void handlerKeyboardMessage(const QJsonObject &content) = 0;
     // The session ended or its control was taken back: release whatever input is still held down.
     virtual void releaseAll() {}
+    // The controller's input check ("msg" 14): the keys its user still holds.
+    virtual void handlerHeldMessage(const QJsonObject &) {}
+};
+
+// The controller's side of the input checks: the partner answered the check `seq` and every
+// one before it.
+class InputAnswerService
+{
+public:
+    virtual ~InputAnswerService() = default;
+    virtual void onInputAnswer(int seq) = 0;
 };
 
 namespace SessionServices {
 void setFileTransfer(FileTransferService *service);
 void setClipBoard(ClipBoardService *service);
 void setDeviceControl(DeviceControlService *service);
+void setInputAnswers(InputAnswerService *service);
 FileTransferService *fileTransfer();
 ClipBoardService *clipBoard();
 DeviceControlService *deviceControl();
+InputAnswerService *inputAnswers();
 }

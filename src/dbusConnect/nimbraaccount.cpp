@@ -114,6 +114,7 @@ void NimbraAccount::addUserInfo(const QDBusArgument& argument)
 
 void NimbraAccount::applyUserInfo(const QVariantMap& info)
 {
+    ++m_reports;
     if (info.value(QStringLiteral("IsLoggedIn")).toBool()) {
         qDebug() << "Nimbra account logged in";
         isLoggedIn = true;
@@ -129,6 +130,15 @@ void NimbraAccount::applyUserInfo(const QVariantMap& info)
     qDebug() << "Nimbra account logged out" << (isManualQuit ? "(manual)" : "(auto)");
     isLoggedIn = false;
     userInfo = AccountUserInfo();
-    // The flag is read when the timer fires, so a logout() in between still counts as manual.
-    QTimer::singleShot(10, this, [this] { Q_EMIT loggedOut(isManualQuit); });
+    // The flag is read when the timer fires, so a logout() in between still counts as manual. A
+    // report in between makes this one stale: a sign-out signalled after a sign-in would sign the
+    // program out of a running account.
+    const quint64 report = m_reports;
+    QTimer::singleShot(10, this, [this, report] {
+        if (report != m_reports) {
+            qDebug() << "Nimbra account sign-out overtaken by a later report; not signalled";
+            return;
+        }
+        Q_EMIT loggedOut(isManualQuit);
+    });
 }

@@ -54,4 +54,6 @@ private:
     void applyUserInfo(const QVariantMap& info);
 
     QDBusAbstractInterface* m_netInterface = nullptr;
+    // Counts the service's reports; a sign-out is signalled only while it is still the latest.
+    quint64 m_reports = 0;
 };

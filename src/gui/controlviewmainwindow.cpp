@@ -92,6 +92,8 @@ void ControlViewMainWindow::initCentralWidget()
 
     m_pVideoRenderWidgetOpengl = new VideoRenderWidgetOpengl(this);
     m_pVideoRenderWidgetOpengl->installEventFilter(this);
+    connect(m_pVideoRenderWidgetOpengl->inputLink(), &RemoteInputLink::troubleChanged, this,
+            &ControlViewMainWindow::onInputTrouble);
 
     initTitleBar();
 
@@ -132,7 +134,11 @@ DFrame* ControlViewMainWindow::buildNoDataPage()
     label->setWordWrap(true);
     auto* confirm = new QPushButton(tr("Confirm", "button"), page);
     confirm->setFixedSize(300, 50);
-    connect(confirm, &QPushButton::clicked, this, &QWidget::hide);
+    // The session is over by then: the main window comes back as after any failed session.
+    connect(confirm, &QPushButton::clicked, this, [this] {
+        hide();
+        Q_EMIT remoteDisconnected();
+    });
     auto* column = new QVBoxLayout;
     column->addWidget(icon, 0, Qt::AlignHCenter);
     column->addSpacing(10);
@@ -185,6 +191,9 @@ void ControlViewMainWindow::setCurrentPage(QWidget* page)
 {
     if (m_pStackedWidget->currentWidget() != page)
         m_pStackedWidget->setCurrentWidget(page);
+    // Away from the picture the input is over; a page of its own tells of a broken link.
+    if (page != m_pVideoRenderWidgetOpengl)
+        m_pVideoRenderWidgetOpengl->inputLink()->reset();
 }
 
 void ControlViewMainWindow::startLoading()

@@ -91,6 +91,7 @@ public:
     int mode() const { return m_iMode; }
     QString statusText() const;
     QString netErrorText() const;
+    bool isInputNoticeShown() const;
     QString reconnectButtonText() const;
     Quor::Widget::DFrame* toolFrame() const { return m_pToolFrame; }
     CCloseDlg* closeDialog() const { return m_pCloseDlg; }
@@ -130,6 +131,9 @@ public Q_SLOTS:
     void onFrontRectChanged();
     void resetButtonRecordStatus();
     void onControlVoiceHangup();
+    // The partner stopped answering the input sent (true) or answers again: a notice over the
+    // picture, which stays shown.
+    void onInputTrouble(bool trouble);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -191,6 +195,7 @@ private:
     CCloseDlg* m_pCloseDlg = nullptr;
     bool m_bWasMaximized = false;
     bool m_bVoiceActive = false;
+    Quor::Widget::DLabel* m_pInputNotice = nullptr;
 };
 
 Q_DECLARE_METATYPE(ControlViewMainWindow::AbnormalState)

@@ -279,3 +279,33 @@ void ControlViewMainWindow::onProTimeout()
     }
     --m_iProgressCount;
 }
+
+void ControlViewMainWindow::onInputTrouble(bool trouble)
+{
+    if (!trouble) {
+        if (m_pInputNotice && m_pInputNotice->isVisible()) {
+            qInfo() << "Hiding the unanswered-input notice";
+            m_pInputNotice->hide();
+        }
+        return;
+    }
+    if (!m_pInputNotice) {
+        m_pInputNotice = new DLabel(tr("Network unstable: what you type and click is not reaching the remote computer"),
+                                    this);
+        // Its own window, so it shows over the picture's.
+        m_pInputNotice->setAttribute(Qt::WA_NativeWindow);
+        m_pInputNotice->setAlignment(Qt::AlignCenter);
+        m_pInputNotice->setStyleSheet("background-color:rgba(40,40,40,230);color:white;padding:10px;");
+    }
+    m_pInputNotice->adjustSize();
+    const QPoint top = m_pStackedWidget->mapTo(this, QPoint(0, 0));
+    m_pInputNotice->move((width() - m_pInputNotice->width()) / 2, top.y() + 20);
+    qInfo() << "Showing the unanswered-input notice";
+    m_pInputNotice->show();
+    m_pInputNotice->raise();
+}
+
+bool ControlViewMainWindow::isInputNoticeShown() const
+{
+    return m_pInputNotice && m_pInputNotice->isVisible();
+}

@@ -188,9 +188,17 @@ VideoRenderWidgetOpengl::VideoRenderWidgetOpengl(QWidget* parent, Drawing drawin
     : QWidget(parent)
     , m_drawing(drawing == Drawing::Chosen ? chosenDrawing() : drawing)
     , m_bChosen(drawing == Drawing::Chosen)
+    , m_inputLink([this](const QJsonObject& message) {
+        if (m_pObserver)
+            m_pObserver->sendDataToPeer(QJsonDocument(message).toJson(QJsonDocument::Compact),
+                                        TransferMode::DataChannel);
+    })
 {
     qDebug() << "VideoRenderWidgetOpengl initializing";
     setFocusPolicy(Qt::ClickFocus);
+    // The window's own changes (minimised, full screen, closed) take its input away as well.
+    if (parent)
+        window()->installEventFilter(this);
     if (m_drawing == Drawing::Raster) {
         // Every pixel is painted: the picture and its bars.
         setAttribute(Qt::WA_OpaquePaintEvent);
@@ -662,17 +670,51 @@ void VideoRenderWidgetOpengl::focusInEvent(QFocusEvent* event)
 void VideoRenderWidgetOpengl::focusOutEvent(QFocusEvent* event)
 {
     releaseKeyboard();
+    // The releases of the keys held now go to whichever window has the focus.
+    releaseHeldInput();
     QWidget::focusOutEvent(event);
+}
+
+void VideoRenderWidgetOpengl::hideEvent(QHideEvent* event)
+{
+    releaseHeldInput();
+    QWidget::hideEvent(event);
+}
+
+bool VideoRenderWidgetOpengl::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::WindowStateChange:
+    case QEvent::WindowDeactivate:
+    case QEvent::Hide:
+    case QEvent::Close:
+        if (watched == window())
+            releaseHeldInput();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void VideoRenderWidgetOpengl::releaseHeldInput()
+{
+    m_sentKeys.clear();
+    if (m_currentMode == 1)
+        m_inputLink.releaseAll();
 }
 
 void VideoRenderWidgetOpengl::setMode(int mode)
 {
+    if (mode != 1)
+        releaseHeldInput();
     m_currentMode = mode;
     // In View the keys are this desktop's again (Alt+Tab, shortcuts); the partner lets go of
     // what was held when it left Control.
     if (mode != 1) {
         releaseKeyboard();
         m_sentKeys.clear();
+        m_inputLink.reset();
         m_iWheelRemainder = 0;
     }
 }
@@ -805,7 +847,8 @@ void VideoRenderWidgetOpengl::sendKeyboardEvent(QEvent::Type type, int key)
 
 void VideoRenderWidgetOpengl::sendToPeer(const QJsonObject& message)
 {
-    if (m_pObserver)
-        m_pObserver->sendDataToPeer(QJsonDocument(message).toJson(QJsonDocument::Indented),
-                                    TransferMode::DataChannel);
+    if (!m_pObserver)
+        return;
+    m_pObserver->sendDataToPeer(QJsonDocument(message).toJson(QJsonDocument::Indented), TransferMode::DataChannel);
+    m_inputLink.inputSent(message);
 }

@@ -16,6 +16,7 @@
 // reference may go as soon as slotShowYuv returns.
 
 #include "desktopcollect/webrtcadapter.h"
+#include "gui/remoteinputlink.h"
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -61,6 +62,12 @@ public:
     void sendMouseEvent(QEvent::Type type, int button, const QPoint& pos);
     void sendWheelEvent(QEvent::Type type, int steps, int orientation);
     void sendKeyboardEvent(QEvent::Type type, int key);
+    // Lets go on the partner's side of every key and button sent pressed: this widget gets no
+    // more of their releases (focus lost, hidden, the window minimised, closed or its full
+    // screen changed).
+    void releaseHeldInput();
+    // Tells when the partner stops answering the input sent (RemoteInputLink).
+    RemoteInputLink* inputLink() { return &m_inputLink; }
 
     // Where the partner's screen is drawn, in widget pixels: the held frame's proportions,
     // centred, as large as fits (bars beside or above it where the shapes differ); the whole
@@ -92,6 +99,8 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Draws the picture without OpenGL: all of it when drawing Raster, else what is shown through
     // a widget over the GL window (the screen chooser).
     void paintEvent(QPaintEvent* event) override;
@@ -169,6 +178,7 @@ private:
     QSize m_textureSize[3];
     // The key each held key's press was sent as, by native scan code.
     QHash<quint32, int> m_sentKeys;
+    RemoteInputLink m_inputLink;
     // Wheel turn not yet a whole step, in eighths of a degree.
     int m_iWheelRemainder = 0;
     static constexpr int kWheelNotch = 120;

@@ -1,9 +1,12 @@
 #include "nativeinput/inputinjector.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <cstring>
 #include <ctime>
 #include <unistd.h>
 
@@ -122,6 +125,43 @@ unsigned int KeyboardInjector::pressSymbol(unsigned long keysym, LayoutKeys::Lev
     if (code)
         m_delay.sleep();
     return code;
+}
+
+namespace {
+
+// The X server's device for the keys that XTest injects: a keyboard of its own beside the
+// physical ones, with its own repeat setting. -1 when there is none (no XInput 2).
+int xtestKeyboard()
+{
+    static int device = -2;
+    if (device != -2)
+        return device;
+    device = -1;
+    int opcode = 0, event = 0, error = 0, major = 2, minor = 0;
+    if (!XInputDisplay || !XQueryExtension(XInputDisplay, "XInputExtension", &opcode, &event, &error)
+        || XIQueryVersion(XInputDisplay, &major, &minor) != Success)
+        return device;
+    int count = 0;
+    XIDeviceInfo* devices = XIQueryDevice(XInputDisplay, XIAllDevices, &count);
+    for (int i = 0; i < count && device < 0; ++i) {
+        if (devices[i].use == XISlaveKeyboard && devices[i].name && std::strstr(devices[i].name, "XTEST"))
+            device = devices[i].deviceid;
+    }
+    XIFreeDeviceInfo(devices);
+    return device;
+}
+
+} // namespace
+
+void setInjectedKeyRepeat(bool on)
+{
+    if (!probeXTest(keyboardXTestState))
+        return;
+    const int device = xtestKeyboard();
+    if (device < 0)
+        return;
+    XkbChangeEnabledControls(XInputDisplay, unsigned(device), XkbRepeatKeysMask, on ? XkbRepeatKeysMask : 0);
+    XFlush(XInputDisplay);
 }
 
 void KeyboardInjector::releaseKeycode(unsigned int keycode)

@@ -72,6 +72,12 @@ private:
     DeferredPauses* m_previous = nullptr;
 };
 
+// Whether the X server repeats by itself the keys held down through XTest. Off, a key held here
+// repeats only as often as it is pressed again; the physical keyboards are other devices and
+// keep their own setting. The X server may set it back when XTest's clients change: set it
+// before each press.
+void setInjectedKeyRepeat(bool on);
+
 enum MouseButton : int { MouseLeft = 0, MouseMiddle = 1, MouseRight = 2, MouseX1 = 3, MouseX2 = 4 };
 
 class KeyboardInjector

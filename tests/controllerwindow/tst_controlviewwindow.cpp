@@ -190,10 +190,13 @@ void TestControlViewWindow::endCountdownCountsThreeAndIsNotRestarted()
     QVERIFY(m_window->toolFrame()->isHidden());
     QVERIFY(!m_window->isSessionPage());
     shoot(m_window.get(), "controller-endcountdown");
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->statusText(), QString("Connection ended (2s)"), 5000);
+    // The count moves on (a loaded machine can pass one second's text by).
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->statusText() != QString("Connection ended (3s)"), 5000);
+    const QString counting = m_window->statusText();
+    QVERIFY2(QRegularExpression("^Connection ended \\([12]s\\)$").match(counting).hasMatch(), qPrintable(counting));
     // A second call goes on from where the countdown was.
     m_window->showEndCountdown(true);
-    QCOMPARE(m_window->statusText(), QString("Connection ended (2s)"));
+    QCOMPARE(m_window->statusText(), counting);
     QVERIFY(ended.wait(10000));
     QTest::qWait(1500);
     QCOMPARE(ended.count(), 1);

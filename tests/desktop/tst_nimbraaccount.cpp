@@ -29,6 +29,7 @@ private Q_SLOTS:
     void signInReportsEachTime();
     void signUpAsksTheService();
     void serviceSignOutIsAutomatic();
+    void signInRightAfterSignOut();
     void manualSignOutFlagSticks();
     void reportsWithoutTheKeys();
     void withoutTheService();
@@ -118,6 +119,31 @@ void TestNimbraAccount::serviceSignOutIsAutomatic()
     QCOMPARE(out.at(0).at(0).toBool(), false);
     QVERIFY(!account.isLoggedIn);
     QVERIFY(emptiedFirst);
+}
+
+void TestNimbraAccount::signInRightAfterSignOut()
+{
+    // Two reports in a row, the sign-in before the sign-out's signal went: a sign-out reported
+    // after the sign-in would leave the program signed out of a signed-in account.
+    NimbraAccount account;
+    QVERIFY(m_fake.setProperty(kAccount, "UserInfo", user("gina")));
+    account.initStatus();
+    QSignalSpy in(&account, &NimbraAccount::loggedIn), out(&account, &NimbraAccount::loggedOut);
+    QVERIFY(m_fake.setProperty(kAccount, "UserInfo", QVariantMap{{"IsLoggedIn", false}}));
+    account.initStatus();
+    QVERIFY(m_fake.setProperty(kAccount, "UserInfo", user("gina")));
+    account.initStatus();
+    QCOMPARE(in.count(), 1);
+    QTest::qWait(100);  // well past the sign-out's delay: nothing may come
+    QCOMPARE(out.count(), 0);
+    QVERIFY(account.isLoggedIn);
+
+    // The next sign-out is reported, and it is the only one.
+    QVERIFY(m_fake.setProperty(kAccount, "UserInfo", QVariantMap{{"IsLoggedIn", false}}));
+    account.initStatus();
+    QVERIFY(out.wait(3000));
+    QCOMPARE(out.count(), 1);
+    QVERIFY(!account.isLoggedIn);
 }
 
 void TestNimbraAccount::manualSignOutFlagSticks()

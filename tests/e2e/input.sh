@@ -13,16 +13,8 @@ e2e_computer a "$RA_NETNS_A" "$RA_IP_A" '#3366cc'
 e2e_computer b "$RA_NETNS_B" "$RA_IP_B" '#b86838'
 e2e_textwindow b 40 40 460 300 '#40a040'
 # A second window on A, for A's Alt+Tab to switch to.
-on a "$TEXTWINDOW" 1500 40 300 200 '#a04040' > "$PROG_WORK/a-text.log" 2>&1 &
-_prog_pids+=($!)
-prog_wait_log a-text '^ready' 10
-e2e_start a
-e2e_start b
-on a home_addresses "$RA_IP_A"
-on b home_addresses "$RA_IP_B"
-e2e_allowed "$RA_IP_B" "by IP address" 3
-# A's click gives B's window the focus and A's controller window its own.
-e2e_works_b hello
+e2e_textwindow a 1500 40 300 200 '#a04040'
+e2e_helps_b
 
 # --- typing, for each pair of layouts (A's -> B's) ----------------------------------------------
 # What B's window composed from its input since MARK, one string.
@@ -84,37 +76,21 @@ steps=$(e2e_text_since "$mark" | grep -c '^button 4 at' || true)
 e2e_step "A turned its wheel one notch; B's window scrolled one step"
 
 # --- keys and the button held by A when Control ends -------------------------------------------
-# A holds them as a hand would: a client of A's X server that keeps them down until it is stopped.
-_b_holds() {
-  on b "$WATCH" --held > "$PROG_WORK/b-held.txt"
-  local want; for want in "$@"; do grep -qx "$want" "$PROG_WORK/b-held.txt" || return 1; done
-}
-# hold_on_a XDOTOOL-ARGS...: xdotool on A's display keeps them down until let_go_on_a.
-hold_on_a() {
-  DISPLAY=$E2E_DISPLAY_a xdotool "$@" sleep 600 > /dev/null 2>&1 &
-  holder=$!
-  _prog_pids+=($holder)
-}
-let_go_on_a() {
-  kill "$holder" 2>/dev/null
-  wait "$holder" 2>/dev/null || true
-  on a xdotool keyup ctrl keyup shift mouseup 1 2>/dev/null || true
-}
 _b_free() { e2e_free b; }
 views=$(home_log_count b "Granted mode now View")
 
 # Control and the left button held by A; B's user takes control back with Ctrl+Q (B's own, right
 # Control key: the hotkey needs exactly Control, so a Shift A holds would keep it from firing).
 on a "$WATCH" --grabbed | grep -qx 'keyboard grabbed' || fail "A's controller window does not hold A's keyboard in Control mode"
-hold_on_a keydown ctrl mousedown 1
-_prog_poll 20 _b_holds 'key down 0xffe3' 'button down 1' || fail "A's held Control and button did not reach B: $(cat "$PROG_WORK/b-held.txt")"
+e2e_hold_on_a keydown ctrl mousedown 1
+_prog_poll 20 e2e_b_holds 'key down 0xffe3' 'button down 1' || fail "A's held Control and button did not reach B: $(cat "$PROG_WORK/b-held.txt")"
 e2e_step "A holds Control and the left button; both are down on B"
 on b xdotool key Control_R+q
 home_wait_count b "Granted mode now View" $((views + 1)) 10
 _prog_poll 10 _b_free || fail "after Ctrl+Q on B, still held on B: $(tr '\n' ' ' < "$PROG_WORK/b-held.txt")"
 # A hears of View and gives its keyboard back: Alt+Tab is its window manager's again.
 prog_wait_log a "onNotifySwitchMode 0" 10
-let_go_on_a
+e2e_let_go_on_a
 _a_free() { [ "$(on a "$WATCH" --grabbed)" = "keyboard free" ]; }
 _prog_poll 10 _a_free || fail "A's controller window still holds A's keyboard in View mode"
 before=$(on a xdotool getactivewindow)
@@ -131,10 +107,10 @@ on b ctl_dialog_button "$sw" 2 1
 home_wait_count b "Granted mode now Control" 2 10
 read -r tx ty _ <<< "$E2E_TEXT_b"
 e2e_click_b $((tx + 100)) $((ty + 60))
-hold_on_a keydown shift
-_prog_poll 20 _b_holds 'key down 0xffe1' || fail "A's held Shift did not reach B: $(cat "$PROG_WORK/b-held.txt")"
+e2e_hold_on_a keydown shift
+_prog_poll 20 e2e_b_holds 'key down 0xffe1' || fail "A's held Shift did not reach B: $(cat "$PROG_WORK/b-held.txt")"
 on a click_tool "$E2E_VIEW" view
 home_wait_count b "Granted mode now View" $((views + 2)) 10
 _prog_poll 10 _b_free || fail "after A switched to View, still held on B: $(tr '\n' ' ' < "$PROG_WORK/b-held.txt")"
-let_go_on_a
+e2e_let_go_on_a
 e2e_step "A held Shift and switched to View: nothing stays pressed on B"

@@ -162,9 +162,39 @@ e2e_works_b() {
   _prog_poll 10 e2e_free b || fail "A's keys stay held on B: $(tr '\n' ' ' < "$PROG_WORK/b-held.txt")"
 }
 
+# e2e_helps_b: the programs of computers a and b (their desktops made, B's text window open)
+# started; A asks B by IP address, B allows with Control, A clicks and types into B's text window.
+e2e_helps_b() {
+  e2e_start a
+  e2e_start b
+  on a home_addresses "$RA_IP_A"
+  on b home_addresses "$RA_IP_B"
+  e2e_allowed "$RA_IP_B" "by IP address" 3
+  e2e_works_b hello
+}
+
 # e2e_free NAME: nothing is held down on NAME's X server; what is, in $PROG_WORK/NAME-held.txt.
 E2E_WATCH=$RA_BUILD_DIR/tests/controlled/xinputwatch
 e2e_free() { on "$1" "$E2E_WATCH" --held > "$PROG_WORK/$1-held.txt"; grep -qx 'nothing held' "$PROG_WORK/$1-held.txt"; }
+
+# e2e_b_holds LINE...: each LINE ("key down 0xffe1", "button down 1") is held on B's X server.
+e2e_b_holds() {
+  on b "$E2E_WATCH" --held > "$PROG_WORK/b-held.txt"
+  local want; for want in "$@"; do grep -qx "$want" "$PROG_WORK/b-held.txt" || return 1; done
+}
+# e2e_hold_on_a XDOTOOL-ARGS...: A holds keys and buttons as a hand would: xdotool on A's display
+# keeps them down (the X server lets go of what a client holds when it goes) until
+# e2e_let_go_on_a.
+e2e_hold_on_a() {
+  DISPLAY=$E2E_DISPLAY_a xdotool "$@" sleep 600 > /dev/null 2>&1 &
+  E2E_HOLDER=$!
+  _prog_pids+=($E2E_HOLDER)
+}
+e2e_let_go_on_a() {
+  kill "$E2E_HOLDER" 2>/dev/null
+  wait "$E2E_HOLDER" 2>/dev/null || true
+  on a xdotool keyup ctrl keyup shift keyup x mouseup 1 2>/dev/null || true
+}
 
 # e2e_chat TEXT_A TEXT_B: A opens its chat window (in E2E_CHAT_a) and sends TEXT_A, which opens
 # B's (in E2E_CHAT_b); B answers TEXT_B there, and A receives it. e2e_chat_close closes both.
@@ -278,9 +308,10 @@ _e2e_share() {
 }
 e2e_sees() { poll_for "$3" _e2e_share "$1" "$2" || fail "window $1 does not show $2 within $3 s"; }
 
-# e2e_signaling: the stand-in signaling service in B's namespace on B's address, which both
-# computers reach (nothing leaves the two namespaces); the programs started afterwards trust and
-# reach it. Started again after a stop, it keeps its port. PID in E2E_SIGNALING_PID, log
+# e2e_signaling [OPTION...]: the stand-in signaling service in B's namespace on B's address, which
+# both computers reach (nothing leaves the two namespaces); the programs started afterwards trust
+# and reach it. Started again after a stop, it keeps its port. OPTIONs go to the service (a later
+# --ice-url replaces the default one). PID in E2E_SIGNALING_PID, log
 # $PROG_WORK/signaling.log.
 e2e_signaling() {
   local pki=$PROG_WORK/e2e-pki log=$PROG_WORK/signaling.log
@@ -288,7 +319,7 @@ e2e_signaling() {
     || fail "cannot make the signaling service's certificate"
   : > "$log"
   ip netns exec "$RA_NETNS_B" "$RA_BUILD_DIR/bin/signaling-server" --cert "$pki/server.pem" --key "$pki/server.key" \
-    --listen "$RA_IP_B" --port "${RA_SIGNALING_PORT:-0}" --ice-url stun:127.0.0.1:3478 > "$log" 2>&1 &
+    --listen "$RA_IP_B" --port "${RA_SIGNALING_PORT:-0}" --ice-url stun:127.0.0.1:3478 "$@" > "$log" 2>&1 &
   E2E_SIGNALING_PID=$!
   _prog_pids+=($!)
   prog_wait_log signaling '^listening on ' 20

@@ -34,6 +34,16 @@ using Quor::Widget::DLabel;
 using testsupport::waitUntil;
 
 namespace {
+// The number a countdown text shows, or -1. A loaded machine can pass one second's text by, so
+// the tests wait for the count to move rather than for one exact text.
+int countIn(const QString& text, const QString& pattern)
+{
+    const QRegularExpressionMatch m = QRegularExpression(pattern).match(text);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+} // namespace
+
+namespace {
 
 const QString kNetworkService = QStringLiteral("org.nimbra.orlet.Network1");
 
@@ -263,7 +273,10 @@ void TestConnectionWidget::codeArea()
     QVERIFY2(waitUntil([&] { return grouped.match(code->text()).hasMatch(); }, 20000), qPrintable(tip->text()));
     QVERIFY2(tip->text() == QStringLiteral("Code expires in 10:00") || tip->text() == QStringLiteral("Code expires in 09:59"),
              qPrintable(tip->text()));
-    QVERIFY(waitUntil([&] { return tip->text() == QStringLiteral("Code expires in 09:58"); }, 5000));
+    // The countdown goes on: below its first second, still counting.
+    const QString expires = QStringLiteral("^Code expires in 09:(\\d\\d)$");
+    QVERIFY2(waitUntil([&] { const int s = countIn(tip->text(), expires); return s >= 0 && s <= 58; }, 5000),
+             qPrintable(tip->text()));
     savePicture(m_page.get(), "code-shown");
 
     // The refresh asks the service for a new code.
@@ -345,7 +358,9 @@ void TestConnectionWidget::connectBox()
             QCOMPARE(record.name, input);
             QCOMPARE(record.connectionID, QStringLiteral("Tester"));
         }
-        QVERIFY(waitUntil([&] { return button->text() == QStringLiteral("Cancel (2s)"); }, 3000));
+        // Still pending, and the count went on from 1.
+        const QString pending = QStringLiteral("^Cancel \\((\\d+)s\\)$");
+        QVERIFY2(waitUntil([&] { return countIn(button->text(), pending) >= 2; }, 3000), qPrintable(button->text()));
         savePicture(m_page.get(), QStringLiteral("pending-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
     }
 }

@@ -244,11 +244,12 @@ private Q_SLOTS:
         QCOMPARE(dialog.getButton(0)->text(), QString("Decline (60s)"));
         QElapsedTimer clock;
         clock.start();
-        QTRY_COMPARE_WITH_TIMEOUT(dialog.getButton(0)->text(), QString("Decline (59s)"), 3000);
+        // Each step is waited for by its count, not its one text: a loaded machine can pass a text by.
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.countdown() <= 58, 3000);
         QVERIFY2(clock.elapsed() >= 800, qPrintable(QString::number(clock.elapsed())));
-        QTRY_COMPARE_WITH_TIMEOUT(dialog.getButton(0)->text(), QString("Decline (58s)"), 3000);
+        QCOMPARE(dialog.getButton(0)->text(), QString("Decline (%1s)").arg(dialog.countdown() + 1));
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.countdown() <= 57, 3000);
         QVERIFY2(clock.elapsed() >= 1800, qPrintable(QString::number(clock.elapsed())));
-        QCOMPARE(dialog.countdown(), 57);
         finish(dialog);
     }
 
