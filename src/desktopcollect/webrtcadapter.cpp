@@ -152,13 +152,35 @@ public:
             m_refined = false;
             m_bestQp = std::numeric_limits<int>::max();
             m_encodesWithoutGain = 0;
-        } else if (!keyRequested && !m_changePending && m_refined
+            const webrtc::VideoFrame::UpdateRect area =
+                frame.has_update_rect() ? frame.update_rect()
+                                        : webrtc::VideoFrame::UpdateRect{0, 0, frame.width(), frame.height()};
+            m_changedArea += int64_t(area.width) * area.height;
+            m_largeChange = m_largeChange || m_changedArea * 4 >= int64_t(frame.width()) * frame.height();
+        } else if (!keyRequested && !m_changePending && m_refined && !m_largeChange
                    && rtc::TimeMillis() - m_lastOutputMs < kStillRepeatMs) {
             return WEBRTC_VIDEO_CODEC_OK;
         }
+        // A large change refined in place may keep faint traces of what was there before, a few
+        // levels off in colour, that further frames predicted from it never lose: once it is
+        // refined, the still picture goes once more, whole, and is refined from there.
+        const bool refresh = unchanged && m_refined && m_largeChange && !keyRequested;
+        if (refresh) {
+            m_largeChange = false;
+            m_changedArea = 0;
+            m_refined = false;
+            m_bestQp = std::numeric_limits<int>::max();
+            m_encodesWithoutGain = 0;
+        }
+        boostRates(unchanged && !m_refined && !refresh);
         g_lastScreenEncodeMs.store(rtc::TimeMillis());
         if (traceEnabled())
-            trace("encode-in", keyRequested ? "key" : unchanged ? "unchanged" : "changed");
+            trace("encode-in", keyRequested ? "key" : refresh ? "refresh" : unchanged ? "unchanged" : "changed");
+        if (refresh) {
+            const std::vector<webrtc::VideoFrameType> key(types ? types->size() : 1,
+                                                          webrtc::VideoFrameType::kVideoFrameKey);
+            return m_encoder->Encode(frame, &key);
+        }
         return m_encoder->Encode(frame, types);
     }
     void SetRates(const RateControlParameters &parameters) override
@@ -169,6 +191,8 @@ public:
                 + " fps=" + std::to_string(int(parameters.framerate_fps));
             trace("encoder-rates", detail.c_str());
         }
+        m_rates = parameters;
+        m_boosted = false;
         m_encoder->SetRates(parameters);
     }
     void OnPacketLossRateUpdate(float rate) override { m_encoder->OnPacketLossRateUpdate(rate); }
@@ -188,12 +212,39 @@ private:
     static constexpr int64_t kStillRepeatMs = 2500;
     // Encodes of a still picture without a better QP after which it counts as refined.
     static constexpr int kEncodesWithoutGain = 2;
+    static constexpr uint32_t kRefineBoost = 4;
+
+    // The encoder's rate control lowers the quantiser of a still picture by a few steps a frame,
+    // as it learnt from the change before: over a second and a half until the picture was
+    // refined. Told of a few times the rate while it refines, it goes there in two or three
+    // frames; their size is what the picture still lacks, small beside the change itself.
+    void boostRates(bool boost)
+    {
+        if (boost == m_boosted || !m_rates)
+            return;
+        m_boosted = boost;
+        if (!boost) {
+            m_encoder->SetRates(*m_rates);
+            return;
+        }
+        RateControlParameters boosted = *m_rates;
+        for (size_t spatial = 0; spatial < webrtc::kMaxSpatialLayers; ++spatial)
+            for (size_t temporal = 0; temporal < webrtc::kMaxTemporalStreams; ++temporal)
+                if (m_rates->bitrate.HasBitrate(spatial, temporal))
+                    boosted.bitrate.SetBitrate(spatial, temporal,
+                                               m_rates->bitrate.GetBitrate(spatial, temporal) * kRefineBoost);
+        m_encoder->SetRates(boosted);
+    }
 
     Result OnEncodedImage(const webrtc::EncodedImage &image,
                           const webrtc::CodecSpecificInfo *info) override
     {
         m_lastOutputMs = rtc::TimeMillis();
         m_changePending = false;
+        if (image._frameType == webrtc::VideoFrameType::kVideoFrameKey) {
+            m_largeChange = false;
+            m_changedArea = 0;
+        }
         if (traceEnabled()) {
             const std::string detail = "bytes=" + std::to_string(image.size()) + " qp=" + std::to_string(image.qp_)
                 + (image._frameType == webrtc::VideoFrameType::kVideoFrameKey ? " key" : "");
@@ -217,6 +268,13 @@ private:
     webrtc::EncodedImageCallback *m_callback = nullptr;
     bool m_changePending = true;
     bool m_refined = false;
+    // The rates the library asked for last, and whether the encoder has a raised copy of them.
+    absl::optional<RateControlParameters> m_rates;
+    bool m_boosted = false;
+    // Pixels changed since the last whole picture went, and whether that is a quarter of the
+    // screen or more.
+    int64_t m_changedArea = 0;
+    bool m_largeChange = false;
     int m_bestQp = std::numeric_limits<int>::max();
     int m_encodesWithoutGain = 0;
     int64_t m_lastOutputMs = 0;
