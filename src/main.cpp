@@ -173,6 +173,11 @@ void addOptions(QCommandLineParser &parser, const QCommandLineOption &server)
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption(server);
+    // Not an option: the first argument alone selects it, but a user reading the help meets it
+    // in the README and in the desktop's D-Bus activation file.
+    parser.addPositionalArgument(QStringLiteral("dbusstart"),
+                                 QStringLiteral("Start hidden, as the desktop's D-Bus activation does."),
+                                 QStringLiteral("[dbusstart]"));
 }
 
 // --help, --version and a command line the parser refuses are answered before the GUI
@@ -215,7 +220,11 @@ bool xDisplayOpens()
 
 [[noreturn]] void endWithoutDisplay()
 {
-    printEarlyLinesToStderr();
+    // The start's own lines ("init start ...") say nothing to a user whose program cannot run:
+    // the reason below is the whole answer.
+    delete g_earlyLines;
+    g_earlyLines = nullptr;
+    qInstallMessageHandler(g_defaultHandler);
     const QByteArray name = qgetenv("DISPLAY");
     if (name.isEmpty())
         std::fprintf(stderr, "remote-assistance: no X display (DISPLAY is not set); it needs an X11 session\n");

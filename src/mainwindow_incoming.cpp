@@ -8,6 +8,7 @@
 #include "businessService/filetransfer.h"
 #include "businessService/mainwindowobserver.h"
 #include "businessService/mainwindowproxy.h"
+#include "businessService/lanenvelope.h"
 #include "common/commondata.h"
 #include "common/customdialog.h"
 #include "common/settings.h"
@@ -37,7 +38,6 @@
 
 namespace {
 
-constexpr auto kProtocolVersion = "1.1.0";
 constexpr auto kAgreementResource = ":/agreement/resource/agreement_CN.txt";
 constexpr int kMaxBlockedCount = 101;
 
@@ -86,7 +86,7 @@ void MainWindow::handleConnectRequest(const QString &peerId, const QJsonObject &
     // of this side's own is pending, a session runs or its controller window offers the
     // reconnect is turned away as busy and leaves the pending request's or the session's
     // record, partner and input kind as they are.
-    if (!isSessionMoveLegal(m_sessionState, SessionState::IncomingCheck)) {
+    if (!setSessionState(SessionState::IncomingCheck, "incoming request")) {
         qInfo() << "Request while a request or a session is up: answering busy (state"
                 << sessionStateName(m_sessionState) << ")";
         answer["ack"] = AckRefusedBeforeAsking;
@@ -94,7 +94,6 @@ void MainWindow::handleConnectRequest(const QString &peerId, const QJsonObject &
         sendRequestAnswer(answer);
         return;
     }
-    setSessionState(SessionState::IncomingCheck, "incoming request");
     m_bPeerChatEnabled = false;
     m_connectionRecord = ConnectionRecord();
     m_connectionRecord.type = request.contains("bySignaling") ? 1 : 0;
@@ -111,8 +110,7 @@ void MainWindow::handleConnectRequest(const QString &peerId, const QJsonObject &
 void MainWindow::sendRequestAnswer(QJsonObject answer)
 {
     answer["msgtype"] = 1;
-    const QJsonObject envelope{{"signal", 3}, {"data", answer}};
-    Q_EMIT sendMessage(QString::fromUtf8(QJsonDocument(envelope).toJson(QJsonDocument::Indented)));
+    Q_EMIT sendMessage(QString::fromUtf8(LanEnvelope::payload(answer)));
 }
 
 bool MainWindow::checkRequest(const QString &peerId, QJsonObject &request)
@@ -157,10 +155,6 @@ bool MainWindow::checkRequest(const QString &peerId, QJsonObject &request)
         qInfo() << "Request refused: connections of this kind are switched off";
         return refuseBeforeAsking(StateNotAnswered);
     }
-    if (m_pControlView && m_pControlView->isReconnecting()) {
-        qInfo() << "Request refused: this computer's controller window is reconnecting";
-        return refuseBeforeAsking(StateBusy);
-    }
     setPeerName(peerId);
 
     m_pCustomDialog->setProperty("widgetModel", true);
@@ -169,7 +163,7 @@ bool MainWindow::checkRequest(const QString &peerId, QJsonObject &request)
     m_bRequestCanceled = false;
     m_bSelectedControlMode = false;
     m_pCustomDialog->setRequestContent(!byCode);
-    if (version != QLatin1String(kProtocolVersion))
+    if (version != QLatin1String(LanEnvelope::kProtocolVersion))
         m_pCustomDialog->forceControlMode();
     m_pCustomDialog->start(1000);
     m_pCustomDialog->onCountDownTimer();
@@ -237,6 +231,13 @@ void MainWindow::setSwitchModeDialogText(QWidget *window, const QString &title, 
 
 void MainWindow::acceptRequest(const QString &peerId, QJsonObject &request, int screenIndex, bool controlMode)
 {
+    // The state first: a session the state cannot hold is answered busy and nothing of it starts.
+    if (!setSessionState(SessionState::Controlled, "request allowed")) {
+        request["ack"] = AckRefusedBeforeAsking;
+        request["state"] = StateBusy;
+        m_pMainWindowProxy->setExitFlag(DisconnectExit);
+        return;
+    }
     closeNamedDialogs();
     // Only an allowed request makes its kind the home page's: a refused one leaves this side's
     // own reconnect going the way its last session went.
@@ -295,7 +296,6 @@ void MainWindow::startControlledSession(const QString &peerId, bool controlMode)
     Q_EMIT connectInfo(tr("Remote connecting to %1").arg(m_strPeerName));
     m_pStackedWidget->setCurrentWidget(m_pControlledWidget);
     m_iControlStatus = BeControlled;
-    setSessionState(SessionState::Controlled, "request allowed");
     FileTransfer::instance()->setControlStatus(BeControlled);
     FileTransfer::instance()->setSessionActive(1);
 

@@ -8,6 +8,7 @@
 #include "businessService/filetransfer.h"
 #include "businessService/mainwindowobserver.h"
 #include "businessService/mainwindowproxy.h"
+#include "businessService/lanenvelope.h"
 #include "common/commondata.h"
 #include "common/settings.h"
 #include "dbusConnect/loginaccountstatus.h"
@@ -35,6 +36,14 @@
 namespace {
 // How long the controller waits for the partner's first frame.
 constexpr int kFirstFrameWaitMs = 15000;
+
+// Tells a partner that accepted that this side starts no session with it. Sent at once: it must
+// go out while the partner is still the engine's peer.
+void closeUnjoinedSession(MainWindowProxy *proxy)
+{
+    // No session of this side ends with it.
+    proxy->onSendMessage(QString::fromUtf8(LanEnvelope::close(/*endsSender=*/false)));
+}
 } // namespace
 
 // The session engine, when it sends the connect request (true) and when a pending request is
@@ -49,9 +58,7 @@ void MainWindow::setConnectionVerified(bool verified)
         m_pSettingsWindow->setConnectionStatus(verified ? 1 : 0, verified ? m_iControlStatus : -1);
     if (verified) {
         // A reconnect's request goes out from the broken or ending session's window.
-        if (m_sessionState == SessionState::Idle || m_sessionState == SessionState::ControllerBroken
-            || m_sessionState == SessionState::EndCountdown)
-            setSessionState(SessionState::OutgoingPending, "connect request sent");
+        setSessionState(SessionState::OutgoingPending, "connect request sent");
         return;
     }
     CommonData *shared = CommonData::instance();
@@ -198,9 +205,7 @@ void MainWindow::handlePartnerAnswer(const QString &peerId, const QJsonObject &a
         // A late acceptance from the partner last asked: that partner has started its session.
         if (ack == AckAccepted && !m_bSessionStarted && !askedPeer.isEmpty() && peerId == askedPeer) {
             qInfo() << "Late acceptance: telling the partner the session is closed";
-            // The close message without "msgtype" 4: no session of this side ends with it.
-            const QJsonObject close{{"signal", 3}, {"data", QJsonObject{{"msg", 1}, {"ack", 0}}}};
-            Q_EMIT sendMessage(QString::fromUtf8(QJsonDocument(close).toJson(QJsonDocument::Indented)));
+            closeUnjoinedSession(m_pMainWindowProxy);
         }
         return;
     }
@@ -230,6 +235,12 @@ void MainWindow::handlePartnerAnswer(const QString &peerId, const QJsonObject &a
 
 void MainWindow::verifyAccept(bool controlMode, const QString &peer, int screenCount)
 {
+    // The state first: a session it cannot hold starts nothing here, and the partner that
+    // started one is told it is closed.
+    if (!setSessionState(SessionState::ControllerLoading, "request accepted")) {
+        closeUnjoinedSession(m_pMainWindowProxy);
+        return;
+    }
     Q_EMIT pauseTime();
     MessageProcessManager::instance().start(10);
     m_pMainWindowProxy->setConnected(true);
@@ -264,7 +275,6 @@ void MainWindow::verifyAccept(bool controlMode, const QString &peer, int screenC
     m_iLastSwitchMode = controlMode ? ControlMode : ViewMode;
 
     m_iControlStatus = Controlling;
-    setSessionState(SessionState::ControllerLoading, "request accepted");
     FileTransfer::instance()->setControlStatus(Controlling);
     FileTransfer::instance()->setSessionActive(1);
 

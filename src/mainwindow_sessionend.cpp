@@ -255,8 +255,13 @@ void MainWindow::resetSessionState()
     }
     m_bRequestPending = false;
     m_iControlStatus = ControlNone;
-    // A controller window showing how its session ended keeps that state until it goes.
-    if (!(isSessionEndShown(m_sessionState) && m_pControlView && m_pControlView->isVisible()))
+    // A controller window showing how its session ended keeps that state until it goes; one whose
+    // reconnect failed is back at offering the next.
+    const bool windowShown = m_pControlView && m_pControlView->isVisible();
+    if (windowShown && m_sessionState == SessionState::OutgoingPending
+        && m_pControlView->currentPage() == ControlViewMainWindow::NetErrorPage)
+        setSessionState(SessionState::ControllerBroken, "reconnect attempt failed");
+    else if (!(isSessionEndShown(m_sessionState) && windowShown))
         setSessionState(SessionState::Idle, "session reset");
     m_pMainWindowProxy->onServerConnectMode();
 }

@@ -10,6 +10,7 @@
 //   Idle --outgoing request--> OutgoingPending --accepted--> ControllerLoading --first frame-->
 //   ControllerVideo --connection trouble--> ControllerBroken --reconnect--> OutgoingPending
 //   ControllerBroken --reconnect given up--> EndCountdown
+//   OutgoingPending --a reconnect that failed, the disconnected page offers the next--> ControllerBroken
 //   Idle --incoming request--> IncomingCheck --asked--> IncomingDialog --allowed--> Controlled
 //   (IncomingCheck --allowed without asking--> Controlled)
 //   controller session state --session ends--> EndCountdown (controller window counting down)
@@ -59,7 +60,7 @@ constexpr bool isSessionMoveLegal(SessionState from, SessionState to)
     case S::Idle:
         return to == S::OutgoingPending || to == S::IncomingCheck;
     case S::OutgoingPending:
-        return to == S::ControllerLoading;
+        return to == S::ControllerLoading || to == S::ControllerBroken;
     case S::ControllerLoading:
         return to == S::ControllerVideo || to == S::ControllerBroken || to == S::EndCountdown;
     case S::ControllerVideo:

@@ -60,6 +60,8 @@ double transferOnce(const QString& file, const QString& pasteDir, qint64 size)
                                {"copyfilesize", double(size)},
                                {"isdir", false}});
     };
+    // What the copying side's clipboard message announced.
+    FileTransfer::setClipBoardAccess({{}, [&] { return PasteAnnouncement{{QFileInfo(file).fileName()}, 1, size}; }});
     QElapsedTimer t;
     t.start();
     b.onPaste(pasteDir);
@@ -67,6 +69,7 @@ double transferOnce(const QString& file, const QString& pasteDir, qint64 size)
     const double seconds = t.nsecsElapsed() / 1e9;
     b.cancelReceive();
     b.setProgressView(nullptr);
+    FileTransfer::setClipBoardAccess({});
     return size / kMiB / seconds;
 }
 

@@ -48,6 +48,17 @@ void DStyle::drawControl(QStyle::ControlElement element, const QStyleOption *opt
         return;
     }
     QProxyStyle::drawControl(element, option, painter, widget);
+    // A button filled with the highlight (a suggested action) would show its focus in the same
+    // colour as its fill, that is not at all: it gets a darker ring inside its edge.
+    if (element == CE_PushButton && (option->state & State_HasFocus) && (option->state & State_Enabled)
+        && option->palette.color(QPalette::Button) == option->palette.color(QPalette::Highlight)) {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(option->palette.color(QPalette::Highlight).darker(170), 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(option->rect).adjusted(2, 2, -2, -2), kFrameRadius / 2, kFrameRadius / 2);
+        painter->restore();
+    }
 }
 
 void DStyle::drawPrimitive(QStyle::PrimitiveElement element, const QStyleOption *option, QPainter *painter,

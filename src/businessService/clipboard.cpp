@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QMap>
 #include <QMimeData>
@@ -61,7 +62,7 @@ ClipBoard::~ClipBoard()
 void ClipBoard::install()
 {
     FileTransfer::setClipBoardAccess({[] { ClipBoard::instance()->init(); },
-                                      [] { return ClipBoard::instance()->totalSize(); }});
+                                      [] { return ClipBoard::instance()->announcement(); }});
 }
 
 FileTransfer* ClipBoard::coordinator() const
@@ -192,14 +193,25 @@ void ClipBoard::waylandcopy(QList<QUrl> urls)
 QJsonObject ClipBoard::packClipboardMessage()
 {
     double total = 0;
-    for (const QUrl& url : std::as_const(m_copiedUrls))
-        total += double(Utils::dirSize(url.path(QUrl::FullyDecoded)));
+    QJsonArray names;
+    qsizetype items = 0;
+    for (const QUrl& url : std::as_const(m_copiedUrls)) {
+        const QString path = url.path(QUrl::FullyDecoded);
+        total += double(Utils::dirSize(path));
+        names.append(QFileInfo(path).fileName());
+        // As many as a paste request of them gives send jobs.
+        items += Utils::getFilesInPath(path).size();
+    }
     const QString text = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
-    qDebug() << "Announcing copied files:" << m_copiedUrls.size() << "total size:" << total;
+    qDebug() << "Announcing copied files:" << m_copiedUrls.size() << "items:" << items << "total size:" << total;
+    // The names and the count tell the partner what a paste may write; a partner that does not
+    // know them ignores them.
     return QJsonObject{{"msg", 11},
                        {"clipboardtext", text},
                        {"hadcpfiles", !m_copiedUrls.isEmpty()},
-                       {"totalsize", total}};
+                       {"totalsize", total},
+                       {"cpfilenames", names},
+                       {"filecount", double(items)}};
 }
 
 void ClipBoard::onClipboardMessage(const QJsonObject& message)
@@ -224,6 +236,14 @@ void ClipBoard::onClipboardMessage(const QJsonObject& message)
             m_totalSize = qint64(total);
         else
             qWarning() << "Copy message with an impossible total size, keeping" << m_totalSize << ":" << total;
+        // Without names nothing is announced that a paste may write.
+        m_announcedNames.clear();
+        for (const QJsonValue& name : message.value("cpfilenames").toArray())
+            if (name.isString())
+                m_announcedNames << name.toString();
+        const QJsonValue items = message.value("filecount");
+        m_announcedItems = items.isDouble() ? int(items.toDouble()) : -1;
+        qInfo() << "Copy message announces" << m_announcedNames.size() << "name(s)," << m_announcedItems << "item(s)";
     }
     QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
     setWatching(watched);

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include "businessService/filechannellink.h"
 #include "common/singleton.h"
 
 class FileTransfer;
@@ -36,6 +37,8 @@ public:
     // what this side copied, so no later session is served an earlier copy.
     void clearRemoteFiles();
     qint64 totalSize() const { return m_totalSize; }
+    // The peer's last announcement with files: what a paste of it may write.
+    PasteAnnouncement announcement() const { return {m_announcedNames, m_announcedItems, m_totalSize}; }
     void setRemoteFilesAvailable(bool available) { m_remoteFiles = available; }
     void paste(const QString& path);
     void copy();
@@ -71,6 +74,8 @@ private:
 
     QList<QUrl> m_copiedUrls;
     qint64 m_totalSize = 0;
+    QStringList m_announcedNames;
+    int m_announcedItems = 0;
     bool m_remoteFiles = false;
     // Heap-held: the instance is a static that may outlive the application object, and a
     // widget must not be destroyed after it.

@@ -3,6 +3,7 @@
 #include "businessService/clientconnectionmanager.h"
 #include "businessService/datachannelmessage.h"
 #include "businessService/mainwindowproxy.h"
+#include "businessService/lanenvelope.h"
 #include "businessService/serverconnectionmanager.h"
 #include "businessService/sessionservices.h"
 #include "businessService/sessionwindow.h"
@@ -545,9 +546,7 @@ void ConductorObserver::answerLateAcceptance(const QString &peerId)
 {
     qInfo() << "Late acceptance: telling the partner the session is closed";
     m_strAskedByCode.clear();
-    const QJsonObject close{{"signal", 3}, {"data", QJsonObject{{"msg", 1}, {"ack", 0}, {"msgtype", 4}}}};
-    m_pSignalingManager->sendMessageToPeer(
-        peerId, QString::fromUtf8(QJsonDocument(close).toJson(QJsonDocument::Indented)));
+    m_pSignalingManager->sendMessageToPeer(peerId, QString::fromUtf8(LanEnvelope::close()));
     // Sending made the partner the manager's peer again; it is nobody's partner now.
     m_pSignalingManager->closeExit();
 }
@@ -557,9 +556,9 @@ void ConductorObserver::sendEcho(const QString &peerId, QJsonObject message)
     if (m_bShutDown)
         return;
     message["ack"] = 1;
-    const QJsonObject envelope{{"signal", 3}, {"data", message}, {"msgtype", 4}};
-    m_pCurrentManager->sendMessageToPeer(
-        peerId, QString::fromUtf8(QJsonDocument(envelope).toJson(QJsonDocument::Indented)));
+    QJsonObject envelope = LanEnvelope::payloadObject(message);
+    envelope.insert("msgtype", 4);
+    m_pCurrentManager->sendMessageToPeer(peerId, QString::fromUtf8(LanEnvelope::write(envelope)));
 }
 
 void ConductorObserver::onMessageFromPeer(const QString &peerId, const QByteArray &message)
@@ -1025,7 +1024,7 @@ void ConductorObserver::OnIceCandidate(const webrtc::IceCandidateInterface *cand
                            {"sdpMid", QString::fromStdString(candidate->sdp_mid())},
                            {"sdpMLineIndex", candidate->sdp_mline_index()},
                            {"candidate", QString::fromStdString(line)}};
-    sendToCurrentManager(QJsonDocument(QJsonObject{{"signal", 3}, {"data", data}}).toJson(QJsonDocument::Indented));
+    sendToCurrentManager(LanEnvelope::payload(data));
 }
 
 // ---- webrtc::CreateSessionDescriptionObserver ------------------------------------------------
@@ -1054,7 +1053,7 @@ void ConductorObserver::OnSuccess(webrtc::SessionDescriptionInterface *desc)
                            {"msgtype", 2},
                            {"type", QString::fromStdString(type)},
                            {"sdp", QString::fromStdString(sdp)}};
-    sendToCurrentManager(QJsonDocument(QJsonObject{{"signal", 3}, {"data", data}}).toJson(QJsonDocument::Indented));
+    sendToCurrentManager(LanEnvelope::payload(data));
 }
 
 void ConductorObserver::OnFailure(webrtc::RTCError error)

@@ -156,7 +156,8 @@ bool checkMembers(int msg, const QJsonObject& object, QString* why)
         return members.whole("ack", 0, 5);
     case 11:
         return members.typed("clipboardtext", QJsonValue::String)
-            && members.typed("hadcpfiles", QJsonValue::Bool) && members.finiteSize("totalsize");
+            && members.typed("hadcpfiles", QJsonValue::Bool) && members.finiteSize("totalsize")
+            && members.typed("cpfilenames", QJsonValue::Array) && members.whole("filecount", 0, kIntMax);
     case 12:
         return members.typed("pastepath", QJsonValue::String);
     case 14:

@@ -203,12 +203,51 @@ void FileChannelLink::notifyListeners()
         entry.second();
 }
 
-void FileChannelLink::setPasteFolder(const QString& folder)
+void FileChannelLink::setPasteFolder(const QString& folder, const PasteAnnouncement& announced)
 {
     QMutexLocker lock(&m_mutex);
     m_pasteFolder = folder;
+    m_left = folder.isEmpty() ? PasteAnnouncement{{}, 0, 0} : announced;
     if (!folder.isEmpty())
         ++m_pasteNumber;
+}
+
+bool FileChannelLink::takeItem()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_left.items < 0)
+        return !m_pasteFolder.isEmpty();
+    if (m_left.items == 0)
+        return false;
+    --m_left.items;
+    return true;
+}
+
+bool FileChannelLink::takeName(const QString& name)
+{
+    QMutexLocker lock(&m_mutex);
+    return m_left.names.removeOne(name);
+}
+
+bool FileChannelLink::takeBytes(qint64 size)
+{
+    QMutexLocker lock(&m_mutex);
+    if (size < 0 || size > m_left.bytes)
+        return false;
+    m_left.bytes -= size;
+    return true;
+}
+
+bool FileChannelLink::allItemsTaken() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_left.items == 0;
+}
+
+QStringList FileChannelLink::namesNotTaken() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_left.names;
 }
 
 QString FileChannelLink::pasteFolder() const

@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <functional>
@@ -15,6 +16,15 @@
 
 class MainWindowObserver;
 class FileChannelLink;
+
+// What the partner's copy announced (its clipboard message): the only items a paste of it may
+// write. Every file-channel announcement takes one item; a top-level one also takes one of the
+// names, and a file its size out of the bytes.
+struct PasteAnnouncement {
+    QStringList names;  // top-level names, one entry for each item of that name
+    int items = -1;     // entries in all, folders included; -1: not said
+    qint64 bytes = 0;
+};
 
 // Lives on the GUI thread beside the link's context and hands the waiting messages on there.
 // Called by name through the event queue: a worker writes nothing that the GUI thread reads
@@ -64,8 +74,17 @@ public:
     int addListener(std::function<void()> listener);
     void removeListener(int id);
 
-    void setPasteFolder(const QString& folder);
+    // Empty ends the paste: nothing is taken from then on.
+    void setPasteFolder(const QString& folder, const PasteAnnouncement& announced = {});
     QString pasteFolder() const;
+    // Each takes what it names from the running paste's announcement; false when that is spent
+    // (the item is then refused). Any thread.
+    bool takeItem();
+    bool takeName(const QString& name);
+    bool takeBytes(qint64 size);
+    // Whether every announced item has come (never when the count was not said).
+    bool allItemsTaken() const;
+    QStringList namesNotTaken() const;
     // Grows with every paste folder set, so the receiver tells one paste from the next.
     quint64 pasteNumber() const;
 
@@ -95,6 +114,7 @@ private:
     bool m_pumping = false;
     bool m_linkUp = true;
     QString m_pasteFolder;
+    PasteAnnouncement m_left;  // of the running paste's announcement, what was not yet taken
     quint64 m_pasteNumber = 0;
     int m_nextListener = 0;
     std::map<int, std::function<void()>> m_listeners;

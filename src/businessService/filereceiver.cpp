@@ -3,14 +3,18 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <cmath>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "businessService/filechannellink.h"
@@ -138,6 +142,19 @@ void FileReceiver::handle(const QByteArray& message)
         qWarning() << "Unknown file transfer subtype:" << head.subtype;
         break;
     }
+    checkAllHandled();
+}
+
+void FileReceiver::checkAllHandled()
+{
+    if (!m_targetName.isEmpty() || m_link->pasteFolder().isEmpty() || !m_link->allItemsTaken())
+        return;
+    const quint64 paste = m_link->pasteNumber();
+    if (paste == m_handledSaid)
+        return;
+    m_handledSaid = paste;
+    qDebug() << "Every item the paste announced was handled";
+    Q_EMIT announcedItemsHandled();
 }
 
 qint64 FileReceiver::checkedSize(double size)
@@ -159,6 +176,53 @@ bool FileReceiver::holdableName(const QString& path)
         if (component.size() > NAME_MAX)
             return false;
     return true;
+}
+
+namespace {
+bool unshownChar(char16_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+}  // namespace
+
+bool FileReceiver::plainName(const QString& name)
+{
+    return std::none_of(name.cbegin(), name.cend(), [](QChar c) { return unshownChar(c.unicode()); });
+}
+
+QString FileReceiver::shownName(const QString& name)
+{
+    QString shown = name;
+    for (QChar& c : shown)
+        if (unshownChar(c.unicode()))
+            c = QChar(QChar::ReplacementCharacter);
+    return shown;
+}
+
+void FileReceiver::removeLeftoverPartials(const QString& folder)
+{
+    static const QRegularExpression partial(QStringLiteral("^\\.partial-[A-Za-z0-9]{6}$"));
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!partial.match(name).hasMatch())
+            continue;
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat opened {};
+        struct stat named {};
+        // A receiver holds its partial file locked while it writes it.
+        const bool leftover = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid()
+            && opened.st_nlink == 1 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.constData(), &named) == 0
+            && named.st_ino == opened.st_ino && named.st_dev == opened.st_dev;
+        if (leftover) {
+            qInfo() << "Removing a partial file an earlier paste left:" << dir.filePath(name);
+            if (::unlink(path.constData()) != 0)
+                qWarning() << "Could not remove the partial file" << dir.filePath(name) << ::strerror(errno);
+        }
+        ::close(fd);
+    }
 }
 
 QString FileReceiver::resolveTarget(const QString& pasteFolder, const QString& target)
@@ -234,6 +298,8 @@ QString FileReceiver::placeInAnnouncedItems(const QString& base, const QString& 
 {
     const QString prefix = base.endsWith('/') ? base : base + '/';
     if (!local.mid(prefix.size()).contains('/')) {
+        if (!m_link->takeName(local.mid(prefix.size())))
+            return {};
         QString placed = local;
         if (isDir && (QFileInfo::exists(local) || QFileInfo(local).isSymLink())) {
             placed = freeName(local);
@@ -263,25 +329,38 @@ void FileReceiver::onFileInfo(const QString& source, const QString& target, qint
         refuse();
         return;
     }
+    // Every announcement takes one of the announced items, also one that is refused below.
+    if (!m_link->takeItem()) {
+        refuseUnannounced(target, "More items than the paste announced, refusing:");
+        return;
+    }
     // Refused before anything is made: a name with a NUL would be cut short by the system.
     if (!holdableName(target)) {
         qWarning() << "Refusing a name the file system cannot hold:" << QString(target).replace(QChar(0), QStringLiteral("\\0"));
-        Q_EMIT notArrived(QString(target).replace(QChar(0), QChar(0xFFFD)));
+        Q_EMIT notArrived(shownName(target));
+        refuse();
+        return;
+    }
+    // The paste folder is the user's own; what the partner names below it must show as it is.
+    const QString folderPrefix = pasteFolder.endsWith('/') ? pasteFolder : pasteFolder + '/';
+    if (!plainName(target.startsWith(folderPrefix) ? target.mid(folderPrefix.size()) : target)) {
+        qWarning() << "Refusing a name with control or bidirectional characters:" << shownName(target);
+        Q_EMIT notArrived(shownName(target));
         refuse();
         return;
     }
     const QString resolved = resolveTarget(pasteFolder, underPlacedItem(target));
     if (resolved.isEmpty() || size < 0) {
-        qWarning() << "Target outside the paste folder, refusing:" << target;
-        Q_EMIT notArrived(target);
-        refuse();
+        refuseUnannounced(target, "Target outside the paste folder, refusing:");
         return;
     }
     const QString local = placeInAnnouncedItems(QFileInfo(pasteFolder).canonicalFilePath(), target, resolved, isDir);
     if (local.isEmpty()) {
-        qWarning() << "Target outside the items announced for this paste, refusing:" << target;
-        Q_EMIT notArrived(target);
-        refuse();
+        refuseUnannounced(target, "Target outside the items announced for this paste, refusing:");
+        return;
+    }
+    if (!isDir && !m_link->takeBytes(size)) {
+        refuseUnannounced(target, "File larger than what is left of the paste's announced total, refusing:");
         return;
     }
     if (isDir) {
@@ -329,6 +408,13 @@ void FileReceiver::onFileInfo(const QString& source, const QString& target, qint
         qWarning() << "Failed to rename file";
         Q_EMIT result(RenameFailed, target, size, 0);
     }
+    Q_EMIT notArrived(target);
+    refuse();
+}
+
+void FileReceiver::refuseUnannounced(const QString& target, const char* why)
+{
+    qWarning() << why << target;
     Q_EMIT notArrived(target);
     refuse();
 }
@@ -438,8 +524,11 @@ void FileReceiver::onFileData(const QByteArray& chunk)
         const QByteArray pattern = QFile::encodeName(name.left(slash + 1)) + ".partial-XXXXXX";
         QByteArray temp = pattern;
         const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-        if (fd >= 0)
+        if (fd >= 0) {
             m_tempName = QFile::decodeName(temp);
+            // Held until it is closed: a later paste removes only partial files nobody holds.
+            ::flock(fd, LOCK_EX | LOCK_NB);
+        }
         if (fd < 0 || !m_target.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered,
                                      QFileDevice::AutoCloseHandle)) {
             if (fd >= 0)

@@ -42,6 +42,16 @@ public:
     // Whether the file system can hold the path as named: no NUL, no component longer than the
     // system allows, not longer as a whole than a path may be.
     static bool holdableName(const QString& path);
+    // Whether a name shows as what it is: no control character (C0, DEL, C1) and no
+    // bidirectional embedding, override or isolate, which would let it pass for another.
+    static bool plainName(const QString& name);
+    // The name as it may be shown or logged: each character plainName refuses (and a NUL) as
+    // U+FFFD.
+    static QString shownName(const QString& name);
+    // Removes the partial files an earlier paste into folder left there (its program was killed
+    // mid-paste): only regular files of this user named as this receiver names them, that no
+    // running receiver holds. Any thread.
+    static void removeLeftoverPartials(const QString& folder);
 
     static constexpr int kMaxNameLength = 250;
     // A free name for path: path itself, else the first free of name_1 ... name_10; a name
@@ -59,6 +69,8 @@ Q_SIGNALS:
     // An announced item that was not received whole (its requested target), and one that was.
     void notArrived(QString target);
     void arrived(QString target);
+    // Every item the running paste announced has been handled: nothing more will be written.
+    void announcedItemsHandled();
     void result(int code, QString filepath, qlonglong filesize, qlonglong writed);
 
 protected:
@@ -78,6 +90,9 @@ private:
     QString placeInAnnouncedItems(const QString& base, const QString& target, const QString& local, bool isDir);
     // Tells the sender this chunk or outcome was taken, so it can pace itself.
     void answerTaken();
+    // Says announcedItemsHandled once per paste, when it holds.
+    void checkAllHandled();
+    void refuseUnannounced(const QString& target, const char* why);
 
     // Receiver's thread only.
     QFile m_target;               // opened from a descriptor, so it keeps no name of its own
@@ -85,6 +100,7 @@ private:
     QString m_tempName;           // where it is written until it arrived whole
     QString m_requested;          // the target the sender asked for
     quint64 m_pasteSeen = 0;      // the paste the announced items below belong to
+    quint64 m_handledSaid = 0;    // the paste whose items were all said to be handled
     struct TopLevel {
         QString announced;  // the target as announced, cleaned
         QString placed;     // where it went

@@ -64,6 +64,14 @@ FileTransfer::FileTransfer()
     connect(m_receiver, &FileReceiver::result, this, &FileTransfer::onResult);
     connect(m_receiver, &FileReceiver::notArrived, this, &FileTransfer::onNotArrived);
     connect(m_sender, &FileSender::notDelivered, this, &FileTransfer::onNotDelivered);
+    // Nothing more is to come: what still comes in the quiet time is refused and named.
+    connect(m_receiver, &FileReceiver::announcedItemsHandled, this, [this] {
+        if (m_pasteTotal >= 0)
+            m_pasteEndTimer.start(pasteQuietMs());
+    });
+    m_pasteStallTimer.setSingleShot(true);
+    m_pasteStallTimer.setInterval(kPasteStalledMs);
+    connect(&m_pasteStallTimer, &QTimer::timeout, this, &FileTransfer::onPasteStalled);
     m_pasteEndTimer.setSingleShot(true);
     m_pasteEndTimer.setInterval(kPasteQuietMs);
     // As the progress window's close after the last byte does: later announcements are refused.
@@ -84,8 +92,16 @@ int FileTransfer::pasteQuietMs(int baseMs) const
     return baseMs + 3 * m_receiver->roundTripMs();
 }
 
+void FileTransfer::noteUnsentNames()
+{
+    for (const QString& name : m_link->namesNotTaken())
+        if (!m_missing.contains(FileReceiver::shownName(name)))
+            m_missing << FileReceiver::shownName(name);
+}
+
 void FileTransfer::finishPaste()
 {
+    noteUnsentNames();
     if (m_missing.isEmpty()) {
         if (m_pasteTotal >= 0)
             qInfo() << "Paste complete:" << m_pasteWritten << "bytes written";
@@ -100,15 +116,33 @@ void FileTransfer::finishPaste()
     showMissing();
 }
 
+void FileTransfer::onPasteStalled()
+{
+    if (m_pasteTotal < 0)
+        return;
+    if (m_receiver->status() == FileWorker::Paused || !m_link->linkUp()) {
+        m_pasteStallTimer.start();
+        return;
+    }
+    qWarning() << "Paste stalled: nothing came from the partner for" << kPasteStalledMs / 1000 << "s";
+    // As a lost connection: a file cut midway is named once the receiver has dropped it.
+    noteUnsentNames();
+    stopReceiving();
+    m_interrupted = true;
+    if (m_dialog)
+        m_dialog->showMessage(tr("The transfer was interrupted"));
+    showMissing();
+}
+
 void FileTransfer::showMissing()
 {
     if (m_dialog && !m_missing.isEmpty())
-        m_dialog->showMessage(tr("These files did not arrive: %1").arg(m_missing.join(", ")));
+        m_dialog->showEnd(tr("These files did not arrive: %1").arg(m_missing.join(", ")));
 }
 
 void FileTransfer::onNotArrived(QString target)
 {
-    const QString name = QFileInfo(target).fileName();
+    const QString name = FileReceiver::shownName(QFileInfo(target).fileName());
     if (!m_missing.contains(name))
         m_missing << name;
     // Named at once when the paste has already ended; else when it ends.
@@ -224,6 +258,8 @@ void FileTransfer::onMessage(QByteArray& message)
         m_receiver->onMessage(QByteArray(message));
         if (m_pasteEndTimer.isActive())
             m_pasteEndTimer.start(pasteQuietMs());
+        if (m_pasteStallTimer.isActive())
+            m_pasteStallTimer.start();
         if (m_dialog)
             m_dialog->noteActivity();
     } else {
@@ -241,7 +277,9 @@ void FileTransfer::onPaste(const QString& folder)
     }
     const QJsonObject request{{"msg", 12}, {"pastepath", folder}};
     const QByteArray bytes = QJsonDocument(request).toJson(QJsonDocument::Indented);
-    const qint64 total = clipBoardAccess().totalSize ? clipBoardAccess().totalSize() : 0;
+    const PasteAnnouncement announced =
+        clipBoardAccess().announcement ? clipBoardAccess().announcement() : PasteAnnouncement{{}, 0, 0};
+    const qint64 total = announced.bytes;
     qDebug() << "Prepared paste message, size:" << total;
     const FileWorker::Status status = m_receiver->status();
     if (status == FileWorker::Paused || status == FileWorker::Working) {
@@ -256,8 +294,13 @@ void FileTransfer::onPaste(const QString& folder)
     m_missing.clear();
     m_pasteTotal = total;
     m_pasteWritten = 0;
-    m_link->setPasteFolder(folder);
+    FileReceiver::removeLeftoverPartials(folder);
+    m_link->setPasteFolder(folder, announced);
     sendToPeer(bytes, TransferMode::DataChannel);
+    m_pasteStallTimer.start();
+    // No bytes to wait for: what is announced is empty files and folders, which come at once.
+    if (total == 0)
+        m_pasteEndTimer.start(pasteQuietMs());
     m_receiver->setStatus(FileWorker::Working);
     if (m_dialog) {
         m_dialog->setTotalSize(total);
@@ -318,6 +361,7 @@ void FileTransfer::stopReceiving()
     m_receiver->setStatus(FileWorker::Cancelled);
     m_link->setPasteFolder(QString());
     m_pasteEndTimer.stop();
+    m_pasteStallTimer.stop();
     m_pasteTotal = -1;
 }
 
@@ -342,6 +386,7 @@ void FileTransfer::interruptAll()
     m_link->setLinkUp(true);
     const FileWorker::Status status = m_receiver->status();
     const bool receiving = m_pasteTotal >= 0 || status == FileWorker::Working || status == FileWorker::Paused;
+    noteUnsentNames();
     stopReceiving();
     cancelSend();
     if (!receiving)
@@ -349,7 +394,7 @@ void FileTransfer::interruptAll()
     qWarning() << "File transfer interrupted: the connection to the partner was lost";
     m_interrupted = true;
     if (m_dialog)
-        m_dialog->showMessage(tr("The transfer was interrupted"));
+        m_dialog->showEnd(tr("The transfer was interrupted"));
     showMissing();
 }
 
@@ -360,12 +405,14 @@ QString FileTransfer::pendingPasteFolder() const
 
 void FileTransfer::onWrited(QString src, QString dst, int size)
 {
-    // A paste of nothing but empty files and folders has no last byte: its window ends it.
+    // A paste of nothing but empty files and folders has no last byte: its end runs from its start.
     if (m_pasteTotal > 0) {
         m_pasteWritten += size;
         if (m_pasteWritten >= m_pasteTotal)
             m_pasteEndTimer.start(pasteQuietMs());
     }
+    if (m_pasteStallTimer.isActive())
+        m_pasteStallTimer.start();
     if (m_dialog) {
         m_dialog->updateProgress(src, dst, size);
         m_dialog->noteActivity();

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "businessService/filechannellink.h"
 #include "businessService/fileworker.h"
 #include "businessService/transfermode.h"
 #include "common/singleton.h"
@@ -30,7 +31,7 @@ public:
     // The clipboard hand-over lives outside this library and plugs in here before init().
     struct ClipBoardAccess {
         std::function<void()> init;         // creates the clipboard object and sets it up
-        std::function<qint64()> totalSize;  // bytes of the peer's last announcement
+        std::function<PasteAnnouncement()> announcement;  // the peer's last announcement
     };
     static void setClipBoardAccess(ClipBoardAccess access);
     // The progress window lives in the widget library; its factory is registered at start-up,
@@ -86,6 +87,9 @@ public:
     static constexpr int kPasteQuietMs = 1000;
     // That wait for a base wait: each item behind the last byte takes a round trip to come.
     int pasteQuietMs(int baseMs = kPasteQuietMs) const;
+    // A paste short of its announcement ends after this long without a file message from the
+    // partner (not counting a pause or a connection down for a moment).
+    static constexpr int kPasteStalledMs = 30000;
     // The running paste's announced bytes are written and nothing more came: it is done when
     // every announced item arrived whole, else it failed and the window names what is missing.
     void finishPaste();
@@ -107,10 +111,13 @@ private Q_SLOTS:
     void onResult(int code, QString filepath, qlonglong filesize, qlonglong writed);
     void onNotArrived(QString target);
     void onNotDelivered(QString path);
+    void onPasteStalled();
 
 private:
     // Ends receiving without touching the progress window.
     void stopReceiving();
+    // The running paste's announced names that never came count as missing.
+    void noteUnsentNames();
 
     std::shared_ptr<FileChannelLink> m_link;
     FileSender* m_sender = nullptr;
@@ -127,6 +134,7 @@ private:
     qint64 m_pasteTotal = -1;
     qint64 m_pasteWritten = 0;
     QTimer m_pasteEndTimer;
+    QTimer m_pasteStallTimer;
     bool m_interrupted = false;  // the paste shown was cut by a lost connection
     bool m_pasteFailed = false;  // the paste shown ended with items missing
     QStringList m_missing;       // receiving side: announced items that did not arrive

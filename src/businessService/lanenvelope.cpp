@@ -85,6 +85,30 @@ QByteArray heartbeat()
     return write(QJsonObject{{QLatin1String("signal"), Heartbeat}, {QLatin1String("ack"), 0}});
 }
 
+QJsonObject payloadObject(const QJsonObject& data)
+{
+    return QJsonObject{{QLatin1String("signal"), Payload}, {QLatin1String("data"), data}};
+}
+
+QByteArray payload(const QJsonObject& data)
+{
+    return write(payloadObject(data));
+}
+
+QByteArray close(bool endsSender)
+{
+    QJsonObject data{{QLatin1String("msg"), 1}, {QLatin1String("ack"), 0}};
+    if (endsSender)
+        data.insert(QLatin1String("msgtype"), 4);
+    return payload(data);
+}
+
+QByteArray signOut(bool activeCancel)
+{
+    const QJsonObject data{{QLatin1String("activecancel"), activeCancel}, {QLatin1String("msgtype"), 4}};
+    return write(QJsonObject{{QLatin1String("signal"), SignOut}, {QLatin1String("ack"), 0}, {QLatin1String("data"), data}});
+}
+
 QString addressText(const QHostAddress& address)
 {
     bool isIPv4 = false;

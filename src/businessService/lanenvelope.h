@@ -46,6 +46,18 @@ QByteArray payloadData(const QJsonObject& envelope);
 QByteArray busy();
 QByteArray heartbeat();
 
+// The version of the set-up messages this program writes, in its sign-ins and requests.
+inline constexpr char kProtocolVersion[] = "1.1.0";
+// A set-up message: the payload envelope around DATA.
+QJsonObject payloadObject(const QJsonObject& data);
+QByteArray payload(const QJsonObject& data);
+// The close of a request or session ("msg" 1): the partner ends its side and echoes it. With
+// ENDSSENDER its "msgtype" 4 makes the sending conductor end its own side at once; without it
+// the close only tells a partner that started a session this side never joined.
+QByteArray close(bool endsSender = true);
+// The sign-out that withdraws a pending request; ACTIVECANCEL when its user cancelled it.
+QByteArray signOut(bool activeCancel);
+
 // Plain dotted IPv4 text of a peer address; an IPv4-mapped IPv6 address loses its prefix.
 QString addressText(const QHostAddress& address);
 

@@ -1,5 +1,7 @@
 #include "businessService/mainwindowproxy.h"
 
+#include "businessService/lanenvelope.h"
+
 #include "businessService/mainwindowobserver.h"
 #include "businessService/sessionservices.h"
 #include "businessService/sessionwindow.h"
@@ -13,7 +15,6 @@
 
 namespace {
 
-const char kProtocolVersion[] = "1.1.0";
 // The partner's handshake over the connection manager can trail its peer connection's close by a
 // few milliseconds; half a second covers that without delaying a real loss noticeably.
 constexpr int kIceLossGraceMs = 500;
@@ -352,7 +353,7 @@ void MainWindowProxy::loginToServer(const QString &ip)
     QJsonObject envelope;
     envelope["signal"] = 0;
     envelope["ack"] = 0;
-    envelope["data"] = QJsonObject{{"version", kProtocolVersion}};
+    envelope["data"] = QJsonObject{{"version", LanEnvelope::kProtocolVersion}};
     if (!m_bPeerSignedIn && m_pObserver) {
         qDebug() << "Switching to local client mode and sending sign-in message";
         m_pObserver->switchConnectManager(ConnectMode::LocalClient);
@@ -373,7 +374,7 @@ void MainWindowProxy::sendConnectRequest()
 
     QJsonObject data;
     if (m_record.method == 1) {
-        data["version"] = kProtocolVersion;
+        data["version"] = LanEnvelope::kProtocolVersion;
         data["msg"] = 0;
         data["ack"] = 0;
         data["msgtype"] = 0;
@@ -388,7 +389,7 @@ void MainWindowProxy::sendConnectRequest()
         data["bIsControlMode"] = m_record.controlMode;
         data["reconnect"] = reconnect;
         data["iSelectScreenRequest"] = status.getSelectScreenRequest();
-        data["version"] = kProtocolVersion;
+        data["version"] = LanEnvelope::kProtocolVersion;
         data["sendChat"] = true;
         data["state"] = 3;
         data["msg"] = 0;
@@ -400,7 +401,7 @@ void MainWindowProxy::sendConnectRequest()
         data["password"] = m_record.password;
         data["NickName"] = m_record.connectionID;
     }
-    const QByteArray message = indented(QJsonObject{{"signal", 3}, {"data", data}});
+    const QByteArray message = LanEnvelope::payload(data);
 
     if (!m_pObserver)
         return;
@@ -440,11 +441,10 @@ void MainWindowProxy::sendControlMessage(const QJsonObject &message)
                                     TransferMode::DataChannel);
 }
 
-void MainWindowProxy::sendToManager(const QJsonObject &envelope)
+void MainWindowProxy::sendToManager(const QByteArray &envelope)
 {
     if (m_pObserver)
-        m_pObserver->sendDataToPeer(QString::fromUtf8(indented(envelope)).toLocal8Bit(),
-                                    TransferMode::ConnectionManager);
+        m_pObserver->sendDataToPeer(envelope, TransferMode::ConnectionManager);
 }
 
 void MainWindowProxy::onRequestSwitchMode(int mode)
@@ -482,9 +482,7 @@ void MainWindowProxy::onCancelConnection()
     const bool activecancel = status.getActiveCancel();
     if (activecancel)
         status.setActiveCancel(false);
-    sendToManager({{"signal", 1},
-                   {"ack", 0},
-                   {"data", QJsonObject{{"activecancel", activecancel}, {"msgtype", 4}}}});
+    sendToManager(LanEnvelope::signOut(activecancel));
     if (!m_bPeerSignedIn && m_pObserver) {
         m_pObserver->disconnectFromServer();
         m_pObserver->restoreServerMode();
@@ -508,7 +506,7 @@ void MainWindowProxy::onCliclkcancelButton()
 
 void MainWindowProxy::onCloseSession()
 {
-    sendToManager({{"signal", 3}, {"data", QJsonObject{{"msg", 1}, {"ack", 0}, {"msgtype", 4}}}});
+    sendToManager(LanEnvelope::close());
     // After the send: the conductor's self-reported failure is dispatched later, by this flag,
     // and is no socket error: the session's reset must not report a request by code as failed.
     m_exitFlag = NormalExit;
@@ -517,7 +515,7 @@ void MainWindowProxy::onCloseSession()
 
 void MainWindowProxy::onDisconnectRemote()
 {
-    sendToManager({{"signal", 3}, {"data", QJsonObject{{"msg", 6}, {"ack", 0}, {"msgtype", 4}}}});
+    sendToManager(LanEnvelope::payload({{"msg", 6}, {"ack", 0}, {"msgtype", 4}}));
     m_exitFlag = DisconnectExit;
     m_socketError = -1;
 }

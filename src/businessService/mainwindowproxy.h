@@ -112,7 +112,7 @@ private:
     void loginToServer(const QString &ip);
     void sendConnectRequest();
     void sendControlMessage(const QJsonObject &message);
-    void sendToManager(const QJsonObject &envelope);
+    void sendToManager(const QByteArray &envelope);
     void stopMessagePump();
 
     bool m_bPeerSignedIn = false;

@@ -13,6 +13,9 @@ public:
     virtual void start() = 0;
     virtual void updateProgress(const QString& source, const QString& target, int size) = 0;
     virtual void showMessage(const QString& text) = 0;
+    // The paste ended without completing (interrupted, files missing): text is its last word,
+    // and nothing of the transfer is shown as still going.
+    virtual void showEnd(const QString& text) { showMessage(text); }
     virtual void setState(int state) = 0;
     virtual void cancel() = 0;
     // A file message of the running transfer arrived or was written: a pending close after the

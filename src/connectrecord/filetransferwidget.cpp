@@ -176,6 +176,8 @@ void FileTransferWidget::createPasswordDialog()
 
     auto* cancel = new QPushButton(tr("Cancel", "button"), content);
     auto* ok = new DSuggestButton(tr("OK", "button"), content);
+    // Return in the field is OK, with its check (see the create dialog of the basic page).
+    ok->setDefault(true);
     DFontSizeManager::instance()->bind(cancel, DFontSizeManager::T4);
     DFontSizeManager::instance()->bind(ok, DFontSizeManager::T4);
     auto* separator = new QFrame(content);

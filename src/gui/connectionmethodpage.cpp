@@ -347,6 +347,10 @@ EditDialog* ConnectionMethodPage::buildPasswordDialog(const QSize& size, const Q
     buttons->addWidget(save);
     layout->addLayout(buttons);
     dialog->addContent(content);
+    // Return in a field is Save, with its checks; a dialog without a default takes the first
+    // button, Cancel, and what was typed is lost. Set once the button is in the dialog, which
+    // only then knows it.
+    save->setDefault(true);
 
     connect(dialog, &EditDialog::closeTDialog, this, onClose);
     connect(cancel, &QPushButton::clicked, this, onClose);

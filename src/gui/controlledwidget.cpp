@@ -204,7 +204,9 @@ void ControlledWidget::onDisconnect()
     m_pDisconnectDialog->setMessage(tr("Do you want to disconnect the remote session?"));
     m_pDisconnectDialog->setWordWrapMessage(true);
     m_pDisconnectDialog->insertButton(0, tr("Cancel", "button"));
-    m_pDisconnectDialog->insertButton(1, new Quor::Widget::DWarningButton(tr("Disconnect ")));
+    // Default, as in the controller's same question: the user asked to disconnect, so Return
+    // confirms it and Escape keeps the session.
+    m_pDisconnectDialog->insertButton(1, new Quor::Widget::DWarningButton(tr("Disconnect ")), true);
 
     // The dialog may be deleted by a later click while this nested loop runs; keep a guard.
     QPointer<Quor::Widget::DDialog> dialog = m_pDisconnectDialog;

@@ -17,7 +17,9 @@
 #include "quor/dspinner.h"
 #include "quor/dtitlebar.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDebug>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -32,6 +34,12 @@
 using namespace Quor::Widget;
 
 namespace {
+
+// The full-screen title bar: how often the pointer is looked at, how long it rests at the top
+// edge before the bar shows, and how far below the bar it may go before the bar hides again.
+constexpr int kEdgeTickMs = 100;
+constexpr int kEdgeRestTicks = 4;
+constexpr int kEdgeLeaveMargin = 20;
 
 // Lays `column` out centred on a page: stretches above and below, and beside it.
 void centreOnPage(QWidget* page, QVBoxLayout* column)
@@ -76,6 +84,7 @@ ControlViewMainWindow::~ControlViewMainWindow()
     m_endTimer.stop();
     m_progressTimer.stop();
     m_reconnectTimer.stop();
+    m_edgeTimer.stop();
     delete m_pCloseDlg;
     m_pCloseDlg = nullptr;
     delete m_pVideoRenderWidgetOpengl;
@@ -165,6 +174,8 @@ void ControlViewMainWindow::initConnect()
     connect(m_pRecordButton, &QAbstractButton::clicked, this,
             &ControlViewMainWindow::onButtonClickedScreenRecord);
     connect(&m_reconnectTimer, &QTimer::timeout, this, &ControlViewMainWindow::onReconnectTimeout);
+    m_edgeTimer.setInterval(kEdgeTickMs);
+    connect(&m_edgeTimer, &QTimer::timeout, this, &ControlViewMainWindow::checkTopEdge);
     DbusConnectInfo& desktop = DbusConnectInfo::instance();
     connect(&desktop, &DbusConnectInfo::SignalFrontendWindowRectChanged, this,
             &ControlViewMainWindow::onFrontRectChanged);
@@ -328,6 +339,10 @@ void ControlViewMainWindow::onFrontRectChanged()
 
 void ControlViewMainWindow::maxMinWindow()
 {
+    // The click gave the keyboard to the title bar (it takes focus on a click): in and out of
+    // full screen the keys go on to the partner.
+    if (m_pStackedWidget->currentWidget() == m_pVideoRenderWidgetOpengl)
+        m_pVideoRenderWidgetOpengl->setFocus();
     if (!m_bFullScreen) {
         m_bFullScreen = true;
         m_pFullScreenButton->setIcon(QIcon::fromTheme("zim_mini"));
@@ -337,15 +352,63 @@ void ControlViewMainWindow::maxMinWindow()
         } else {
             setWindowState(Qt::WindowMaximized);
             m_bWasMaximized = false;
-            QTimer::singleShot(50, this, [this] { setWindowState(windowState() | Qt::WindowFullScreen); });
+            QTimer::singleShot(50, this, [this] {
+                if (m_bFullScreen) // not left again meanwhile
+                    setWindowState(windowState() | Qt::WindowFullScreen);
+            });
         }
         return;
     }
+    leaveFullScreen();
+}
+
+void ControlViewMainWindow::leaveFullScreen()
+{
     m_pFullScreenButton->setIcon(QIcon::fromTheme("zim_full"));
     m_bFullScreen = false;
     setWindowState(windowState() & ~Qt::WindowFullScreen);
     if (!m_bWasMaximized)
         showNormal();
+}
+
+void ControlViewMainWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::WindowStateChange) {
+        m_iEdgeRestTicks = 0;
+        if (isFullScreen())
+            m_edgeTimer.start();
+        else
+            m_edgeTimer.stop();
+    }
+    DMainWindow::changeEvent(event);
+}
+
+void ControlViewMainWindow::checkTopEdge()
+{
+    if (!isFullScreen()) {
+        m_edgeTimer.stop();
+        return;
+    }
+    const QPoint pointer = QCursor::pos();
+    const QRect area = geometry();
+    if (!m_pTitlebar->isVisible()) {
+        // Resting, not passing: a pointer on its way to the partner's own top edge goes on.
+        const bool atEdge = pointer.y() <= area.top() + 1 && pointer.x() >= area.left() && pointer.x() <= area.right();
+        m_iEdgeRestTicks = atEdge ? m_iEdgeRestTicks + 1 : 0;
+        if (m_iEdgeRestTicks >= kEdgeRestTicks) {
+            m_iEdgeRestTicks = 0;
+            qDebug() << "Full screen: showing the title bar";
+            m_pTitlebar->show();
+        }
+        return;
+    }
+    // Kept while one of its menus or dialogs is open.
+    if (QApplication::activePopupWidget() || QApplication::activeModalWidget())
+        return;
+    if (pointer.y() > area.top() + m_pTitlebar->height() + kEdgeLeaveMargin) {
+        qDebug() << "Full screen: hiding the title bar";
+        m_pTitlebar->hide();
+    }
 }
 
 void ControlViewMainWindow::mouseMoveEvent(QMouseEvent* event)
@@ -358,6 +421,10 @@ void ControlViewMainWindow::mouseMoveEvent(QMouseEvent* event)
 
 void ControlViewMainWindow::closeEvent(QCloseEvent* event)
 {
+    // The question and whatever follows it are asked of a window the user can leave: in full
+    // screen the keys go to the partner and the title bar is hidden.
+    if (isFullScreen() || m_bFullScreen)
+        leaveFullScreen();
     if (!m_pCloseDlg)
         m_pCloseDlg = new CCloseDlg;
     event->ignore();

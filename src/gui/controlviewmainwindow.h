@@ -140,6 +140,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void initCentralWidget();
@@ -153,6 +154,9 @@ private:
     void setReconnectCountText(int seconds);
     void closeCloseDialog();
     void setCurrentPage(QWidget* page);
+    void leaveFullScreen();
+    // In full screen the title bar is hidden; the pointer resting at the top edge brings it back.
+    void checkTopEdge();
 
     Quor::Widget::DSuggestButton* m_pReconnectButton = nullptr;
     Quor::Widget::DLabel* m_pNetErrorLabel = nullptr;
@@ -196,6 +200,8 @@ private:
     bool m_bWasMaximized = false;
     bool m_bVoiceActive = false;
     Quor::Widget::DLabel* m_pInputNotice = nullptr;
+    QTimer m_edgeTimer;
+    int m_iEdgeRestTicks = 0;
 };
 
 Q_DECLARE_METATYPE(ControlViewMainWindow::AbnormalState)

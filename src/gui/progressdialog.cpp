@@ -51,7 +51,9 @@ void ProgressDialog::initUI()
     Qt::WindowFlags flags = windowFlags();
     flags &= ~Qt::Dialog;
     flags &= ~Qt::WindowSystemMenuHint;
-    setWindowFlags(flags | Qt::Window | Qt::WindowMinimizeButtonHint);
+    // Frameless: its own title bar carries the title, the minimise and close buttons and the
+    // drag; the window manager's would be a second one.
+    setWindowFlags(flags | Qt::Window | Qt::WindowMinimizeButtonHint | Qt::FramelessWindowHint);
     setFixedWidth(m_fixedWidth);
 
     m_titlebar = new DTitlebar(this);
@@ -117,12 +119,12 @@ void ProgressDialog::start()
     m_closeTimer.stop();
     m_writtenSize = 0;
     m_intervalBytes = 0;
+    m_sourcePath.clear();
+    m_targetPath.clear();
     m_messageLabel->hide();
-    updateTaskWidget({{"src", QString()},
-                      {"dst", QString()},
-                      {"speed", QString()},
-                      {"remain", "0"},
-                      {"progress", "0"}});
+    m_taskWidget->show();
+    // The first frame shows what the first tick will, not blanks until then.
+    showTexts(0);
     show();
     moveToPrimaryCenter();
     setState(1);
@@ -140,6 +142,15 @@ void ProgressDialog::showMessage(const QString& text)
 {
     m_messageLabel->setText(fontMetrics().elidedText(text, Qt::ElideMiddle, width() / 2));
     m_messageLabel->show();
+}
+
+void ProgressDialog::showEnd(const QString& text)
+{
+    m_timer.stop();
+    m_closeTimer.stop();
+    m_taskWidget->hide();
+    showMessage(text);
+    adjustSize();
 }
 
 void ProgressDialog::setState(int state)
@@ -225,16 +236,20 @@ QString ProgressDialog::remainText(int seconds)
 
 void ProgressDialog::onTimeOut()
 {
-    const float speed = speedOf(m_intervalBytes, m_timer.interval());
+    showTexts(speedOf(m_intervalBytes, m_timer.interval()));
+    // Each empty file or folder behind the last byte takes a round trip to come.
+    if (m_writtenSize == m_totalSize && !m_closeTimer.isActive())
+        m_closeTimer.start(coordinator()->pasteQuietMs(kCloseDelayMs));
+    m_intervalBytes = 0;
+}
+
+void ProgressDialog::showTexts(float speed)
+{
     updateTaskWidget({{"src", tr("Copying %1").arg(m_sourcePath)},
                       {"dst", tr("to %1").arg(m_targetPath)},
                       {"speed", speedText(speed)},
                       {"remain", remainText(remainSeconds(m_totalSize, m_writtenSize, speed))},
                       {"progress", progressText(m_writtenSize, m_totalSize)}});
-    // Each empty file or folder behind the last byte takes a round trip to come.
-    if (m_writtenSize == m_totalSize && !m_closeTimer.isActive())
-        m_closeTimer.start(coordinator()->pasteQuietMs(kCloseDelayMs));
-    m_intervalBytes = 0;
 }
 
 void ProgressDialog::updateTaskWidget(QMap<QString, QString> texts)

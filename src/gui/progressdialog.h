@@ -31,6 +31,7 @@ public:
     void start() override;
     void updateProgress(const QString& source, const QString& target, int size) override;
     void showMessage(const QString& text) override;
+    void showEnd(const QString& text) override;
     void setState(int state) override;
     void cancel() override;
     void noteActivity() override;
@@ -64,6 +65,8 @@ private:
     void initUI();
     void initConnect();
     void updateTaskWidget(QMap<QString, QString> texts);
+    // The texts of a tick at the given speed (bytes per millisecond).
+    void showTexts(float speed);
     FileTransfer* coordinator() const;
 
     int m_fixedWidth = 700;

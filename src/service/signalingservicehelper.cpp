@@ -1,5 +1,6 @@
 #include "service/signalingservicehelper.h"
 
+#include "businessService/lanenvelope.h"
 #include "service/encryptor.h"
 #include "service/signalingconfig.h"
 
@@ -16,7 +17,6 @@
 
 namespace signaling {
 
-const char* const kProtocolVersion = "1.1.0";
 
 namespace {
 
@@ -117,7 +117,7 @@ QString envelope(MessageType type, const QJsonObject& data)
     QJsonObject msg;
     msg.insert(kData, data);
     msg.insert(kMsgType, SignalingServiceHelper::wireNumber(type));
-    msg.insert(kVersion, QString::fromLatin1(kProtocolVersion));
+    msg.insert(kVersion, QString::fromLatin1(LanEnvelope::kProtocolVersion));
     // QJsonObject keeps its members sorted by key, so compact output is in ascending key order.
     return QString::fromUtf8(QJsonDocument(msg).toJson(QJsonDocument::Compact));
 }

@@ -6,8 +6,6 @@
 
 namespace signaling {
 
-extern const char* const kProtocolVersion; // "1.1.0"
-
 // Stateless builders and parsers of signaling messages. Builders always return the complete
 // compact JSON text (members in ascending key order); parsers log a warning and return false,
 // leaving the record untouched, when the text cannot be used. Safe on any thread.

@@ -8,6 +8,8 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QScopeGuard>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMimeData>
@@ -247,7 +249,8 @@ void ClipBoardTest::cleanupTestCase()
 }
 
 // A folder tree and a file copied in the file manager (another X client) are announced with the
-// sum of all file sizes; a copy with text carries the text along.
+// sum of all file sizes, their names and the count of their entries; a copy with text carries the
+// text along.
 void ClipBoardTest::announcementOfCopiedTree()
 {
     if (!Utils::supportsFileTransfer())
@@ -272,14 +275,18 @@ void ClipBoardTest::announcementOfCopiedTree()
     QCOMPARE(p.b.received.first(), (QJsonObject{{"msg", 11},
                                                  {"clipboardtext", asText},
                                                  {"hadcpfiles", true},
-                                                 {"totalsize", 1000 + 2345 + 17}}));
+                                                 {"totalsize", 1000 + 2345 + 17},
+                                                 {"cpfilenames", QJsonArray{"docs", "single name.txt"}},
+                                                 {"filecount", 6}}));
 
     copyLocally({urls.first()}, "two words");
     QTRY_COMPARE_WITH_TIMEOUT(p.b.received.size(), 2, 5000);
     QCOMPARE(p.b.received.last(), (QJsonObject{{"msg", 11},
                                                 {"clipboardtext", "two words"},
                                                 {"hadcpfiles", true},
-                                                {"totalsize", 1000 + 2345}}));
+                                                {"totalsize", 1000 + 2345},
+                                                {"cpfilenames", QJsonArray{"docs"}},
+                                                {"filecount", 5}}));
 }
 
 void ClipBoardTest::localCopyGate_data()
@@ -371,6 +378,9 @@ void ClipBoardTest::pasteIntoMarkedFolderTransfersTree()
     QVERIFY(QDir().mkpath(dst));
 
     Pair p;
+    // The pasting coordinator reads what its clipboard was announced, as the program's does.
+    FileTransfer::setClipBoardAccess({{}, [&p] { return p.b.cb.announcement(); }});
+    const auto unset = qScopeGuard([] { FileTransfer::setClipBoardAccess({}); });
     p.a.session(0);
     p.b.session(1);
     p.b.cb.init();

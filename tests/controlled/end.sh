@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Every way a controlled session ends, the real program as the controlled computer: the
-# controller closes, the controlled user disconnects on the session page, the controller is
-# killed, the link is cut. Each returns the program to idle with exactly one "Connected" record
-# whose duration matches the session, and the next session works.
+# controller closes, the controlled user disconnects on the session page (with a click and with
+# Return in the question), the controller is killed, the link is cut. Each returns the program
+# to idle with exactly one "Connected" record whose duration matches the session, and the next
+# session works.
 set -u
 . "$RA_SOURCE_DIR/tests/controlled/lib.sh"
 prog_desktop
@@ -78,6 +79,21 @@ ending
 ctl_dialog_button "$(_ctl_question)" 2 1
 hwait h '^session-end flag=DisconnectExit' 20
 ended "controlled disconnects" "$before" "$idle"
+
+# The same question answered with Return: its default, Disconnect.
+start_session h; sleep 2
+PROG_NS=$RA_NETNS_B prog_run ctl
+prog_wait_viewable "$CTL_MAIN" 30
+sleep 0.5
+before=$(records_ctl | grep -c .); idle=$(idle_count)
+prog_click "$CTL_MAIN" 593 436
+question=$(prog_wait_window 10 "no disconnect question" _ctl_question)
+sleep 0.3
+ending
+xdotool windowactivate --sync "$question" >/dev/null 2>&1 || true
+prog_key Return
+hwait_count h '^session-end flag=DisconnectExit' 2 20
+ended "controlled disconnects with Return" "$before" "$idle"
 
 # The controller is killed.
 start_session h; sleep 2

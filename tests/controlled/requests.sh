@@ -55,10 +55,34 @@ expect_answer 3 3 3
 [ "$(prog_sql ctl "select type, method from connectrecoed order by id desc limit 1")" = "0|1" ] \
   || fail "the second request changed the pending record: $(prog_sql ctl 'select * from connectrecoed')"
 
-# Left alone for 60 s: not answered.
+# Left alone for 60 s: not answered. Meanwhile the keyboard: Return grants nothing (a dialog that
+# pops up while the user types has no default), and Tab reaches Allow with its focus drawn.
 sleep 1
 hsay $H connect
 dlg=$(ctl_dialog "Remote Connection Request")
+ctl_dialog_mode "$dlg" control
+xdotool windowactivate --sync "$dlg" >/dev/null 2>&1 || true
+prog_key Return
+sleep 1
+_ctl_find_dialog "Remote Connection Request" >/dev/null || fail "Return answered the request dialog"
+# allow_button NAME: a picture of the dialog's Allow button (the last of its row of three), its
+# outer edge left out: the style's outline there changes with the focus, but is all but invisible
+# on this button.
+allow_button() {
+  local WIDTH HEIGHT X Y WINDOW SCREEN
+  _ctl_geometry "$dlg"
+  local w=$(((WIDTH - 60) / 3))
+  prog_shot "$dlg" "$1"
+  convert "$PROG_ART/$1.png" -crop "$((w - 4))x32+$((20 + 2 * (w + 10) + 2))+$((HEIGHT - 50))" +repage \
+    "$PROG_ART/$1-allow.png"
+}
+allow_button controlled-request-unfocused
+prog_key Tab Tab Tab
+sleep 0.5
+allow_button controlled-request-allow-focused
+drawn=$(compare -metric AE -fuzz 10% "$PROG_ART/controlled-request-unfocused-allow.png" \
+  "$PROG_ART/controlled-request-allow-focused-allow.png" null: 2>&1 || true)
+[ "${drawn%% *}" -ge 100 ] 2>/dev/null || fail "the focus on Allow is not drawn ($drawn pixels differ)"
 hwait_count "$H" '^answer-json' 4 75
 expect_answer 4 3 1
 ctl_no_dialog "Remote Connection Request" || fail "the dialog is still open after its countdown"

@@ -4,6 +4,8 @@
 #include "businessService/mainwindowobserver.h"
 
 #include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QList>
 #include <utility>
 
@@ -11,8 +13,17 @@ class RecordingObserver : public MainWindowObserver
 {
 public:
     QList<std::pair<QByteArray, TransferMode>> sent;
+    // The input checks that travel beside the input ("msg" 14), kept apart from the rest.
+    QList<QJsonObject> checks;
 
-    void sendDataToPeer(const QByteArray& data, TransferMode mode) override { sent.append({data, mode}); }
+    void sendDataToPeer(const QByteArray& data, TransferMode mode) override
+    {
+        const QJsonObject object = QJsonDocument::fromJson(data).object();
+        if (object.value("msg").toInt() == 14)
+            checks.append(object);
+        else
+            sent.append({data, mode});
+    }
     void sendTextToPeer(const QString&, const QByteArray&) override {}
     void disconnectFromServer() override {}
     void connectToPeer() override {}

@@ -148,6 +148,9 @@ private Q_SLOTS:
     void sendsControlMessagesOnlyInControlMode_data();
     void sendsControlMessagesOnlyInControlMode();
     void withoutObserverDropsQuietlyExceptKeys();
+    void lettingGoWhenInputStops_data();
+    void lettingGoWhenInputStops();
+    void checksWhileKeysAreHeld();
 
 private:
     Parent* m_parent = nullptr;
@@ -280,6 +283,100 @@ void TestRenderInput::withoutObserverDropsQuietlyExceptKeys()
 
     deliver(m_widget, key(QEvent::KeyPress, Qt::Key_A));
     QCOMPARE(log.lines(), QStringList{"No observer to handle keyboard event"});
+}
+
+// What takes the window's input away from the picture while a key and a button are held.
+enum class Stop { FocusOut, Hidden, View, Minimised, FullScreen, Closed };
+Q_DECLARE_METATYPE(Stop)
+
+void TestRenderInput::lettingGoWhenInputStops_data()
+{
+    QTest::addColumn<Stop>("stop");
+    QTest::newRow("focus goes to another window") << Stop::FocusOut;
+    QTest::newRow("picture hidden") << Stop::Hidden;
+    QTest::newRow("View") << Stop::View;
+    QTest::newRow("window minimised") << Stop::Minimised;
+    QTest::newRow("full screen entered") << Stop::FullScreen;
+    QTest::newRow("window closed") << Stop::Closed;
+}
+
+void TestRenderInput::lettingGoWhenInputStops()
+{
+    QFETCH(Stop, stop);
+    m_widget->currentMode() = 1;
+    deliver(m_widget, physicalKey(QEvent::KeyPress, Qt::Key_Shift, 50));
+    deliver(m_widget, physicalKey(QEvent::KeyPress, Qt::Key_A, 38));
+    deliver(m_widget, press(10, 20, Qt::LeftButton));
+    m_observer.sent.clear();
+    const auto stopInput = [&] {
+        switch (stop) {
+        case Stop::FocusOut: {
+            QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+            QApplication::sendEvent(m_widget, &out);
+            break;
+        }
+        case Stop::Hidden:
+            m_widget->hide();
+            break;
+        case Stop::View:
+            m_widget->setMode(0);
+            break;
+        case Stop::Minimised:
+            m_parent->setWindowState(Qt::WindowMinimized);
+            break;
+        case Stop::FullScreen:
+            m_parent->setWindowState(Qt::WindowFullScreen);
+            break;
+        case Stop::Closed:
+            m_parent->close();
+            break;
+        }
+    };
+    stopInput();
+    const QList<QJsonObject> expected{keyMessage(7, 'A'), keyMessage(7, Qt::Key_Shift),
+                                      mouse(3, int(Qt::LeftButton), 10, 20)};
+    QCOMPARE(m_observer.sent.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i)
+        QCOMPARE(QJsonDocument::fromJson(m_observer.sent[i].first).object(), expected[i]);
+    // Nothing held any more: nothing more to let go of.
+    m_observer.sent.clear();
+    QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(m_widget, &out);
+    QCOMPARE(m_observer.sent.size(), 0);
+}
+
+// While keys are held the partner gets a check now and then naming them, and answers each. One
+// that has answered and then stops is in trouble after a second; one that never answered (it
+// does not know the checks) is not; the checks stop with the last key.
+void TestRenderInput::checksWhileKeysAreHeld()
+{
+    QList<QJsonObject> out;
+    RemoteInputLink link([&](const QJsonObject& message) { out.append(message); });
+    QSignalSpy trouble(&link, &RemoteInputLink::troubleChanged);
+    const auto lastSeq = [&] { return out.last().value("seq").toInt(); };
+
+    link.inputSent(keyMessage(6, 'A'));
+    QCOMPARE(out.size(), 1);
+    QCOMPARE(out[0].value("msg").toInt(), 14);
+    QCOMPARE(out[0].value("keys").toArray(), QJsonArray{'A'});
+    QTRY_VERIFY(out.size() >= 3);
+    QTest::qWait(RemoteInputLink::kTroubleMs + 2 * RemoteInputLink::kCheckMs);
+    QCOMPARE(trouble.size(), 0);
+
+    link.onInputAnswer(lastSeq());
+    QTRY_COMPARE_WITH_TIMEOUT(trouble.size(), 1, 5000);
+    QCOMPARE(trouble[0][0].toBool(), true);
+    QVERIFY(link.inTrouble());
+    link.onInputAnswer(lastSeq());
+    QCOMPARE(trouble.size(), 2);
+    QCOMPARE(trouble[1][0].toBool(), false);
+
+    link.inputSent(keyMessage(7, 'A'));
+    link.onInputAnswer(lastSeq());
+    const qsizetype sent = out.size();
+    QTest::qWait(3 * RemoteInputLink::kCheckMs);
+    QCOMPARE(out.size(), sent);
+    QCOMPARE(out.last().value("keys").toArray(), QJsonArray());
 }
 
 QUOR_TEST_MAIN(TestRenderInput)

@@ -44,7 +44,15 @@ public:
 class FileProtocolTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { m_log.install(); }
+    void initTestCase()
+    {
+        m_log.install();
+        // What the partner's copy announced for every paste here: the names the cases use.
+        FileTransfer::setClipBoardAccess({{}, [] {
+            return PasteAnnouncement{{"doc.txt", "done.txt", "gone.txt", "a", "x", "sub"}, -1, qint64(1) << 40};
+        }});
+    }
+    void cleanupTestCase() { FileTransfer::setClipBoardAccess({}); }
     void goldenMessages();
     void senderStreamsChunks();
     void routing_data();

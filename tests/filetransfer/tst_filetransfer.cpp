@@ -10,7 +10,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include "businessService/filereceiver.h"
@@ -106,6 +110,8 @@ private Q_SLOTS:
     void linkDownHolds();
     void modifiedSenderRefused_data();
     void modifiedSenderRefused();
+    void leftoverPartialsRemoved();
+    void stalledPasteEnds();
 
 private:
     // What the copying side's clipboard does with a paste request: one job per copied entry.
@@ -128,6 +134,7 @@ private:
     RecordingView m_view;
     QStringList m_notes;
     QStringList m_copied;
+    std::optional<PasteAnnouncement> m_announced;  // what a modified sender announces instead
     QString m_bigFile;
     static constexpr qint64 kBigSize = 20LL * 1000 * 1000;
 };
@@ -168,7 +175,17 @@ void FileTransferTest::init()
             }
         }
     };
-    FileTransfer::setClipBoardAccess({{}, [this] { return totalOf(m_copied); }});
+    FileTransfer::setClipBoardAccess({{}, [this] {
+        if (m_announced)
+            return *m_announced;
+        PasteAnnouncement announced{{}, 0, totalOf(m_copied)};
+        for (const QString& top : std::as_const(m_copied)) {
+            announced.names << QFileInfo(top).fileName();
+            announced.items += int(preOrder(top).size());
+        }
+        return announced;
+    }});
+    m_announced.reset();
 }
 
 void FileTransferTest::cleanup()
@@ -623,37 +640,61 @@ void FileTransferTest::linkDownHolds()
     QVERIFY(m_notes.isEmpty());
 }
 
-// A modified sender: names outside the items it announced, bytes past the size it announced.
-// Refused with a log line, nothing written outside, the paste named as failed.
+// A modified sender: names outside the items it announced, more items or bytes than it announced,
+// bytes past a file's size, names that show as others. Refused with a log line, nothing written
+// outside, the paste named as failed with what did not arrive, and nothing written after it.
 void FileTransferTest::modifiedSenderRefused_data()
 {
+    QTest::addColumn<QString>("announced");     // "NAME,NAME|ITEMS|TOTAL" (ITEMS -1: not said)
     QTest::addColumn<QStringList>("existing");  // "d NAME" folder, "f NAME" file, made before
     QTest::addColumn<QStringList>("script");    // "d NAME" folder, "f NAME SIZE BYTES" file
     QTest::addColumn<QStringList>("expected");  // what exists in the paste folder afterwards
     QTest::addColumn<QString>("missing");
+    const QString bad = QString(QChar(QChar::ReplacementCharacter));
     QTest::newRow("deep name with no item announced")
-        << QStringList{} << QStringList{"f .config/autostart/x.desktop 3 3"} << QStringList{} << "x.desktop";
+        << "|-1|3" << QStringList{} << QStringList{"f .config/autostart/x.desktop 3 3"} << QStringList{} << "x.desktop";
     QTest::newRow("deep name beside an announced folder")
-        << QStringList{} << QStringList{"d photos", "f .ssh/authorized_keys 3 3"} << QStringList{"photos"}
-        << "authorized_keys";
+        << "photos|2|3" << QStringList{} << QStringList{"d photos", "f .ssh/authorized_keys 3 3"}
+        << QStringList{"photos"} << "authorized_keys";
     QTest::newRow("under an announced file")
-        << QStringList{} << QStringList{"f a.txt 1 1", "f a.txt/b 1 1"} << QStringList{"a.txt"} << "b";
+        << "a.txt|2|2" << QStringList{} << QStringList{"f a.txt 1 1", "f a.txt/b 1 1"} << QStringList{"a.txt"} << "b";
     QTest::newRow("bytes past the size")
-        << QStringList{} << QStringList{"f big.txt 5 9", "f next.txt 2 2"} << QStringList{"next.txt"} << "big.txt";
+        << "big.txt,next.txt|2|7" << QStringList{} << QStringList{"f big.txt 5 9", "f next.txt 2 2"}
+        << QStringList{"next.txt"} << "big.txt";
     QTest::newRow("inside an announced folder")
-        << QStringList{} << QStringList{"d tree", "f tree/sub/x.txt 2 2"}
+        << "tree|2|2" << QStringList{} << QStringList{"d tree", "f tree/sub/x.txt 2 2"}
         << QStringList{"tree", "tree/sub", "tree/sub/x.txt"} << "";
     // The announced folder arrives beside the one already there, never into it.
     QTest::newRow("folder named as one already there")
-        << QStringList{"d .ssh", "f .ssh/known_hosts"}
+        << ".ssh|4|5" << QStringList{"d .ssh", "f .ssh/known_hosts"}
         << QStringList{"d .ssh", "d .ssh/keys", "f .ssh/keys/authorized_keys 3 3", "f .ssh/config 2 2"}
         << QStringList{".ssh", ".ssh/known_hosts", "_1.ssh", "_1.ssh/config", "_1.ssh/keys",
                        "_1.ssh/keys/authorized_keys"}
         << "";
+    QTest::newRow("another name than announced")
+        << "announced.txt|1|3" << QStringList{} << QStringList{"f .xsessionrc 3 3"} << QStringList{}
+        << ".xsessionrc, announced.txt";
+    QTest::newRow("more items than announced")
+        << "tree|2|4" << QStringList{} << QStringList{"d tree", "f tree/a 2 2", "f tree/b 2 2"}
+        << QStringList{"tree", "tree/a"} << "b";
+    QTest::newRow("more bytes than announced")
+        << "tree|3|3" << QStringList{} << QStringList{"d tree", "f tree/a 2 2", "f tree/b 2 2"}
+        << QStringList{"tree", "tree/a"} << "b";
+    QTest::newRow("a total of 0")
+        << "e,a.txt|2|0" << QStringList{} << QStringList{"f e 0 0", "f a.txt 3 3"} << QStringList{"e"} << "a.txt";
+    QTest::newRow("nothing announced")
+        << "|0|0" << QStringList{} << QStringList{"f a.txt 3 3"} << QStringList{} << "a.txt";
+    QTest::newRow("names that show as others")
+        << "tree|5|4" << QStringList{}
+        << QStringList{"d tree", "f tree/new\nline 1 1", "f tree/esc\x1b[31mred 1 1",
+                       QString("f tree/photo") + QChar(0x202E) + "gnp.desktop 1 1", "f tree/ok 1 1"}
+        << QStringList{"tree", "tree/ok"}
+        << "new" + bad + "line, esc" + bad + "[31mred, photo" + bad + "gnp.desktop";
 }
 
 void FileTransferTest::modifiedSenderRefused()
 {
+    QFETCH(QString, announced);
     QFETCH(QStringList, existing);
     QFETCH(QStringList, script);
     QFETCH(QStringList, expected);
@@ -664,30 +705,41 @@ void FileTransferTest::modifiedSenderRefused()
         else
             writeFile(m_paste + "/" + line.mid(2), "there before");
     }
+    const QStringList parts = announced.split('|');
+    m_announced = PasteAnnouncement{parts[0].split(',', Qt::SkipEmptyParts), parts[1].toInt(), parts[2].toLongLong()};
     m_copied = {};
     paste(m_paste);
-    for (const QString& line : script) {
-        const QStringList f = line.split(' ');
-        QByteArray info = fileInfoMessage("/elsewhere/" + f[1], m_paste + "/" + f[1],
-                                          f[0] == "d" ? 0 : f[2].toDouble(), f[0] == "d");
+    const auto sendFile = [this](const QString& name, double size, const QByteArray& bytes) {
+        QByteArray info = fileInfoMessage("/elsewhere/" + name, m_paste + "/" + name, size, false);
         m_b->onMessage(info);
-        if (f[0] == "d")
-            continue;
-        QByteArray data = dataMessage(QByteArray(f[3].toInt(), 'x'));
+        QByteArray data = dataMessage(bytes);
         m_b->onMessage(data);
         QByteArray done = fileMessage(FileResult, FileMessageHead::kFromSender,
                                       [](QDataStream& out) { out << qint32(FileWorker::Finished); });
         m_b->onMessage(done);
+    };
+    for (const QString& line : script) {
+        const QStringList f = line.split(' ');
+        if (f[0] == "d") {
+            QByteArray info = fileInfoMessage("/elsewhere/" + f[1], m_paste + "/" + f[1], 0, true);
+            m_b->onMessage(info);
+        } else {
+            sendFile(f[1], f[2].toDouble(), QByteArray(f[3].toInt(), 'x'));
+        }
     }
     QTRY_COMPARE(m_b->fileReceiver()->queuedJobs(), 0);
     QTest::qWait(200);
-    QStringList found;
-    QDirIterator it(m_paste, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        found << it.next().mid(m_paste.size() + 1);
-    found.sort();
-    QCOMPARE(found, expected);
+    m_b->finishPaste();
+    const auto found = [this] {
+        QStringList out;
+        QDirIterator it(m_paste, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            out << it.next().mid(m_paste.size() + 1);
+        out.sort();
+        return out;
+    };
+    QCOMPARE(found(), expected);
     for (const QString& line : existing) {
         QFile before(m_paste + "/" + line.mid(2));
         if (line.startsWith("f ")) {
@@ -695,13 +747,68 @@ void FileTransferTest::modifiedSenderRefused()
             QCOMPARE(before.readAll(), QByteArray("there before"));
         }
     }
-    m_b->finishPaste();
     if (missing.isEmpty()) {
         QVERIFY(m_view.messages.isEmpty());
     } else {
         QCOMPARE(m_view.messages, QStringList{"These files did not arrive: " + missing});
         QVERIFY(m_log.contains("refusing") || m_log.contains("Refusing"));
     }
+    // Once the paste is over, nothing more is written.
+    sendFile("late.txt", 4, "late");
+    QTest::qWait(200);
+    QCOMPARE(found(), expected);
+}
+
+// A receiver killed mid-paste leaves its partial file; the next paste into that folder removes it,
+// and nothing else: not a file or folder of the user's that only looks like one, not a link, not
+// one a running receiver holds.
+void FileTransferTest::leftoverPartialsRemoved()
+{
+    const QStringList leftovers{".partial-Ab3xQ9", ".partial-000000"};
+    const QStringList kept{".partial-abc", "partial-Ab3xQ9", ".partial-Ab3xQ9.txt", ".partial-Linked", ".partial-Hard01",
+                           ".partial-Held01", "sub", "notes.txt"};
+    for (const QString& name : leftovers)
+        writeFile(m_paste + "/" + name, "cut short");
+    for (const char* name : {".partial-abc", "partial-Ab3xQ9", ".partial-Ab3xQ9.txt", ".partial-Held01", "notes.txt"})
+        writeFile(m_paste + "/" + QString::fromLatin1(name), "the user's");
+    QVERIFY(QFile::link(m_paste + "/notes.txt", m_paste + "/.partial-Linked"));
+    writeFile(m_paste + "/sub/.partial-Hard01", "the user's");
+    QCOMPARE(::link(QFile::encodeName(m_paste + "/sub/.partial-Hard01").constData(),
+                    QFile::encodeName(m_paste + "/.partial-Hard01").constData()), 0);
+    QDir().mkpath(m_paste + "/.partial-Dir001");
+    QFile held(m_paste + "/.partial-Held01");
+    QVERIFY(held.open(QIODevice::ReadOnly));
+    QCOMPARE(::flock(held.handle(), LOCK_EX | LOCK_NB), 0);
+
+    m_copied = {};
+    paste(m_paste);
+    QStringList left = QDir(m_paste).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    QStringList want = kept + QStringList{".partial-Dir001"};
+    left.sort();
+    want.sort();
+    QCOMPARE(left, want);
+    QFile notes(m_paste + "/notes.txt");
+    QVERIFY(notes.open(QIODevice::ReadOnly));
+    QCOMPARE(notes.readAll(), QByteArray("the user's"));
+}
+
+// A partner that stops sending midway: the paste ends after its quiet time, told as interrupted
+// with the file cut short and the announced one that never came, and nothing of them stays.
+void FileTransferTest::stalledPasteEnds()
+{
+    m_announced = PasteAnnouncement{{"a.txt", "b.txt"}, 2, 20};
+    paste(m_paste);
+    QByteArray info = fileInfoMessage("/elsewhere/a.txt", m_paste + "/a.txt", 10, false);
+    m_b->onMessage(info);
+    QByteArray data = dataMessage("12345");
+    m_b->onMessage(data);
+    QTRY_COMPARE(partials(m_paste).size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(m_log.contains("Paste stalled"), FileTransfer::kPasteStalledMs + 10000);
+    QTRY_COMPARE(m_view.messages.last(), QString("These files did not arrive: b.txt, a.txt"));
+    QCOMPARE(m_view.messages.first(), QString("The transfer was interrupted"));
+    QTRY_VERIFY(partials(m_paste).isEmpty());
+    QVERIFY(QDir(m_paste).isEmpty());
+    QVERIFY(!m_log.contains("Paste complete"));
 }
 
 QTEST_GUILESS_MAIN(FileTransferTest)

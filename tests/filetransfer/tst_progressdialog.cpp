@@ -5,6 +5,7 @@
 #include <QEnterEvent>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QScreen>
 #include <QTest>
 
 #include "businessService/filereceiver.h"
@@ -29,6 +30,8 @@ private Q_SLOTS:
     void messageElidedToHalfWidth();
     void taskRowButtons();
     void screenshot();
+    void firstFrameShowsTexts();
+    void brokenCopyShowsOnlyItsEnd();
 };
 
 void ProgressDialogTest::speedText_data()
@@ -247,6 +250,63 @@ void ProgressDialogTest::screenshot()
     QApplication::sendEvent(f.dialog->taskWidget(), &enter);
     QTest::qWait(50);
     QVERIFY(f.dialog->grab().toImage().save(dir + "/progressdialog-hover.png"));
+    f.ft.cancelReceive();
+}
+
+namespace {
+QString artifact(const QString& name)
+{
+    const QString dir = qEnvironmentVariable("RA_BUILD_DIR", QDir::tempPath()) + "/test-artifacts";
+    QDir().mkpath(dir);
+    return dir + "/" + name;
+}
+}  // namespace
+
+void ProgressDialogTest::firstFrameShowsTexts()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        QSKIP("needs the display fixture");
+    Fixture f;
+    f.dialog->setTotalSize(1000);
+    f.dialog->start();
+    QVERIFY(QTest::qWaitForWindowExposed(f.dialog));
+    QTest::qWait(50);
+    // What the display shows before the first tick, which comes half a second after the start.
+    const QImage shot = f.dialog->screen()->grabWindow(f.dialog->winId()).toImage();
+    QVERIFY(shot.save(artifact("progressdialog-first-frame.png")));
+    VARXTaskWidget* row = f.dialog->taskWidget();
+    QCOMPARE(row->firstLineText(), QString("Copying "));
+    QCOMPARE(row->secondLineText(), QString("to "));
+    QCOMPARE(row->speedLabelText(), QString("0"));
+    QCOMPARE(row->remainLabelText(), QString("0s"));
+    QCOMPARE(row->progressValue(), 0);
+    // One title bar: its own, with the window manager's left out.
+    QVERIFY(f.dialog->windowFlags() & Qt::FramelessWindowHint);
+    f.ft.cancelReceive();
+}
+
+void ProgressDialogTest::brokenCopyShowsOnlyItsEnd()
+{
+    Fixture f;
+    f.ft.onPaste(QDir::homePath());
+    f.dialog->setTotalSize(1000);
+    f.dialog->updateProgress("/home/peer/a.bin", QDir::homePath() + "/a.bin", 100);
+    QTRY_COMPARE_WITH_TIMEOUT(f.dialog->taskWidget()->progressValue(), 10, 10000);
+    f.ft.interruptAll();  // the partner's connection is lost
+    QVERIFY(f.dialog->isVisible());
+    QVERIFY(!f.dialog->taskWidget()->isVisible());
+    QVERIFY(f.dialog->messageLabel()->isVisible());
+    QCOMPARE(f.dialog->messageLabel()->text(), QString("The transfer was interrupted"));
+    // No tick brings the stale row back, and nothing closes the window behind the user's back.
+    QTest::qWait(ProgressDialog::kTickMs * 2 + ProgressDialog::kCloseDelayMs);
+    QVERIFY(f.dialog->isVisible());
+    QVERIFY(!f.dialog->taskWidget()->isVisible());
+    // Its close button ends it; the next paste shows its row again.
+    f.dialog->close();
+    QVERIFY(!f.dialog->isVisible());
+    f.ft.onPaste(QDir::homePath());
+    QVERIFY(f.dialog->taskWidget()->isVisible());
+    QVERIFY(!f.dialog->messageLabel()->isVisible());
     f.ft.cancelReceive();
 }
 

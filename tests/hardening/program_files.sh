@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The real program as the controlled computer receiving a paste from a modified partner: an entry
-# whose name holds a NUL is refused before anything is made, the rest of the paste arrives whole
-# and the paste is reported failed; a link that drops in the middle of the next paste leaves the progress window saying the
+# The real program as the controlled computer receiving a paste from a modified partner: entries
+# whose names hold a NUL, a newline, an ESC sequence or a right-to-left override are refused before
+# anything is made, the rest of the paste arrives whole and the paste is reported failed with the
+# four of them; a link that drops in the middle of the next paste leaves the progress window saying the
 # transfer was interrupted; the program then quits cleanly from its tray menu.
 set -u
 . "$RA_SOURCE_DIR/tests/controlled/lib.sh"
@@ -40,18 +41,22 @@ paste_into() {
   printf '%s' "$1" | xclip -selection clipboard -t velmo/remote-copied-files -i
 }
 
-# --- a paste with a NUL name among its entries ------------------------------------------------
-CTL_HARNESS_ARGS="--copy $tree --nul-name-job" ctl_harness h
+# --- a paste with names that cannot be held or shown as they are among its entries ----------------
+CTL_HARNESS_ARGS="--copy $tree --bad-name-jobs" ctl_harness h
 accept h
 paste_into "$paste"
 hwait h '^send-jobs' 20
 _prog_poll 60 _same "$tree" "$paste/tree" || { diff <(listing "$tree") <(listing "$paste/tree") | head; fail "the paste did not arrive whole"; }
 prog_wait_log ctl 'Refusing a name the file system cannot hold:' 10
-[ "$(find "$paste" -name 'bad*' | wc -l)" -eq 0 ] || fail "a file named after the NUL name exists"
-echo "NUL name refused, the rest of the paste whole: ok"
+[ "$(prog_log_count ctl 'Refusing a name with control or bidirectional characters:')" -eq 3 ] ||
+  fail "not three names with control or bidirectional characters refused"
+for name in 'bad*' 'new*' 'esc*' 'photo*'; do
+  [ "$(find "$paste" -name "$name" | wc -l)" -eq 0 ] || fail "a file named $name exists: $(find "$paste" -name "$name")"
+done
+echo "names with a NUL, a newline, an ESC and a right-to-left override refused, the rest of the paste whole: ok"
 # The files can be whole on disk before the program has taken the paste's end; a close before
-# that interrupts the paste. The refused entry did not arrive: the paste is not reported done.
-prog_wait_log ctl 'Paste failed: 1 item' 30
+# that interrupts the paste. The refused entries did not arrive: the paste is not reported done.
+prog_wait_log ctl 'Paste failed: 4 item' 30
 prog_log_count ctl 'file received success' | grep -qx 0 || fail "a paste with a refused entry was reported done"
 hsay h close
 hwait h '^session-end' 30

@@ -48,13 +48,7 @@ read -r menu mw mh _ <<< "$(prog_popup_at ctl $((wx + 696 - 18)) $((wy + 25 + 18
 prog_menu_click "$menu" $((mw / 3)) $((mh * 14 / 100))
 read -r settings sw sh _ <<< "$(prog_popup ctl)"
 
-# password_dialog: the window the settings window opened over itself, once it is there.
-_dialog() { prog_windows ctl | awk -v s="$settings" '$1 != s && !($2==800 && $3==560) && !($2<=64 && $3<=64) {print $1}' | head -n1 | grep .; }
-password_dialog() {
-  _prog_poll 10 _dialog >/dev/null || fail "no password dialog: $(prog_windows ctl)"
-  sleep 0.5
-  _dialog
-}
+password_dialog() { prog_settings_dialog ctl "$settings"; }
 
 # File transfer page: turning "Allow receiving files" off asks for the password.
 prog_click "$settings" 43 105
@@ -82,10 +76,7 @@ sleep 0.5
 [ "$(prog_ini ctl SafeMode/isSafeMode)" = false ] || fail "secure mode still on"
 prog_click "$settings" 626 253
 dlg=$(password_dialog)
-prog_click "$dlg" 150 122
-prog_type 'Fresh-42'
-prog_click "$dlg" 150 169
-prog_type 'Fresh-42'
+prog_new_password "$dlg" 'Fresh-42'
 prog_shot "$dlg" hardening-password-create
 first=$(ini)
 prog_click "$dlg" 310 232

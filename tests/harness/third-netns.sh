@@ -1,8 +1,10 @@
 # Sourced by tests that need a third computer beside the netns fixture's two. The caller gives
 # `fail` and an array `extra_ns` whose namespaces it deletes when it ends.
-# add_third_netns: a third namespace joined to B by a veth pair of its own; sets RA_NETNS_C,
-# RA_IP_C and RA_IP_BC (B's address on that link). Names follow the fixture's hash.
+# add_third_netns [HOST_NS]: a third namespace joined to B (or to HOST_NS) by a veth pair of its
+# own; sets RA_NETNS_C, RA_IP_C and RA_IP_BC (the host's address on that link). Names follow the
+# fixture's hash.
 add_third_netns() {
+  local host=${1:-$RA_NETNS_B}
   local h=${RA_NETNS_B#ra}; h=${h%b}
   RA_NETNS_C=ra${h}c
   local oct3=$((16#${h:2:2}))
@@ -12,11 +14,11 @@ add_third_netns() {
   extra_ns+=("$RA_NETNS_C")
   ip link add "v${h}c" type veth peer name "v${h}d"
   ip link set "v${h}c" netns "$RA_NETNS_C"
-  ip link set "v${h}d" netns "$RA_NETNS_B"
+  ip link set "v${h}d" netns "$host"
   ip -n "$RA_NETNS_C" addr add "$RA_IP_C/24" dev "v${h}c"
-  ip -n "$RA_NETNS_B" addr add "$RA_IP_BC/24" dev "v${h}d"
+  ip -n "$host" addr add "$RA_IP_BC/24" dev "v${h}d"
   ip -n "$RA_NETNS_C" link set lo up
   ip -n "$RA_NETNS_C" link set "v${h}c" up
-  ip -n "$RA_NETNS_B" link set "v${h}d" up
-  ip netns exec "$RA_NETNS_C" ping -c1 -W2 "$RA_IP_BC" >/dev/null || fail "third namespace cannot reach B"
+  ip -n "$host" link set "v${h}d" up
+  ip netns exec "$RA_NETNS_C" ping -c1 -W2 "$RA_IP_BC" >/dev/null || fail "third namespace cannot reach its host"
 }

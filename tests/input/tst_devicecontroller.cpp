@@ -79,6 +79,14 @@ QPoint pointer()
     return pt;
 }
 
+QJsonObject heldCheck(std::initializer_list<int> keys)
+{
+    QJsonArray list;
+    for (int k : keys)
+        list.append(k);
+    return {{"msg", 14}, {"seq", 1}, {"keys", list}};
+}
+
 int count(const std::vector<ProbeEvent>& ev, int type)
 {
     return int(std::count_if(ev.begin(), ev.end(), [&](const ProbeEvent& e) { return e.type == type; }));
@@ -349,6 +357,50 @@ private slots:
         Display* fresh = XOpenDisplay(nullptr);
         QCOMPARE(int(XKeysymToKeycode(fresh, XK_EuroSign)), 0);
         XCloseDisplay(fresh);
+    }
+
+    // The partner's repeats are the only ones: a key held past the X server's repeat delay has
+    // typed once, and each repeat from the partner once more. From a controller that sends input
+    // checks the key is let go once they stop; from one that sends none it stays down.
+    void heldKeyRepeatsOnlyAsSent_data()
+    {
+        QTest::addColumn<bool>("checks");
+        QTest::newRow("controller sending checks") << true;
+        QTest::newRow("controller sending none") << false;
+    }
+    void heldKeyRepeatsOnlyAsSent()
+    {
+        QFETCH(bool, checks);
+        DeviceController* dc = DeviceController::instance();
+        dc->releaseHeldInput();
+        dc->handlerKeyboardMessage(key(6, Qt::Key_X));
+        if (checks)
+            dc->handlerHeldMessage(heldCheck({Qt::Key_X}));
+        // Past the X server's repeat delay (660 ms) and the silence.
+        QTest::qWait(1000);
+        QCOMPARE(nothingPressed(), checks);
+        dc->handlerKeyboardMessage(key(6, Qt::Key_X));
+        dc->handlerKeyboardMessage(key(7, Qt::Key_X));
+        const auto ev = take();
+        QCOMPARE(typedKeys(ev, false), (std::vector<unsigned long>{XK_x, XK_x}));
+        QVERIFY(nothingPressed());
+    }
+
+    // Shift let go for the silence goes down again with the next check that names it.
+    void modifierHeldAgainWithTheNextCheck()
+    {
+        DeviceController* dc = DeviceController::instance();
+        dc->handlerKeyboardMessage(key(6, Qt::Key_Shift));
+        dc->handlerHeldMessage(heldCheck({Qt::Key_Shift}));
+        QTRY_VERIFY_WITH_TIMEOUT(nothingPressed(), 5000);
+        dc->handlerHeldMessage(heldCheck({Qt::Key_Shift}));
+        dc->handlerKeyboardMessage(key(6, Qt::Key_A));
+        dc->handlerKeyboardMessage(key(7, Qt::Key_A));
+        dc->handlerKeyboardMessage(key(7, Qt::Key_Shift));
+        const auto ev = take();
+        QCOMPARE(typedKeys(ev, true), std::vector<unsigned long>{XK_A});
+        QVERIFY(nothingPressed());
+        dc->releaseHeldInput();
     }
 
     void shiftedSymbol()

@@ -296,6 +296,27 @@ prog_title_menu() {
   prog_menu_click "$menu" $((mw / 3)) $((mh * $3 / 100))
 }
 
+# prog_over_settings NAME SETTINGS: the windows program NAME shows besides its main window, its
+# settings window SETTINGS and its tray icon (a dialog over the settings, a tip under its field).
+prog_over_settings() {
+  prog_windows "$1" | awk -v s="$2" '$1 != s && !($2==800 && $3==560) && !($2<=64 && $3<=64) {print $1}' | grep .
+}
+# prog_settings_dialog NAME SETTINGS: the dialog the settings window opened over itself, once it
+# is there.
+prog_settings_dialog() {
+  _prog_poll 10 prog_over_settings "$1" "$2" >/dev/null || fail "no dialog over the settings: $(prog_windows "$1")"
+  sleep 0.5
+  prog_over_settings "$1" "$2" | head -n1
+}
+# prog_new_password DLG PASSWORD: types PASSWORD into both fields of the basic page's dialog that
+# creates the secure-mode password.
+prog_new_password() {
+  prog_click "$1" 150 122
+  prog_type "$2"
+  prog_click "$1" 150 169
+  prog_type "$2"
+}
+
 # prog_geometry WIN: "x y" of the window's top-left corner on the screen.
 prog_geometry() {
   xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x, y}'

@@ -3,13 +3,17 @@
 # mode, the log file.
 . "$RA_SOURCE_DIR/tests/program/lib.sh"
 
-# Without a display (a terminal over ssh, a container) the command line is still answered, and a
-# start says in one line on stderr why it cannot run, after the lines the start had written.
+# Without a display (a terminal over ssh, a container) the command line is still answered, its
+# help naming every mode, and a start says in one line on stderr why it cannot run, and nothing
+# else.
 unset QT_QPA_PLATFORM
 prog_run nodisplay --version
 [ "$PROG_RC" = 0 ] && [ "$PROG_OUT" = "velmo-remote-assistance 6.0.18" ] || fail "--version without a display: rc $PROG_RC, '$PROG_OUT'"
 prog_run nodisplay --help
-[ "$PROG_RC" = 0 ] && grep -q -- "--server" <<< "$PROG_OUT" || fail "--help without a display: rc $PROG_RC"
+[ "$PROG_RC" = 0 ] || fail "--help without a display: rc $PROG_RC"
+for mode in --help --version --server dbusstart; do
+  grep -qE -- "^ +(-[a-z], )?$mode " <<< "$PROG_OUT" || fail "--help names no '$mode': $PROG_OUT"
+done
 n=97
 while [ -e /tmp/.X11-unix/X$n ]; do n=$((n + 1)); done
 for display in "" ":$n"; do
@@ -22,7 +26,7 @@ for display in "" ":$n"; do
     want="remote-assistance: cannot open the X display \"$display\"; it needs an X11 session"
   fi
   [ "$PROG_RC" = 1 ] && [ "$said" = "$want" ] || fail "start without display '$display': rc $PROG_RC, last line '$said'"
-  grep -q "init start 6.0.18" "$PROG_WORK/nodisplay.log" || fail "the start's own lines did not reach stderr"
+  [ "$(wc -l < "$PROG_WORK/nodisplay.log")" = 1 ] || fail "more than the answer on stderr: $(cat "$PROG_WORK/nodisplay.log")"
 done
 
 prog_desktop

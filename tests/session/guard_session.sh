@@ -8,8 +8,9 @@ start_display B '#208040'
 add_third_netns
 
 # The bad-input table: not JSON, a JSON array, unknown "msg", "msg" of the wrong type, input
-# "content" of the wrong type, handshakes that belong to the connection manager, binary junk
-# with a zero byte, a file message cut inside its head, and a 1 MiB chat text.
+# "content" of the wrong type, an input check naming a key that is none, handshakes that belong
+# to the connection manager, binary junk with a zero byte, a file message cut inside its head,
+# and a 1 MiB chat text.
 bad=(
   'this is not json'
   '[1, 2, 3]'
@@ -17,6 +18,7 @@ bad=(
   '{"msg": "x"}'
   '{"msg": 4, "content": 5}'
   '{"msg": 5, "content": [6, 65]}'
+  '{"msg": 14, "seq": 1, "keys": [65, "x"]}'
   '{"msg": 9, "data": 5, "ack": 0}'
   '{"msg": 1, "ack": 0, "msgtype": 4}'
   '{"msg": 6, "ack": 0, "msgtype": 4}'
@@ -61,6 +63,7 @@ for line in "Can't parse message." 'Dropping a control message whose "msg" is no
     'Ignoring data-channel message 99' 'Ignoring data-channel message 1' 'Ignoring data-channel message 6' \
     'Dropping data-channel message 4 with a member of the wrong type' \
     'Dropping data-channel message 9 with a member of the wrong type' \
+    'Dropping data-channel message 14 with an item of "keys" out of range' \
     'Dropping a file message shorter than its head'; do
   grep -qF -- "$line" "$work/b.err" || fail "no log line: $line"
 done

@@ -24,6 +24,7 @@ const QSet<QPair<int, int>> &legalMoves()
             {S::ControllerVideo, S::ControllerBroken},  // connection trouble
             {S::ControllerVideo, S::EndCountdown},      // closed by either side
             {S::ControllerBroken, S::OutgoingPending},  // reconnect
+            {S::OutgoingPending, S::ControllerBroken},  // that reconnect failed: the page offers the next
             {S::ControllerBroken, S::EndCountdown},     // reconnect given up
             {S::IncomingCheck, S::IncomingDialog},      // the user is asked
             {S::IncomingCheck, S::Controlled},          // the broken-off partner comes back

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -51,7 +52,7 @@ HarnessFiles::HarnessFiles(const QStringList &copied, const QString &pasteFolder
 
 void HarnessFiles::install()
 {
-    FileTransfer::setClipBoardAccess({[] {}, [this] { return m_remoteTotal; }});
+    FileTransfer::setClipBoardAccess({[] {}, [this] { return m_remoteAnnouncement; }});
     FileTransfer::instance()->setProgressView(new PrintingProgressView);
     FileTransfer::instance()->setNotifier([](const QString &text) { HarnessWindow::event("notification " + text); });
     FileTransferServiceAdapter::registerWithEngine();
@@ -79,11 +80,23 @@ void HarnessFiles::announce()
     if (m_copied.isEmpty())
         return;
     qint64 total = 0;
-    for (const QString &path : m_copied)
+    QStringList names;
+    qsizetype items = m_badNames.size();
+    for (const QString &path : m_copied) {
         total += Utils::dirSize(path);
-    HarnessWindow::event(QString("files-offered total=%1").arg(total));
+        names << QFileInfo(path).fileName();
+        items += Utils::getFilesInPath(path).size();
+    }
+    if (m_lie.namesSet)
+        names = m_lie.names;
+    if (m_lie.items >= 0)
+        items = m_lie.items;
+    if (m_lie.total >= 0)
+        total = m_lie.total;
+    HarnessWindow::event(QString("files-offered total=%1 items=%2").arg(total).arg(items));
     sendToPeer({{"msg", 11}, {"clipboardtext", m_copied.join('\n')}, {"hadcpfiles", true},
-                {"totalsize", double(total)}});
+                {"totalsize", double(total)}, {"cpfilenames", QJsonArray::fromStringList(names)},
+                {"filecount", double(items)}});
 }
 
 void HarnessFiles::onMessage(const QJsonObject &message)
@@ -93,6 +106,10 @@ void HarnessFiles::onMessage(const QJsonObject &message)
         if (!message.value("hadcpfiles").toBool())
             return;
         m_remoteTotal = qint64(message.value("totalsize").toDouble());
+        m_remoteAnnouncement = {{}, message.value("filecount").isDouble() ? message.value("filecount").toInt() : -1,
+                                m_remoteTotal};
+        for (const QJsonValue &name : message.value("cpfilenames").toArray())
+            m_remoteAnnouncement.names << name.toString();
         HarnessWindow::event(QString("files-announced total=%1").arg(m_remoteTotal));
         if (!m_pasteFolder.isEmpty()) {
             HarnessWindow::event("paste folder=" + m_pasteFolder);
@@ -117,6 +134,7 @@ void HarnessFiles::onMessage(const QJsonObject &message)
 void HarnessFiles::clearRemoteFiles()
 {
     m_remoteTotal = 0;
+    m_remoteAnnouncement = {{}, 0, 0};
     m_pasteWritten = -1;
 }
 
@@ -126,11 +144,13 @@ void HarnessFiles::servePaste(const QString &target)
 {
     HarnessWindow::event("paste-request folder=" + target);
     int jobs = 0;
-    if (m_nulNameJob && !m_copied.isEmpty()) {
+    if (!m_badNames.isEmpty() && !m_copied.isEmpty()) {
         const QFileInfoList entries = Utils::getFilesInPath(m_copied.first());
         const auto file = std::find_if(entries.begin(), entries.end(), [](const QFileInfo &e) { return e.isFile(); });
-        if (file != entries.end()) {
-            const QString name = QFileInfo(m_copied.first()).fileName() + "/bad" + QChar(0) + "name.txt";
+        for (const QString &bad : std::as_const(m_badNames)) {
+            if (file == entries.end())
+                break;
+            const QString name = QFileInfo(m_copied.first()).fileName() + "/" + bad;
             FileTransfer::instance()->sendFile(QJsonObject{{"copyfilepath", file->absoluteFilePath()},
                                                            {"copyfilesize", double(file->size())},
                                                            {"pastefilepath", QDir(target).filePath(name)},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "businessService/filechannellink.h"
 #include "businessService/sessionservices.h"
 
 #include <QObject>
@@ -20,8 +21,18 @@ public:
     void install();
     // The session is up: announce the copied paths, if any.
     void announce();
-    // Serve each paste with one more job first, whose target name holds a NUL (a modified peer).
-    void setNulNameJob(bool on) { m_nulNameJob = on; }
+    // Serve each paste with one more job first for each of these names, made under the first
+    // copied folder, and count them in the announcement (a modified peer).
+    void setBadNameJobs(const QStringList &names) { m_badNames = names; }
+    // Announce these instead of what is copied (a modified peer): the names, the item count, the
+    // total; a null value or -1 leaves that part true.
+    struct Lie {
+        QStringList names;
+        bool namesSet = false;
+        int items = -1;
+        qint64 total = -1;
+    };
+    void setLie(const Lie &lie) { m_lie = lie; }
     // File-channel messages of a sender that announces `target` and writes `content` to it,
     // without any paste request behind them (a modified peer).
     static QList<QByteArray> forgedFile(const QString &target, const QByteArray &content);
@@ -36,6 +47,8 @@ private:
     QStringList m_copied;
     QString m_pasteFolder;
     qint64 m_remoteTotal = 0;
+    PasteAnnouncement m_remoteAnnouncement{{}, 0, 0};
     qint64 m_pasteWritten = -1;  // bytes written for the running paste; -1 when none runs
-    bool m_nulNameJob = false;
+    QStringList m_badNames;
+    Lie m_lie;
 };

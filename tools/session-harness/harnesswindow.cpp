@@ -1,6 +1,7 @@
 #include "harnesswindow.h"
 
 #include "businessService/mainwindowproxy.h"
+#include "businessService/lanenvelope.h"
 #include "common/commondata.h"
 #include "dbusConnect/loginaccountstatus.h"
 #include "desktopcollect/messageprocessmanager.h"
@@ -276,8 +277,7 @@ void HarnessWindow::answerRequest(const QString &peerId, QJsonObject request)
 void HarnessWindow::answer(QJsonObject request)
 {
     request["msgtype"] = 1;
-    const QJsonObject envelope{{"signal", 3}, {"data", request}};
-    const QByteArray text = QJsonDocument(envelope).toJson(QJsonDocument::Indented);
+    const QByteArray text = LanEnvelope::payload(request);
     // The withdrawal's end of the request cleared the engine's partner: a late answer names it.
     if (!m_latePeer.isEmpty() && m_pObserver) {
         m_pObserver->sendTextToPeer(std::exchange(m_latePeer, QString()), text);

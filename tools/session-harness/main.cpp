@@ -9,6 +9,7 @@
 #include "businessService/devicecontroller.h"
 #include "businessService/filetransfer.h"
 #include "businessService/mainwindowproxy.h"
+#include "businessService/lanenvelope.h"
 #include "businessService/sessionservices.h"
 #include "common/settings.h"
 #include "dbusConnect/loginaccountstatus.h"
@@ -129,7 +130,7 @@ QList<QByteArray> earlySetupMessages()
                             {"sdp", "v=0\r\no=- 1 2 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\n"}};
     const QJsonObject candidate{{"msg", 2}, {"msgtype", 2}, {"sdpMid", "0"}, {"sdpMLineIndex", 0},
                                 {"candidate", "candidate:1 1 udp 2122260223 127.0.0.1 50000 typ host"}};
-    return {indented({{"signal", 3}, {"data", offer}}), indented({{"signal", 3}, {"data", candidate}})};
+    return {LanEnvelope::payload(offer), LanEnvelope::payload(candidate)};
 }
 
 // Sends `total` bytes as 16 KiB file-channel messages, keeping at most 1 MiB queued on the
@@ -185,7 +186,7 @@ void forgeUnaskedAnswer(MainWindowProxy &proxy, const QString &ip, int ack)
     MainWindowObserver *observer = proxy.observer();
     HarnessWindow::event(QString("forge sign-in ip=%1").arg(ip));
     observer->switchConnectManager(ConnectMode::LocalClient);
-    const QJsonObject signIn{{"signal", 0}, {"ack", 0}, {"data", QJsonObject{{"version", "1.1.0"}}}};
+    const QJsonObject signIn{{"signal", 0}, {"ack", 0}, {"data", QJsonObject{{"version", LanEnvelope::kProtocolVersion}}}};
     observer->sendTextToPeer(ip, indented(signIn));
     auto poll = std::make_shared<std::function<void(int)>>();
     *poll = [&proxy, observer, ack, poll](int left) {
@@ -198,7 +199,7 @@ void forgeUnaskedAnswer(MainWindowProxy &proxy, const QString &ip, int ack)
         }
         const QJsonObject answer{{"msg", 0}, {"msgtype", 1}, {"ack", ack}, {"mode", 1}, {"state", 0},
                                  {"ScreenNum", "1"}, {"receiveChat", true}, {"NickName", "forger"}};
-        observer->sendDataToPeer(indented({{"signal", 3}, {"data", answer}}), TransferMode::ConnectionManager);
+        observer->sendDataToPeer(LanEnvelope::payload(answer), TransferMode::ConnectionManager);
         HarnessWindow::event(QString("forged ack=%1").arg(ack));
     };
     (*poll)(200);
@@ -247,6 +248,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption reportFrames("report-frames", "Controller: report the number of decoded frames every second (\"frames n=N\").");
     const QCommandLineOption forgeFile("forge-file", "SECONDS:PATH: that long after the session is up, send file-channel messages that write PATH on the partner without any paste behind them (repeatable).", "spec");
     const QCommandLineOption nulNameJob("nul-name-job", "Serve each paste with one more file first, whose name holds a NUL.");
+    const QCommandLineOption badNameJobs("bad-name-jobs", "Serve each paste with one more file first for each of these names, whose names hold a NUL, a newline, an ESC sequence and a right-to-left override, and count them in the announcement.");
+    const QCommandLineOption announceNames("announce-names", "Announce these top-level names (comma-separated, may be empty) instead of the copied ones.", "names");
+    const QCommandLineOption announceItems("announce-items", "Announce this many items instead of the copied ones' count.", "n");
+    const QCommandLineOption announceTotal("announce-total", "Announce this many bytes instead of the copied ones' total.", "bytes");
     const QCommandLineOption inject("inject",
         "As the controlled side: besides printing them, hand the partner's mouse and key messages to the "
         "real device controller, which injects them into this process's X display only while Control is "
@@ -265,7 +270,8 @@ int main(int argc, char *argv[])
     parser.addOptions({listen, answerOpt, connectIp, viewOpt, chat, mouse, key, sendJson, saveFrame,
                        endOpt, endAfter, sessions, quitAfterEnd, runSeconds, earlySetup, answerDelay, answerWithdrawn, echo,
                        ping, pingGap, fileBytes, expectFileBytes, sendAfter, signalingOpt, connectCode, timestamps, copyAfter,
-                       copy, pasteInto, commands, inject, forgeAnswer, watchPixelOpt, reportFrames, forgeFile, nulNameJob, noVideo});
+                       copy, pasteInto, commands, inject, forgeAnswer, watchPixelOpt, reportFrames, forgeFile, nulNameJob, badNameJobs,
+                       announceNames, announceItems, announceTotal, noVideo});
     parser.process(app);
     HarnessWindow::setTimestamps(parser.isSet(timestamps));
 
@@ -300,7 +306,20 @@ int main(int argc, char *argv[])
             return 2;
         }
         clipboard = std::make_unique<HarnessFiles>(parser.values(copy), parser.value(pasteInto));
-        clipboard->setNulNameJob(parser.isSet(nulNameJob));
+        QStringList badNames;
+        if (parser.isSet(nulNameJob) || parser.isSet(badNameJobs))
+            badNames << QString("bad") + QChar(0) + "name.txt";
+        if (parser.isSet(badNameJobs))
+            badNames << "new\nline.txt" << "esc\x1b[31mred\x1b[0m.txt" << QString("photo") + QChar(0x202E) + "gnp.desktop";
+        clipboard->setBadNameJobs(badNames);
+        HarnessFiles::Lie lie;
+        if (parser.isSet(announceNames)) {
+            lie.namesSet = true;
+            lie.names = parser.value(announceNames).split(',', Qt::SkipEmptyParts);
+        }
+        lie.items = parser.isSet(announceItems) ? parser.value(announceItems).toInt() : -1;
+        lie.total = parser.isSet(announceTotal) ? parser.value(announceTotal).toLongLong() : -1;
+        clipboard->setLie(lie);
         clipboard->install();
     }
     MainWindowProxy proxy(&window);
