@@ -147,7 +147,10 @@ public:
         const bool keyRequested =
             types && std::find(types->begin(), types->end(), webrtc::VideoFrameType::kVideoFrameKey) != types->end();
         const bool unchanged = frame.has_update_rect() && frame.update_rect().IsEmpty();
+        const int64_t now = rtc::TimeMillis();
+        const bool refreshDue = m_refined && m_largeChange && now - m_lastChangeMs >= kRefreshAfterMs;
         if (!unchanged) {
+            m_lastChangeMs = now;
             m_changePending = true;
             m_refined = false;
             m_bestQp = std::numeric_limits<int>::max();
@@ -157,14 +160,15 @@ public:
                                         : webrtc::VideoFrame::UpdateRect{0, 0, frame.width(), frame.height()};
             m_changedArea += int64_t(area.width) * area.height;
             m_largeChange = m_largeChange || m_changedArea * 4 >= int64_t(frame.width()) * frame.height();
-        } else if (!keyRequested && !m_changePending && m_refined && !m_largeChange
-                   && rtc::TimeMillis() - m_lastOutputMs < kStillRepeatMs) {
+        } else if (!keyRequested && !m_changePending && m_refined && !refreshDue
+                   && now - m_lastOutputMs < kStillRepeatMs) {
             return WEBRTC_VIDEO_CODEC_OK;
         }
         // A large change refined in place may keep faint traces of what was there before, a few
         // levels off in colour, that further frames predicted from it never lose: once it is
-        // refined, the still picture goes once more, whole, and is refined from there.
-        const bool refresh = unchanged && m_refined && m_largeChange && !keyRequested;
+        // refined and has stood still a while, the picture goes once more, whole, and is refined
+        // from there.
+        const bool refresh = unchanged && refreshDue && !keyRequested;
         if (refresh) {
             m_largeChange = false;
             m_changedArea = 0;
@@ -172,8 +176,7 @@ public:
             m_bestQp = std::numeric_limits<int>::max();
             m_encodesWithoutGain = 0;
         }
-        boostRates(unchanged && !m_refined && !refresh);
-        g_lastScreenEncodeMs.store(rtc::TimeMillis());
+        g_lastScreenEncodeMs.store(now);
         if (traceEnabled())
             trace("encode-in", keyRequested ? "key" : refresh ? "refresh" : unchanged ? "unchanged" : "changed");
         if (refresh) {
@@ -191,8 +194,6 @@ public:
                 + " fps=" + std::to_string(int(parameters.framerate_fps));
             trace("encoder-rates", detail.c_str());
         }
-        m_rates = parameters;
-        m_boosted = false;
         m_encoder->SetRates(parameters);
     }
     void OnPacketLossRateUpdate(float rate) override { m_encoder->OnPacketLossRateUpdate(rate); }
@@ -212,29 +213,9 @@ private:
     static constexpr int64_t kStillRepeatMs = 2500;
     // Encodes of a still picture without a better QP after which it counts as refined.
     static constexpr int kEncodesWithoutGain = 2;
-    static constexpr uint32_t kRefineBoost = 4;
-
-    // The encoder's rate control lowers the quantiser of a still picture by a few steps a frame,
-    // as it learnt from the change before: over a second and a half until the picture was
-    // refined. Told of a few times the rate while it refines, it goes there in two or three
-    // frames; their size is what the picture still lacks, small beside the change itself.
-    void boostRates(bool boost)
-    {
-        if (boost == m_boosted || !m_rates)
-            return;
-        m_boosted = boost;
-        if (!boost) {
-            m_encoder->SetRates(*m_rates);
-            return;
-        }
-        RateControlParameters boosted = *m_rates;
-        for (size_t spatial = 0; spatial < webrtc::kMaxSpatialLayers; ++spatial)
-            for (size_t temporal = 0; temporal < webrtc::kMaxTemporalStreams; ++temporal)
-                if (m_rates->bitrate.HasBitrate(spatial, temporal))
-                    boosted.bitrate.SetBitrate(spatial, temporal,
-                                               m_rates->bitrate.GetBitrate(spatial, temporal) * kRefineBoost);
-        m_encoder->SetRates(boosted);
-    }
+    // How long a large change must have stood still before its picture goes whole once more: a
+    // refresh any sooner kept the encoder busy into the next change, whose capture then waited.
+    static constexpr int64_t kRefreshAfterMs = 1000;
 
     Result OnEncodedImage(const webrtc::EncodedImage &image,
                           const webrtc::CodecSpecificInfo *info) override
@@ -268,13 +249,11 @@ private:
     webrtc::EncodedImageCallback *m_callback = nullptr;
     bool m_changePending = true;
     bool m_refined = false;
-    // The rates the library asked for last, and whether the encoder has a raised copy of them.
-    absl::optional<RateControlParameters> m_rates;
-    bool m_boosted = false;
     // Pixels changed since the last whole picture went, and whether that is a quarter of the
     // screen or more.
     int64_t m_changedArea = 0;
     bool m_largeChange = false;
+    int64_t m_lastChangeMs = 0;
     int m_bestQp = std::numeric_limits<int>::max();
     int m_encodesWithoutGain = 0;
     int64_t m_lastOutputMs = 0;
