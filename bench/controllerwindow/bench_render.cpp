@@ -10,7 +10,9 @@
 //     it: the process's CPU per frame handed over (all its threads, the software rasteriser's
 //     included), and the time from the hand-over to the new colour on the X screen, read by a
 //     second X connection as a viewer's pixels are; then the same number of repeats of an
-//     unchanged frame, and a still second with nothing handed over.
+//     unchanged frame, and a still second with nothing handed over;
+//   - each of libyuv's scaling filters on a screen of 12 px text: its time, and how far its
+//     picture is from the area average (the legibility a perfect display of that size gives).
 #include "gui/videorenderwidgetopengl.h"
 
 #include <QApplication>
@@ -28,6 +30,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <thread>
@@ -118,6 +121,92 @@ std::vector<double> timeEach(const std::function<void(int)>& work)
         ms.push_back(t.nsecsElapsed() / 1e6);
     }
     return ms;
+}
+
+// Lines of 12 px text, black on white and coloured on grey, over the whole screen, as I420.
+rtc::scoped_refptr<webrtc::I420Buffer> textFrame()
+{
+    QImage screen(kWidth, kHeight, QImage::Format_RGB32);
+    screen.fill(Qt::white);
+    QPainter painter(&screen);
+    QFont font("DejaVu Sans");
+    font.setPixelSize(12);
+    painter.setFont(font);
+    const QString line = "The quick brown fox jumps over the lazy dog 0123456789 (){}[] ~!@#$&*_+ mmm iii lll WWW";
+    for (int y = 14, i = 0; y < kHeight; y += 16, ++i) {
+        if (i % 4 == 3) {
+            painter.fillRect(0, y - 12, kWidth, 16, QColor(0xe0, 0xe0, 0xe0));
+            painter.setPen(QColor(0x20, 0x40, 0xc0));
+        } else {
+            painter.setPen(Qt::black);
+        }
+        painter.drawText(4, y, line + "  " + line);
+    }
+    painter.end();
+    auto f = webrtc::I420Buffer::Create(kWidth, kHeight);
+    libyuv::ARGBToI420(screen.constBits(), int(screen.bytesPerLine()), f->MutableDataY(), f->StrideY(),
+                       f->MutableDataU(), f->StrideU(), f->MutableDataV(), f->StrideV(), kWidth, kHeight);
+    return f;
+}
+
+// Each pixel of a w x h picture as the mean of the source luma it covers (fractions counted):
+// what a perfect display of that size would show, the reference for legibility.
+std::vector<double> areaAverage(const webrtc::I420BufferInterface& f, int w, int h)
+{
+    std::vector<double> out(size_t(w) * h);
+    const double sx = double(f.width()) / w, sy = double(f.height()) / h;
+    for (int y = 0; y < h; ++y) {
+        const double y0 = y * sy, y1 = y0 + sy;
+        for (int x = 0; x < w; ++x) {
+            const double x0 = x * sx, x1 = x0 + sx;
+            double sum = 0;
+            for (int v = int(y0); v < std::min(int(std::ceil(y1)), f.height()); ++v) {
+                const double cy = std::min(y1, v + 1.0) - std::max(y0, double(v));
+                for (int u = int(x0); u < std::min(int(std::ceil(x1)), f.width()); ++u)
+                    sum += cy * (std::min(x1, u + 1.0) - std::max(x0, double(u))) * f.DataY()[v * f.StrideY() + u];
+            }
+            out[size_t(y) * w + x] = sum / (sx * sy);
+        }
+    }
+    return out;
+}
+
+// The scaling filters libyuv offers, timed on a screen of text scaled to the maximised window's
+// picture, and their luma beside the area average: the mean difference in levels and the share
+// of pixels more than 24 levels off (strokes lost or smeared).
+void scalingFilters(int pw, int ph)
+{
+    const rtc::scoped_refptr<webrtc::I420Buffer> text = textFrame();
+    const std::vector<double> ideal = areaAverage(*text, pw, ph);
+    auto scaled = webrtc::I420Buffer::Create(pw, ph);
+    const struct {
+        libyuv::FilterMode mode;
+        const char* name;
+    } filters[] = {{libyuv::kFilterNone, "none (nearest)"},
+                   {libyuv::kFilterLinear, "linear (horizontal)"},
+                   {libyuv::kFilterBilinear, "bilinear"},
+                   {libyuv::kFilterBox, "box"}};
+    for (const auto& filter : filters) {
+        const auto ms = timeEach([&](int) {
+            libyuv::I420Scale(text->DataY(), text->StrideY(), text->DataU(), text->StrideU(), text->DataV(),
+                              text->StrideV(), kWidth, kHeight, scaled->MutableDataY(), scaled->StrideY(),
+                              scaled->MutableDataU(), scaled->StrideU(), scaled->MutableDataV(), scaled->StrideV(),
+                              pw, ph, filter.mode);
+        });
+        double sum = 0;
+        size_t far = 0;
+        for (int y = 0; y < ph; ++y)
+            for (int x = 0; x < pw; ++x) {
+                const double d = std::abs(scaled->DataY()[y * scaled->StrideY() + x] - ideal[size_t(y) * pw + x]);
+                sum += d;
+                far += d > 24;
+            }
+        const QByteArray label = QByteArray("I420Scale of text, ") + filter.name;
+        report(label.constData(), ms);
+        std::printf("%-56s mean %5.2f levels off, %5.2f %% of pixels > 24 off\n",
+                    (QByteArray("  beside the area average, ") + filter.name).constData(), sum / (double(pw) * ph),
+                    100.0 * double(far) / (double(pw) * ph));
+    }
 }
 
 // The renderer in a window shaped as the controller's, fed ten frames a second.
@@ -239,6 +328,8 @@ int main(int argc, char** argv)
                                   scaled->DataV(), scaled->StrideV(), picture.bits(), int(picture.bytesPerLine()),
                                   pw, ph);
            }));
+
+    scalingFilters(pw, ph);
 
     if (int failed = inWindow(VideoRenderWidgetOpengl::Drawing::Raster, "without OpenGL"))
         return failed;

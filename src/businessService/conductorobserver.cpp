@@ -876,6 +876,7 @@ void ConductorObserver::handlerIceCandidateMessage(const QString &peerId, const 
         webrtcadapter::trace("remote-description", type.c_str());
         m_peerConnection->SetRemoteDescription(DummySetSessionDescriptionObserver::create().get(),
                                                description.release());
+        applyScreenSenderRates();
         if (*sdpType == webrtc::SdpType::kOffer)
             m_peerConnection->CreateAnswer(this, webrtc::PeerConnectionInterface::RTCOfferAnswerOptions());
         return;
@@ -916,6 +917,16 @@ void ConductorObserver::OnSignalingChange(webrtc::PeerConnectionInterface::Signa
         setVoiceSending(m_audioTrack->enabled());
 }
 
+void ConductorObserver::applyScreenSenderRates()
+{
+    // A sender has its encodings only once a description is applied (not yet when the signaling
+    // state changes); a call before that is a no-op, and a later one changes nothing.
+    if (!m_peerConnection)
+        return;
+    for (const auto &sender : m_peerConnection->GetSenders())
+        webrtcadapter::setScreenSenderRates(sender.get());
+}
+
 void ConductorObserver::OnDataChannel(rtc::scoped_refptr<webrtc::DataChannelInterface> channel)
 {
     if (!channel)
@@ -942,6 +953,7 @@ void ConductorObserver::OnIceConnectionChange(webrtc::PeerConnectionInterface::I
     qDebug() << " OnIceConnectionChange" << int(state);
     webrtcadapter::trace("ice-state", std::to_string(int(state)).c_str());
     if (state == webrtc::PeerConnectionInterface::kIceConnectionConnected) {
+        applyScreenSenderRates();
         stopHeartbeat();
         m_pProxy->setExitFlag(CrashExit);
         m_pProxy->handlerIceConnected();
@@ -1035,6 +1047,7 @@ void ConductorObserver::OnSuccess(webrtc::SessionDescriptionInterface *desc)
     if (m_peerConnection)
         m_peerConnection->SetLocalDescription(DummySetSessionDescriptionObserver::create().get(),
                                               owned.release());
+    applyScreenSenderRates();
     if (m_bLoopback) {
         webrtc::SdpParseError error;
         std::unique_ptr<webrtc::SessionDescriptionInterface> answer =

@@ -125,6 +125,8 @@ private:
     bool addTracks();
     // Starts or stops sending the local voice: while no call is up nothing is captured or encoded.
     void setVoiceSending(bool on);
+    // The screen's highest bit rate on its sender (see webrtcadapter::setScreenSenderRates).
+    void applyScreenSenderRates();
     bool reinitializePeerConnectionForLoopback();
     void deletePeerConnection();
     void sendToCurrentManager(const QByteArray &message);

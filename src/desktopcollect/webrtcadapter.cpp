@@ -14,6 +14,7 @@
 #include "desktopcollect/pulseaudiodevice.h"
 #include "desktopcollect/voicegatedaudiodevice.h"
 #include "rtc_base/null_socket_server.h"
+#include "system_wrappers/include/field_trial.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -117,9 +118,16 @@ public:
     {
         const Settings limited(settings.capabilities, usableCores(settings.number_of_cores),
                                settings.max_payload_size);
+        // The built-in VP8 encoder's screen-sharing mode keeps its quantiser at 12 or above, lowers
+        // it by at most 12 steps a frame and skips blocks that changed a little: a still screen
+        // took over a second to refine and stayed several levels off beside text. As real-time
+        // video the quantiser may reach 2, so the repeats of a still screen refine it at once to
+        // within a level or two; what a change costs stays with the bit rate.
+        webrtc::VideoCodec realTime = *codec;
+        realTime.mode = webrtc::VideoCodecMode::kRealtimeVideo;
         m_changePending = true;
         trace("encoder-init-start");
-        const int result = m_encoder->InitEncode(codec, limited);
+        const int result = m_encoder->InitEncode(&realTime, limited);
         if (traceEnabled()) {
             const std::string detail = std::to_string(codec->width) + "x" + std::to_string(codec->height)
                 + " start=" + std::to_string(codec->startBitrate) + " cores=" + std::to_string(limited.number_of_cores);
@@ -139,21 +147,55 @@ public:
         const bool keyRequested =
             types && std::find(types->begin(), types->end(), webrtc::VideoFrameType::kVideoFrameKey) != types->end();
         const bool unchanged = frame.has_update_rect() && frame.update_rect().IsEmpty();
+        const int64_t now = rtc::TimeMillis();
+        const bool refreshDue = m_refined && m_largeChange && now - m_lastChangeMs >= kRefreshAfterMs;
         if (!unchanged) {
+            m_lastChangeMs = now;
             m_changePending = true;
             m_refined = false;
             m_bestQp = std::numeric_limits<int>::max();
             m_encodesWithoutGain = 0;
-        } else if (!keyRequested && !m_changePending && m_refined
-                   && rtc::TimeMillis() - m_lastOutputMs < kStillRepeatMs) {
+            const webrtc::VideoFrame::UpdateRect area =
+                frame.has_update_rect() ? frame.update_rect()
+                                        : webrtc::VideoFrame::UpdateRect{0, 0, frame.width(), frame.height()};
+            m_changedArea += int64_t(area.width) * area.height;
+            m_largeChange = m_largeChange || m_changedArea * 4 >= int64_t(frame.width()) * frame.height();
+        } else if (!keyRequested && !m_changePending && m_refined && !refreshDue
+                   && now - m_lastOutputMs < kStillRepeatMs) {
             return WEBRTC_VIDEO_CODEC_OK;
         }
-        g_lastScreenEncodeMs.store(rtc::TimeMillis());
+        // A large change refined in place may keep faint traces of what was there before, a few
+        // levels off in colour, that further frames predicted from it never lose: once it is
+        // refined and has stood still a while, the picture goes once more, whole, and is refined
+        // from there.
+        const bool refresh = unchanged && refreshDue && !keyRequested;
+        if (refresh) {
+            m_largeChange = false;
+            m_changedArea = 0;
+            m_refined = false;
+            m_bestQp = std::numeric_limits<int>::max();
+            m_encodesWithoutGain = 0;
+        }
+        g_lastScreenEncodeMs.store(now);
         if (traceEnabled())
-            trace("encode-in", keyRequested ? "key" : unchanged ? "unchanged" : "changed");
+            trace("encode-in", keyRequested ? "key" : refresh ? "refresh" : unchanged ? "unchanged" : "changed");
+        if (refresh) {
+            const std::vector<webrtc::VideoFrameType> key(types ? types->size() : 1,
+                                                          webrtc::VideoFrameType::kVideoFrameKey);
+            return m_encoder->Encode(frame, &key);
+        }
         return m_encoder->Encode(frame, types);
     }
-    void SetRates(const RateControlParameters &parameters) override { m_encoder->SetRates(parameters); }
+    void SetRates(const RateControlParameters &parameters) override
+    {
+        if (traceEnabled()) {
+            const std::string detail = "target=" + std::to_string(parameters.bitrate.get_sum_kbps())
+                + " link=" + std::to_string(parameters.bandwidth_allocation.kbps())
+                + " fps=" + std::to_string(int(parameters.framerate_fps));
+            trace("encoder-rates", detail.c_str());
+        }
+        m_encoder->SetRates(parameters);
+    }
     void OnPacketLossRateUpdate(float rate) override { m_encoder->OnPacketLossRateUpdate(rate); }
     void OnRttUpdate(int64_t rttMs) override { m_encoder->OnRttUpdate(rttMs); }
     void OnLossNotification(const LossNotification &notification) override
@@ -171,12 +213,19 @@ private:
     static constexpr int64_t kStillRepeatMs = 2500;
     // Encodes of a still picture without a better QP after which it counts as refined.
     static constexpr int kEncodesWithoutGain = 2;
+    // How long a large change must have stood still before its picture goes whole once more: a
+    // refresh any sooner kept the encoder busy into the next change, whose capture then waited.
+    static constexpr int64_t kRefreshAfterMs = 1000;
 
     Result OnEncodedImage(const webrtc::EncodedImage &image,
                           const webrtc::CodecSpecificInfo *info) override
     {
         m_lastOutputMs = rtc::TimeMillis();
         m_changePending = false;
+        if (image._frameType == webrtc::VideoFrameType::kVideoFrameKey) {
+            m_largeChange = false;
+            m_changedArea = 0;
+        }
         if (traceEnabled()) {
             const std::string detail = "bytes=" + std::to_string(image.size()) + " qp=" + std::to_string(image.qp_)
                 + (image._frameType == webrtc::VideoFrameType::kVideoFrameKey ? " key" : "");
@@ -200,6 +249,11 @@ private:
     webrtc::EncodedImageCallback *m_callback = nullptr;
     bool m_changePending = true;
     bool m_refined = false;
+    // Pixels changed since the last whole picture went, and whether that is a quarter of the
+    // screen or more.
+    int64_t m_changedArea = 0;
+    bool m_largeChange = false;
+    int64_t m_lastChangeMs = 0;
     int m_bestQp = std::numeric_limits<int>::max();
     int m_encodesWithoutGain = 0;
     int64_t m_lastOutputMs = 0;
@@ -439,7 +493,18 @@ void keepSrtpCryptoLoaded()
 // link whose rate is this host's own fills it, and the kernel refuses the packets. At a long
 // round trip the transport takes tens of seconds to win back what those losses cost it.
 // The kernel takes at most net.core.wmem_max (208 KiB on a stock system) and doubles it.
-constexpr char kFieldTrials[] = "WebRTC-SendBufferSizeBytes/262144/";
+//
+// A screen's pacer otherwise sends at the bandwidth estimate itself (the library's fixed
+// screen-sharing settings): a whole-screen change of some tens of kilobytes then took as many
+// milliseconds to leave on a LAN. It paces at 2.5 times the estimate, the library's factor for
+// other video, and the still screen's probes for a higher estimate stay on. The video stream
+// reads these from the process-wide trials, not from the factory's.
+#define RA_SCREEN_PACING_TRIALS                                                                     \
+    "WebRTC-ProbingScreenshareBwe/Disabled/"                                                        \
+    "WebRTC-VideoRateControl/pacing_factor:2.5,alr_probing:true/"
+constexpr char kFieldTrials[] = "WebRTC-SendBufferSizeBytes/262144/" RA_SCREEN_PACING_TRIALS;
+constexpr char kGlobalFieldTrials[] = RA_SCREEN_PACING_TRIALS;
+#undef RA_SCREEN_PACING_TRIALS
 } // namespace
 
 rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface>
@@ -447,6 +512,8 @@ createPeerConnectionFactory(rtc::scoped_refptr<webrtc::AudioDeviceModule> adm)
 {
     attachGuiThread();
     keepSrtpCryptoLoaded();
+    // Read, never copied, by the library: the string lives as long as the process.
+    webrtc::field_trial::InitFieldTrialsFromString(kGlobalFieldTrials);
     return webrtc::CreatePeerConnectionFactory(
         nullptr, nullptr, nullptr, std::move(adm), createAudioEncoderFactory(),
         createAudioDecoderFactory(), std::make_unique<ScreenEncoderFactory>(),
@@ -478,6 +545,26 @@ void setScreenBitrates(webrtc::PeerConnectionInterface *pc)
     const webrtc::RTCError error = pc->SetBitrate(rates);
     if (!error.ok())
         qWarning() << "Could not set the screen's bit rates:" << error.message();
+}
+
+void setScreenSenderRates(webrtc::RtpSenderInterface *sender)
+{
+    if (!sender || sender->media_type() != cricket::MEDIA_TYPE_VIDEO)
+        return;
+    constexpr int kScreenMaxBitrateBps = 30'000'000;
+    webrtc::RtpParameters parameters = sender->GetParameters();
+    if (parameters.encodings.empty())
+        return;
+    bool changed = false;
+    for (webrtc::RtpEncodingParameters &encoding : parameters.encodings) {
+        changed |= encoding.max_bitrate_bps != kScreenMaxBitrateBps;
+        encoding.max_bitrate_bps = kScreenMaxBitrateBps;
+    }
+    if (!changed)
+        return;
+    const webrtc::RTCError error = sender->SetParameters(parameters);
+    if (!error.ok())
+        qWarning() << "Could not set the screen's highest bit rate:" << error.message();
 }
 
 rtc::scoped_refptr<webrtc::PeerConnectionInterface>

@@ -164,6 +164,13 @@ void configureForScreenSession(webrtc::PeerConnectionInterface::RTCConfiguration
 // follows the link from there.
 void setScreenBitrates(webrtc::PeerConnectionInterface *pc);
 
+// The most a screen's sender may use. The library caps a 1080p stream at 2.5 Mbit/s, and its
+// bandwidth probes and pacing follow that cap: on a LAN a whole-screen change was paced out over
+// tens of milliseconds and a still screen refined slowly. With a higher cap the estimate climbs
+// to what the link carries; a slow link still holds it down. Applies to video senders only;
+// one without encodings (before negotiation) is left for a later call.
+void setScreenSenderRates(webrtc::RtpSenderInterface *sender);
+
 // The "...OrError" creation calls, reduced to the older shape: null on failure, with the
 // library's message in `error` when given.
 rtc::scoped_refptr<webrtc::PeerConnectionInterface>

@@ -472,13 +472,14 @@ void VideoRenderWidgetOpengl::paintEvent(QPaintEvent* event)
         webrtcadapter::trace("draw-start");
     QPainter painter(this);
     const QRect picture = m_frame ? pictureRect() : QRect();
-    // The bars are the white of the GL path's clear colour.
+    // The bars continue the window's margin around a narrowed (portrait) picture.
+    const QColor margin = marginColour();
     for (const QRect& bar : event->region() - picture)
-        painter.fillRect(bar, Qt::white);
+        painter.fillRect(bar, margin);
     if (!picture.isEmpty() && event->region().intersects(picture)) {
         const QImage& image = convertedPicture(picture.size() * devicePixelRatioF());
         if (image.isNull())
-            painter.fillRect(picture, Qt::white);
+            painter.fillRect(picture, margin);
         else
             painter.drawImage(picture.topLeft(), image);
     }
@@ -564,7 +565,11 @@ void VideoRenderWidgetOpengl::initializeGL()
         size = QSize();
     m_bUploaded = false;
 
-    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+QColor VideoRenderWidgetOpengl::marginColour() const
+{
+    return palette().color(QPalette::Window);
 }
 
 void VideoRenderWidgetOpengl::bindQuad()
@@ -611,6 +616,9 @@ void VideoRenderWidgetOpengl::paintGL()
     const qreal ratio = m_pSurface->devicePixelRatio();
     const QSize device = m_pSurface->size() * ratio;
     glViewport(0, 0, device.width(), device.height());
+    // The palette may change with the theme.
+    const QColor margin = marginColour();
+    glClearColor(float(margin.redF()), float(margin.greenF()), float(margin.blueF()), 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     // The picture keeps the frame's proportions; the clear colour fills the bars.

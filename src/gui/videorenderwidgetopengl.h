@@ -18,6 +18,7 @@
 #include "desktopcollect/webrtcadapter.h"
 #include "gui/remoteinputlink.h"
 
+#include <QColor>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QHash>
@@ -128,6 +129,8 @@ private:
     void releaseGL();
     // Leaves the GL window for good and draws Raster from now on.
     void fallBackToRaster();
+    // What the bars beside the picture are filled with: the window's own background.
+    QColor marginColour() const;
     // The held frame in RGB, converted (and scaled) to `size` device pixels when it is stale.
     const QImage& convertedPicture(const QSize& size);
 

@@ -5,7 +5,10 @@
 # circle stays a circle (within 2 %) for a 16:9 and a 5:4 partner screen, and a click on its
 # centre lands there on the partner's screen; a screenshot of a flat screen, refined after a bar
 # showed on it for a moment, is small and near the screen's colour throughout (within 8 per
-# channel), as the window's picture is, and both show one colour at the centre. On this X server
+# channel), as the window's picture is, and both show one colour at the centre; two seconds after
+# a still screen of flat colours and small text (16:9, and a portrait one that the window shows
+# narrowed) reached the window, every flat part of the picture is within 4 per channel of the
+# partner's screen and the bars beside it are the window's margin colour. On this X server
 # (no direct rendering) the picture is drawn without OpenGL: the GL driver never enters the
 # controller's memory.
 . "$RA_SOURCE_DIR/tests/home/home-lib.sh"
@@ -78,6 +81,76 @@ _window_centre_near() { # WINDOW RGB NAME: the centre of the picture below the t
   read -r ww wh <<< "$(window_size "$1")"
   drawn=$(pixel "$PROG_ART/$3.png" $((ww / 2)) $((50 + (wh - 50) / 2)))
   within "$near" "$drawn" "$2"
+}
+
+# picture_matches SCREEN_PNG WINDOW_PNG PX PY PW PH: the window's picture at (PX, PY), PW x PH,
+# shows the partner's screen: each point of a 12 px grid whose place on the screen lies in a flat
+# area (no other colour within a few of the screen's pixels: chroma and scaling filter reach that
+# far) within 4 per channel of it; every
+# point of the grid below the 50 px title bar and outside the picture one colour, that of the
+# window's first column (the window's margin). What is wrong goes to PICTURE_WRONG.
+# The test desktop's tray lies over the window's bottom right corner.
+picture_matches() {
+  convert "$1" -alpha off -depth 8 "$PROG_WORK/match-screen.ppm" &&
+    convert "$2" -alpha off -depth 8 "$PROG_WORK/match-window.ppm" ||
+    fail "could not read $1 or $2"
+  PICTURE_WRONG=$(python3 - "$PROG_WORK/match-screen.ppm" "$PROG_WORK/match-window.ppm" "${@:3}" <<'PY'
+import sys
+def load(path):
+    data = open(path, 'rb').read()
+    fields, pos = [], 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace(): pos += 1
+        end = pos
+        while not data[end:end + 1].isspace(): end += 1
+        fields.append(data[pos:end]); pos = end
+    return int(fields[1]), int(fields[2]), data[pos + 1:]
+sw, sh, screen = load(sys.argv[1])
+ww, wh, window = load(sys.argv[2])
+px, py, pw, ph = map(int, sys.argv[3:7])
+at = lambda img, w, x, y: tuple(img[(y * w + x) * 3:(y * w + x) * 3 + 3])
+scale = sw / pw
+# A chroma sample covers 2 x 2 pixels, and the scaling filter reaches a pixel further.
+reach = int(scale * 2) + 4
+margin, checked = at(window, ww, 0, wh // 2), 0
+for y in range(50, wh, 12):
+    for x in range(0, ww, 12):
+        got = at(window, ww, x, y)
+        if not (px - 1 <= x <= px + pw and py - 1 <= y <= py + ph):
+            if got != margin and not (x >= ww - 64 and y >= wh - 48):
+                print("the margin shows %s at %d,%d where its first column shows %s" % (got, x, y, margin)); sys.exit()
+            continue
+        sx, sy = int((x - px + 0.5) * scale), int((y - py + 0.5) * sh / ph)
+        if sx - reach < 0 or sy - reach < 0 or sx + reach >= sw or sy + reach >= sh:
+            continue
+        want = at(screen, sw, sx, sy)
+        if any(at(screen, sw, sx + dx, sy + dy) != want for dy in range(-reach, reach + 1) for dx in range(-reach, reach + 1)):
+            continue
+        checked += 1
+        if any(abs(a - b) > 4 for a, b in zip(got, want)):
+            print("%s at %d,%d in the window for %s at %d,%d on the screen" % (got, x, y, want, sx, sy)); sys.exit()
+if checked < 100:
+    print("only %d points were compared" % checked)
+PY
+  )
+  [ -z "$PICTURE_WRONG" ]
+}
+
+# _shows NAME W H X Y RGB: the window's picture (NAME.png) shows about RGB where the partner's
+# W x H screen has (X, Y).
+_shows() {
+  picture_rect "$view" "$2" "$3"
+  prog_shot "$view" "$1"
+  near "$(pixel "$PROG_ART/$1.png" $((PX + $4 * PW / $2)) $((PY + $5 * PH / $3)))" "$6"
+}
+# matches_after_still SCREEN_PNG W H NAME: two seconds after the still screen reached the window,
+# its picture (NAME.png) matches the screen's.
+matches_after_still() {
+  sleep 2
+  picture_rect "$view" "$2" "$3"
+  prog_shot "$view" "$4"
+  picture_matches "$1" "$PROG_ART/$4.png" "$PX" "$PY" "$PW" "$PH" ||
+    fail "$4, 2 s after the still screen reached the window: $PICTURE_WRONG"
 }
 
 _new_png() { [ "$(ls "$desktop"/*.png 2>/dev/null | wc -l)" -gt "$1" ]; }
@@ -194,6 +267,25 @@ shotfile=$(screenshot "$view")
 [ "$(identify -format '%wx%h' "$shotfile")" = 1920x1080 ] || fail "the screenshot is not the partner's size"
 check_patches "$shotfile" 1920 1080 0 0 1920 1080 "the screenshot"
 cp "$shotfile" "$PROG_ART/controller-picture-16x9-screenshot.png"
+
+# A still screen of flat colours with a line of small text: two seconds after it reached the
+# window, every sampled point of the picture away from an edge in the partner's screen is within
+# 4 of the partner's colour, and the bars beside the picture are the window's margin colour.
+convert -size 1920x1080 xc:'#996633' \
+  -fill '#3366cc' -draw 'rectangle 80,80 479,329' -fill '#e8e8e8' -draw 'rectangle 560,80 959,329' \
+  -fill '#20c060' -draw 'rectangle 1040,80 1439,329' -fill '#cc3333' -draw 'rectangle 1520,700 1839,999' \
+  -fill '#f0f0f0' -draw 'rectangle 80,440 1359,479' -fill black -font DejaVu-Sans -pointsize 12 \
+  -annotate +90+464 'The quick brown fox jumps over the lazy dog 0123456789 ~!@#$&*()_+ {}[]|:;<>,.?/' \
+  -fill '#202020' -annotate +90+640 'Small text on the ground: a still screen is shown true once it stays still.' \
+  "$PROG_WORK/still.png"
+DISPLAY=$PARTNER_DISPLAY display -window root "$PROG_WORK/still.png" &
+_prog_pids+=($!)
+_still_shown() { # the grey patch and the red one
+  _shows controller-picture-still 1920 1080 760 200 232,232,232 &&
+    _shows controller-picture-still 1920 1080 1680 850 204,51,51
+}
+poll_for 30 _still_shown || fail "the still screen did not reach the window"
+matches_after_still "$PROG_WORK/still.png" 1920 1080 controller-picture-still
 close_session "$view"
 partner_wait b '^session-end' 20
 prog_stop b
@@ -207,6 +299,22 @@ sleep 1
 session_with b2 "#202020" controller-picture-5x4-first
 wait_for_patches "$view" 1280 1024 controller-picture-5x4
 check_shape "$view" 1280 1024 controller-picture-5x4
+close_session "$view"
+partner_wait b2 '^session-end' 20
+prog_stop b2
+
+# --- a portrait screen: the picture narrowed in the window, the window's margin beside it ----------
+PARTNER_SIZE=1080x1920 partner_display '#996633'
+convert -size 1080x1920 xc:'#996633' -fill '#3366cc' -draw 'rectangle 100,100 979,799' \
+  -fill black -font DejaVu-Sans -pointsize 12 -annotate +120+1200 'A portrait screen, its text small and still.' \
+  "$PROG_WORK/portrait.png"
+DISPLAY=$PARTNER_DISPLAY display -window root "$PROG_WORK/portrait.png" &
+_prog_pids+=($!)
+sleep 1
+session_with b3 '#996633' controller-picture-portrait-first
+poll_for 30 _shows controller-picture-portrait 1080 1920 540 400 51,102,204 ||
+  fail "the portrait screen's patch did not reach the window"
+matches_after_still "$PROG_WORK/portrait.png" 1080 1920 controller-picture-portrait
 
 prog_wait_log_count app 'Remote screen drawn without OpenGL: the X server offers no direct rendering' 1 5
 [ "$(prog_log_count app 'Remote screen drawn')" = 1 ] || fail "the drawing was decided more than once"

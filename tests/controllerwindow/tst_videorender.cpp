@@ -188,19 +188,20 @@ void TestVideoRender::drawsFrameInProportionWithoutShear()
     QCOMPARE(image.size(), widgetSize);
     saveShot(image, QString("render %1").arg(QTest::currentDataTag()));
 
-    // The picture has the frame's proportions, centred; the rest is the white clear colour.
+    // The picture has the frame's proportions, centred; the rest is the window's background.
+    const QColor margin = widget.palette().color(QPalette::Window);
     const double scale = std::min(double(widgetSize.width()) / frameWidth, double(widgetSize.height()) / frameHeight);
     const double W = frameWidth * scale, H = frameHeight * scale;
     const double X = (widgetSize.width() - W) / 2, Y = (widgetSize.height() - H) / 2;
     QVERIFY2(std::abs(widget.pictureRect().width() - W) <= 1 && std::abs(widget.pictureRect().height() - H) <= 1,
              qPrintable(QString("picture %1x%2").arg(widget.pictureRect().width()).arg(widget.pictureRect().height())));
     if (X >= 4) {
-        COMPARE_COLOUR(pixel(image, X / 2, widgetSize.height() / 2), QColor(Qt::white));
-        COMPARE_COLOUR(pixel(image, X + W + X / 2, widgetSize.height() / 2), QColor(Qt::white));
+        COMPARE_COLOUR(pixel(image, X / 2, widgetSize.height() / 2), margin);
+        COMPARE_COLOUR(pixel(image, X + W + X / 2, widgetSize.height() / 2), margin);
     }
     if (Y >= 4) {
-        COMPARE_COLOUR(pixel(image, widgetSize.width() / 2, Y / 2), QColor(Qt::white));
-        COMPARE_COLOUR(pixel(image, widgetSize.width() / 2, Y + H + Y / 2), QColor(Qt::white));
+        COMPARE_COLOUR(pixel(image, widgetSize.width() / 2, Y / 2), margin);
+        COMPARE_COLOUR(pixel(image, widgetSize.width() / 2, Y + H + Y / 2), margin);
     }
 
     const double bx = X + q.cx * scale, by = Y + q.cy * scale;
