@@ -393,7 +393,12 @@ void FileTransferTest::cancelFromSender()
     QTRY_VERIFY(partials(m_paste).isEmpty());
     QVERIFY(!QFileInfo::exists(m_paste + "/big.bin"));
     QVERIFY(!QFileInfo::exists(m_paste + "/after.txt"));
-    QTRY_COMPARE(m_view.messages.value(1), QString("These files did not arrive: big.bin"));
+    // The file cut midway is named once the receiver has dropped it, beside the one never sent.
+    const auto missingNamed = [this] {
+        const QString last = m_view.messages.value(m_view.messages.size() - 1);
+        return last.startsWith("These files did not arrive: ") && last.contains("big.bin") && last.contains("after.txt");
+    };
+    QTRY_VERIFY2(missingNamed(), qPrintable(m_view.messages.join(" | ")));
     QCOMPARE(m_view.messages.value(0), QString("The transfer was interrupted"));
     // Both workers rest once their session is over.
     QTRY_VERIFY(!m_a->fileSender()->isRunning() && !m_b->fileReceiver()->isRunning());
