@@ -26,13 +26,21 @@ ctl_harness h
 
 # served WHILE: the partner asks; its dialog shows and, declined, it gets the answer, not busy.
 asked=0
+served_at=()
 served() {
   asked=$((asked + 1))
   sleep 1  # one record a second
+  # The program asks about one address at most three times a minute; the partner's fourth
+  # declined dialog waits for the first to leave that minute.
+  if [ $asked -gt 3 ]; then
+    local due=$(( ${served_at[$((asked - 4))]} + 61 ))
+    while [ "$(date +%s)" -lt $due ]; do sleep 1; done
+  fi
   hsay h connect
   local dlg; dlg=$(ctl_dialog "Remote Connection Request" 20)
   ctl_dialog_button "$dlg" 3 1
   hwait_count h '^answer-json' "$asked" 20
+  served_at+=("$(date +%s)")  # the refusal is counted by now
   grep -q '^error' "$PROG_WORK/h.log" && fail "the partner was turned away while $1"
   echo "partner served while $1: ok"
 }
