@@ -430,8 +430,10 @@ void ControlViewMainWindow::closeEvent(QCloseEvent* event)
     event->ignore();
     // The session can end while the question is open and take this window with it.
     const QPointer<ControlViewMainWindow> self(this);
-    // The disconnected page has no session left to disconnect: nothing to ask.
-    const bool sessionLeft = currentPage() != NetErrorPage;
+    // The disconnected page has no session left to disconnect: nothing to ask, unless a
+    // reconnect is on its way there (its text says so until it fails or the session is back).
+    const bool reconnecting = currentPage() == NetErrorPage && netErrorText() == tr("Reconnecting...");
+    const bool sessionLeft = currentPage() != NetErrorPage || reconnecting;
     if (sessionLeft && (m_pCloseDlg->exec() != 1 || !self))
         return;
     LoginAccountStatus::instance().setReconnect(false);
