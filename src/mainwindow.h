@@ -78,6 +78,7 @@ public:
     void setConnectionVerified(bool verified) override;              // outgoing
     bool isConnectionVerified() const override { return m_bConnectionVerified; }
     int getControlStatus() const override { return m_iControlStatus; }
+    QString busyState() const override;
     bool isRequestDialogVisible() const override;                    // incoming
     bool isSwitchModeDialogVisible() const override;                 // incoming
     void setRequestWithdrawn(bool withdrawn) override;               // incoming

@@ -102,9 +102,11 @@ void MainWindow::handleConnectRequest(const QString &peerId, const QJsonObject &
     // of this side's own is pending, a session runs or its controller window offers the
     // reconnect is turned away as busy and leaves the pending request's or the session's
     // record, partner and input kind as they are.
-    if (!setSessionState(SessionState::IncomingCheck, "incoming request")) {
+    const bool busy = isSessionBusy(m_sessionState);
+    if (busy)
         qInfo() << "Request while a request or a session is up: answering busy (state"
                 << sessionStateName(m_sessionState) << ")";
+    if (busy || !setSessionState(SessionState::IncomingCheck, "incoming request")) {
         answer["ack"] = AckRefusedBeforeAsking;
         answer["state"] = StateBusy;
         sendRequestAnswer(answer);

@@ -57,7 +57,7 @@ void MainWindow::setConnectionVerified(bool verified)
     if (m_pSettingsWindow)
         m_pSettingsWindow->setConnectionStatus(verified ? 1 : 0, verified ? m_iControlStatus : -1);
     if (verified) {
-        // A reconnect's request goes out from the broken or ending session's window.
+        // Pending since Connect; a request by code starts here.
         setSessionState(SessionState::OutgoingPending, "connect request sent");
         return;
     }
@@ -363,6 +363,12 @@ void MainWindow::createControlView()
 // The home page's request: handed to the session engine, which sends it by IP or by code.
 void MainWindow::onGetConnectDate(ConnectionRecord requestData)
 {
+    // The request is pending from here, its sign-in on the partner's socket included: a request
+    // that arrives meanwhile finds this side busy. A reconnect is pending since its press.
+    if (!setSessionState(SessionState::OutgoingPending, "connecting")) {
+        m_pConnectionWidget->onResetWidget();
+        return;
+    }
     m_bFirstFrame = false;
     m_pMainWindowProxy->onRequestConnectionPeer(requestData, m_iLastSwitchMode == ControlMode);
     if (requestData.userInitiated && m_pChatWidget) {

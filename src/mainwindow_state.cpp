@@ -55,6 +55,11 @@ bool MainWindow::setSessionState(SessionState next, const char *why)
     return true;
 }
 
+QString MainWindow::busyState() const
+{
+    return isSessionBusy(m_sessionState) ? QString::fromLatin1(sessionStateName(m_sessionState)) : QString();
+}
+
 void MainWindow::leaveEndState(const char *why)
 {
     if (isSessionEndShown(m_sessionState))

@@ -7,7 +7,7 @@
 // refuses any move that isSessionMoveLegal does not allow, logs every move and keeps the
 // process-wide session state (role, granted mode) in step.
 //
-//   Idle --outgoing request--> OutgoingPending --accepted--> ControllerLoading --first frame-->
+//   Idle --Connect (the sign-in on the partner's socket included)--> OutgoingPending --accepted--> ControllerLoading --first frame-->
 //   ControllerVideo --connection trouble--> ControllerBroken --reconnect--> OutgoingPending
 //   ControllerBroken --reconnect given up--> EndCountdown
 //   OutgoingPending --a reconnect that failed, the disconnected page offers the next--> ControllerBroken
@@ -77,6 +77,13 @@ constexpr bool isSessionMoveLegal(SessionState from, SessionState to)
         return to == S::OutgoingPending || to == S::IncomingCheck;
     }
     return false;
+}
+
+// Whether a new request finds this side busy: it is let in only where the table lets it start
+// its check. The one question every path that admits a request asks.
+constexpr bool isSessionBusy(SessionState state)
+{
+    return state == SessionState::IncomingCheck || !isSessionMoveLegal(state, SessionState::IncomingCheck);
 }
 
 // The states in which a controller window shows how its session ended (counting down, or the

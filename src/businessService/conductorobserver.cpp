@@ -92,6 +92,7 @@ public:
         : m_conductor(conductor), m_source(source) {}
 
     bool onConnectionBegin(const QString &peerId, ConnectMode mode) override { return m_conductor->onConnectionBegin(peerId, mode); }
+    QString busyState() const override { return m_conductor->busyState(); }
     void onConnectionEnded(ConnectMode mode) override { m_conductor->onConnectionEnded(mode); }
     void onClientSignIn(const QString &peerId) override { m_conductor->onClientSignIn(peerId); }
     void onDisconnected() override { m_conductor->onDisconnected(); }
@@ -451,6 +452,12 @@ bool ConductorObserver::onConnectionBegin(const QString &peerId, ConnectMode mod
     m_strPeerId = peerId;
     switchConnectManager(mode);
     return true;
+}
+
+QString ConductorObserver::busyState() const
+{
+    SessionWindow *window = m_pProxy ? m_pProxy->mainWindow() : nullptr;
+    return window ? window->busyState() : QString();
 }
 
 void ConductorObserver::onConnectionEnded(ConnectMode mode)

@@ -69,6 +69,7 @@ public:
 
     // ConnectMangerObserver
     bool onConnectionBegin(const QString &peerId, ConnectMode mode) override;
+    QString busyState() const override;
     void onConnectionEnded(ConnectMode mode) override;
     void onClientSignIn(const QString &peerId) override;
     void onDisconnected() override;

@@ -13,6 +13,9 @@ public:
     // False while a session or a request runs through another manager (or with another partner):
     // the manager then answers the newcomer busy and keeps it out.
     virtual bool onConnectionBegin(const QString& peerId, ConnectMode mode) = 0;
+    // The name of the session state that makes this computer busy, empty while a new request
+    // may come in. Asked before a newcomer is let in; the manager's own socket stays its own.
+    virtual QString busyState() const { return {}; }
     virtual void onConnectionEnded(ConnectMode mode) = 0;
     virtual void onClientSignIn(const QString& peerId) = 0;
     virtual void onDisconnected() = 0;

@@ -157,6 +157,16 @@ void ServerConnectionManager::setBusy(bool busy)
     m_bBusy = busy;
 }
 
+QString ServerConnectionManager::busyReason() const
+{
+    // The session's state says whether this computer is busy; the busy mark is the engine's
+    // other connection manager carrying a partner while the state is not yet, or no longer, up.
+    const QString state = m_observer ? m_observer->busyState() : QString();
+    if (!state.isEmpty())
+        return QStringLiteral("state ") + state;
+    return m_bBusy ? QStringLiteral("another connection in use") : QString();
+}
+
 void ServerConnectionManager::clearData(bool closeSocket)
 {
     qDebug() << "clearData";
@@ -258,7 +268,8 @@ void ServerConnectionManager::onNewConnection()
     connect(request, &SocketRequest::connectTimeOut, this, &ServerConnectionManager::onConnectTimeOut);
 
     // Nobody is admitted yet: that takes a sign-in (handleFirstMessage).
-    if (m_bBusy) {
+    if (const QString reason = busyReason(); !reason.isEmpty()) {
+        qInfo() << "Connection from" << address << "answered busy:" << reason;
         request->setProperty("busy", true);
         sendBusy(request);
     }
@@ -325,7 +336,8 @@ void ServerConnectionManager::handleFirstMessage(SocketRequest* request, const Q
         dropRequest(request);
         return;
     }
-    if (m_bBusy || !m_peerId.isEmpty()) {
+    if (const QString reason = busyReason(); !reason.isEmpty() || !m_peerId.isEmpty()) {
+        qInfo() << "Sign-in from" << address << "answered busy:" << (reason.isEmpty() ? "a partner is in" : reason);
         request->setProperty("busy", true);
         sendBusy(request);
         return;
@@ -357,9 +369,10 @@ void ServerConnectionManager::handleSignedInMessage(SocketRequest* request, cons
         qWarning() << "Dropping a message from" << address << "that has not asked for a connection";
         return;
     }
-    if (m_bBusy || !m_peerId.isEmpty() || !m_observer
+    const QString reason = busyReason();
+    if (!reason.isEmpty() || !m_peerId.isEmpty() || !m_observer
         || !m_observer->onConnectionBegin(address, ConnectMode::LocalServer)) {
-        qInfo() << "Connection request from" << address << "while busy";
+        qInfo() << "Connection request from" << address << "while busy:" << (reason.isEmpty() ? "a partner is in" : reason);
         request->setProperty("busy", true);
         sendBusy(request);
         return;

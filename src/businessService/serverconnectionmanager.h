@@ -67,6 +67,8 @@ private:
     void makeRoomFor(const QString& address);
     void releaseRequest(SocketRequest* request);
     void dropRequest(SocketRequest* request);
+    // Why a newcomer is answered busy, empty when it may go on.
+    QString busyReason() const;
 
     bool m_bBusy = false;
     bool m_bStarted = false;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtGlobal>
+#include <QString>
 
 namespace webrtc {
 class I420BufferInterface;
@@ -22,6 +22,8 @@ public:
     virtual bool isConnectionVerified() const = 0;
     // -1 none, 0 controlled, 1 controller.
     virtual int getControlStatus() const = 0;
+    // The name of the state that keeps a new request out, empty while one may come in.
+    virtual QString busyState() const { return {}; }
 
     // The incoming-request dialog and the switch-mode dialog.
     virtual bool isRequestDialogVisible() const = 0;

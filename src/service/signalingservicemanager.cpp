@@ -371,7 +371,12 @@ void SignalingServiceManager::onConnectionRequestArrived(ConnectData data)
     }
     if (!m_observer)
         return;
-    if (!m_peerId.isEmpty() || m_bBusy || !m_observer->onConnectionBegin(data.localIdentifier, ConnectMode::SignalingServer)) {
+    // The session's state says whether this computer is busy, before any partner is taken in.
+    const QString state = m_observer->busyState();
+    if (!state.isEmpty())
+        qInfo() << "Request through the signaling service answered busy: state" << state;
+    if (!state.isEmpty() || !m_peerId.isEmpty() || m_bBusy
+        || !m_observer->onConnectionBegin(data.localIdentifier, ConnectMode::SignalingServer)) {
         ConfirmData r;
         r.localIdentifier = m_loginResponseData.localIdentifier;
         r.remoteIdentifier = data.localIdentifier;

@@ -25,8 +25,9 @@ _prog_viewable "$view" || fail "the controller window went with the failed attem
 
 # --- a third computer asks: busy, by the state ----------------------------------------------------
 RA_NETNS_B=$RA_NETNS_C partner c --connect-ip "$RA_IP_BC" --run-seconds 60
-partner_wait c '^answer ack=5 state=2' 30
-prog_wait_log app 'answering busy (state controller broken' 5
+partner_wait c '^error The computer is in remote session' 30
+prog_wait_log app 'answered busy: "state controller broken"' 5
+grep '^answer' "$PROG_WORK/c.log" && fail "the third computer got more than busy"
 _prog_log_has app 'Session state controller broken -> incoming check' && fail "the third computer's request was let in"
 _prog_viewable "$view" || fail "the controller window went with the third computer's request"
 
