@@ -70,6 +70,12 @@ void centreDialog(QWidget *dialog, QWidget *window)
                  (area.top() + area.bottom()) / 2 - own.height() / 2);
 }
 
+// The answer to a request its controller took back (state 2 means busy with "ack" 5).
+bool isWithdrawal(const QJsonObject &answer)
+{
+    return answer.value("ack").toInt() == AckRefused && answer.value("state").toInt() == StateWithdrawn;
+}
+
 } // namespace
 
 bool MainWindow::isRequestDialogVisible() const
@@ -122,7 +128,7 @@ void MainWindow::handleConnectRequest(const QString &peerId, const QJsonObject &
     if (checkRequest(peerId, answer))
         sendRequestAnswer(answer);
     if (m_sessionState == SessionState::IncomingCheck || m_sessionState == SessionState::IncomingDialog)
-        setSessionState(SessionState::Idle, "request refused");
+        setSessionState(SessionState::Idle, isWithdrawal(answer) ? "request withdrawn" : "request refused");
 }
 
 void MainWindow::sendRequestAnswer(QJsonObject answer)

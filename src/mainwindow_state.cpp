@@ -22,8 +22,10 @@ bool MainWindow::setSessionState(SessionState next, const char *why)
                              << sessionStateName(next) << " (" << why << ")";
         return false;
     }
-    qInfo().nospace() << "Session state " << sessionStateName(previous) << " -> " << sessionStateName(next)
-                      << " (" << why << ")";
+    // Staying is no move: the log holds only real moves.
+    if (next != previous)
+        qInfo().nospace() << "Session state " << sessionStateName(previous) << " -> " << sessionStateName(next)
+                          << " (" << why << ")";
     m_sessionState = next;
 
     // The shared role follows the state, so the input gate and the pages never see a role that

@@ -143,4 +143,15 @@ for mode in view control; do
   hwait_count "$H" '^session-end' $((want + 1)) 30
   ctl_wait_idle "$idle" 30
 done
+
+# Withdrawn by the requester while the dialog is open: the dialog goes, the record says so and the
+# log names a withdrawal. A stay in one state is no move: no line says idle -> idle.
+sleep 1
+hsay $H connect
+dlg=$(ctl_dialog "Remote Connection Request")
+hsay $H cancel
+_prog_poll 20 ctl_no_dialog "Remote Connection Request" || fail "the withdrawn request's dialog stayed"
+prog_wait_log ctl 'Session state incoming dialog -> idle (request withdrawn)' 20
+[ "$(records_ctl | tail -n1 | cut -d'|' -f1)" = Canceled ] || fail "records: $(records_ctl)"
+! grep -q 'Session state idle -> idle' "$PROG_WORK/ctl.log" || fail "a stay in idle was logged as a move"
 echo "controlled requests: ok"
