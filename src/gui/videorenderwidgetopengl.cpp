@@ -110,24 +110,43 @@ ScaledChange scaledChange(const QRect& changed, const QSize& frame, const QSize&
     return scaled;
 }
 
-// Rows `top` to `bottom` of a bilinear scaling of one plane: each a blend of the two source rows
-// about its centre, then scaled along. Row by row, so that a few rows come out as they do when
-// the whole plane is scaled.
-void scaleRows(const uint8_t* src, int srcStride, const QSize& from, uint8_t* dst, int dstStride, const QSize& to,
-               int top, int bottom)
+// Where the centre of pixel `i` of `to` lies in a line of `from` pixels, in 256ths, within it.
+int64_t sourceCentre(int i, int from, int to)
 {
-    std::vector<uint8_t> blended(size_t(from.width()));
-    for (int j = top; j <= bottom; ++j) {
-        // The row's centre in source rows, in 256ths.
-        const int64_t centre = (2 * int64_t(j) + 1) * from.height() * 256 / (2 * int64_t(to.height())) - 128;
-        const int64_t at = std::clamp<int64_t>(centre, 0, int64_t(from.height() - 1) * 256);
-        const uint8_t* row = src + std::ptrdiff_t(at >> 8) * srcStride;
+    const int64_t centre = (2 * int64_t(i) + 1) * from * 256 / (2 * int64_t(to)) - 128;
+    return std::clamp<int64_t>(centre, 0, int64_t(from - 1) * 256);
+}
+
+// The pixels `part` of a bilinear scaling of one plane from `from` to `to`: each a blend of the two
+// source rows about its centre, then of the two columns. A part comes out as it does when the
+// whole plane is scaled.
+void scalePart(const uint8_t* src, int srcStride, const QSize& from, uint8_t* dst, int dstStride, const QSize& to,
+               const QRect& part)
+{
+    const int width = part.width();
+    std::vector<int> left(static_cast<size_t>(width)), right(static_cast<size_t>(width));
+    std::vector<int> weight(static_cast<size_t>(width));
+    for (int i = 0; i < width; ++i) {
+        const int64_t at = sourceCentre(part.left() + i, from.width(), to.width());
+        left[size_t(i)] = int(at >> 8);
+        right[size_t(i)] = std::min(from.width() - 1, left[size_t(i)] + 1);
+        weight[size_t(i)] = int(at & 255);
+    }
+    const int first = left.front(), span = right.back() - first + 1;
+    std::vector<uint8_t> blended(static_cast<size_t>(span));
+    for (int j = part.top(); j <= part.bottom(); ++j) {
+        const int64_t at = sourceCentre(j, from.height(), to.height());
+        const uint8_t* row = src + std::ptrdiff_t(at >> 8) * srcStride + first;
         if (const int fraction = int(at & 255)) {
-            libyuv::InterpolatePlane(row, 0, row + srcStride, 0, blended.data(), 0, from.width(), 1, fraction);
+            libyuv::InterpolatePlane(row, 0, row + srcStride, 0, blended.data(), 0, span, 1, fraction);
             row = blended.data();
         }
-        libyuv::ScalePlane(row, from.width(), from.width(), 1, dst + std::ptrdiff_t(j) * dstStride, dstStride,
-                           to.width(), 1, libyuv::kFilterBilinear);
+        row -= first;
+        uint8_t* out = dst + std::ptrdiff_t(j) * dstStride + part.left();
+        for (int i = 0; i < width; ++i) {
+            const int f = weight[size_t(i)];
+            out[i] = uint8_t((row[left[size_t(i)]] * (256 - f) + row[right[size_t(i)]] * f + 128) >> 8);
+        }
     }
 }
 
@@ -457,16 +476,20 @@ QRect VideoRenderWidgetOpengl::changedFromHeld(const webrtc::I420BufferInterface
                 continue;
             top = std::min(top, row * scale);
             bottom = std::max(bottom, row * scale + scale - 1);
-            const int known = std::min(width, left / scale);
-            int first = 0;
-            while (first < known && x[first] == y[first])
-                ++first;
-            left = std::min(left, first * scale);
-            const int beyond = std::max(-1, (right + 1) / scale - 1);
-            int last = width - 1;
-            while (last > beyond && x[last] == y[last])
-                --last;
-            right = std::max(right, last * scale + scale - 1);
+            const int known = std::min(width, (left + scale - 1) / scale);
+            if (known > 0 && std::memcmp(x, y, size_t(known)) != 0) {
+                int first = 0;
+                while (x[first] == y[first])
+                    ++first;
+                left = first * scale;
+            }
+            const int beyond = std::clamp((right + 1) / scale, 0, width);
+            if (beyond < width && std::memcmp(x + beyond, y + beyond, size_t(width - beyond)) != 0) {
+                int last = width - 1;
+                while (x[last] == y[last])
+                    --last;
+                right = last * scale + scale - 1;
+            }
         }
     };
     const int chromaWidth = (buffer->width() + 1) / 2, chromaHeight = (buffer->height() + 1) / 2;
@@ -638,13 +661,13 @@ const QImage& VideoRenderWidgetOpengl::convertedPicture(const QSize& size)
                                                          QRect(QPoint(0, 0), size)}
                                           : scaledChange(changed, frameSize, size);
         if (!scaled.luma.isEmpty())
-            scaleRows(frame->DataY(), frame->StrideY(), frameSize, m_scaled->MutableDataY(), m_scaled->StrideY(), size,
-                      scaled.luma.top(), scaled.luma.bottom());
+            scalePart(frame->DataY(), frame->StrideY(), frameSize, m_scaled->MutableDataY(), m_scaled->StrideY(), size,
+                      scaled.luma);
         if (!scaled.chroma.isEmpty()) {
-            scaleRows(frame->DataU(), frame->StrideU(), chroma, m_scaled->MutableDataU(), m_scaled->StrideU(),
-                      scaledChroma, scaled.chroma.top(), scaled.chroma.bottom());
-            scaleRows(frame->DataV(), frame->StrideV(), chroma, m_scaled->MutableDataV(), m_scaled->StrideV(),
-                      scaledChroma, scaled.chroma.top(), scaled.chroma.bottom());
+            scalePart(frame->DataU(), frame->StrideU(), chroma, m_scaled->MutableDataU(), m_scaled->StrideU(),
+                      scaledChroma, scaled.chroma);
+            scalePart(frame->DataV(), frame->StrideV(), chroma, m_scaled->MutableDataV(), m_scaled->StrideV(),
+                      scaledChroma, scaled.chroma);
         }
         area = scaled.picture;
         source = m_scaled.get();
