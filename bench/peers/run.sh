@@ -6,11 +6,14 @@
 #   x11vnc:   x11vnc on B, the same vncviewer on A
 #   ours, window: the program as controller, its window maximised on a screen of its own like A's,
 #             the harness on B (bench/peers/window.sh; WINDOW_TRACE=1 adds its stage table)
+# LINK_KBIT=2000 runs it all over a link shaped to that rate each way (LAN otherwise).
 # Figures: CPU of each side over 30 s of a still screen with the partner connected (from /proc,
 # % of one core); screen colour change on B to the receiving side, p50/p90 of 30 switches (ours:
 # the harness's decoded pixel; ours, window, and VNC: a pixel poller on the controller's screen);
 # the controller's CPU per switch (ms, all its threads: decoding and drawing; ours draws without
-# OpenGL on these X servers, which offer no direct rendering); connect to the first frame, p50 of 10
+# OpenGL on these X servers, which offer no direct rendering); window motion: a 640x360 window
+# animating on B, the controller's CPU per frame it drew (bench/peers/motion.sh), and once it
+# closes, the time until the screen behind it is shown on A; connect to the first frame, p50 of 10
 # (ours: connect call to the first decoded frame; VNC: viewer start to the first paint on A);
 # input: pointer moves sent from A to the pointer on B, p50 of 40 (ours: the harness's move
 # message to the injected pointer; VNC: a pointer warp on A over the viewer to B's pointer).
@@ -20,6 +23,13 @@ bash "$root/scripts/install-deps.sh" > /dev/null
 . "$root/bench/lib.sh"
 XPIXEL=$RA_BUILD_DIR/bench/peers/xpixel
 [ -x "$XPIXEL" ] || fail "build first: $XPIXEL is missing"
+# LINK_KBIT shapes the link: each side sends at most this rate (tbf on its end of the veth pair).
+if [ -n "${LINK_KBIT:-}" ]; then
+  for ns in "$RA_NETNS_A" "$RA_NETNS_B"; do
+    dev=$(ip -n "$ns" -o link show type veth | awk -F': ' '{ sub(/@.*/, "", $2); print $2 }')
+    tc -n "$ns" qdisc replace dev "$dev" root tbf rate "${LINK_KBIT}kbit" burst 16kb latency 300ms
+  done
+fi
 
 cpu_seconds=${CPU_SECONDS:-30}
 switches=${SWITCHES:-30}
@@ -30,6 +40,7 @@ colour_b=3366cc colour_a=202020
 flips=(cc3333 33cc33 3333cc cccc33)
 
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+. "$root/bench/peers/motion.sh"
 # cpu PID...: % of one core each PID used over $cpu_seconds, one figure per PID.
 cpu() {
   local before=() p out=()
@@ -169,6 +180,8 @@ vnc_peer() {
     'BEGIN { printf "%.1f", (b - a) / hz * 1000 / n }')
   wait "$poller"
   latencies "$work/flips-$name.txt" "$work/seen-$name.txt" > "$work/lat-$name.txt"
+  motion "$DISPLAY_B" "$DISPLAY_A" "$VIEWER" "$work/motion-$name"
+  reset_b
   watch_pointer_b $((moves / 4 + 5)) "$name"
   DISPLAY=$DISPLAY_A "$XPIXEL" warp "$moves" "${points[@]}" > "$work/moves-$name.txt"
   wait "$POLLER"
@@ -192,6 +205,7 @@ for n in ours tigervnc x11vnc; do
 done
 best() { awk -v o="$1" -v a="$2" -v b="$3" 'BEGIN { m = (a < b) ? a : b; if (m <= 0) print "-"; else printf "%.1f", o / m }'; }
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg); $(nproc) processors"
+[ -n "${LINK_KBIT:-}" ] && echo "link shaped to $LINK_KBIT kbit/s each way"
 # "ours/best" sets the window's figure beside the better VNC peer (the harness's where the window
 # has none).
 printf '| figure | ours (harness) | ours (window) | TigerVNC | x11vnc | ours/best |\n|---|---|---|---|---|---|\n'
@@ -203,6 +217,15 @@ done
 printf '| controller CPU per colour switch, ms | - | %s | %s | %s | %s |\n' "${fig[window,change_cpu]}" \
   "${fig[tigervnc,change_cpu]}" "${fig[x11vnc,change_cpu]}" \
   "$(best "${fig[window,change_cpu]}" "${fig[tigervnc,change_cpu]}" "${fig[x11vnc,change_cpu]}")"
+for n in window tigervnc x11vnc; do
+  read -r fig[$n,motion_cpu] fig[$n,motion_drawn] fig[$n,motion_made] fig[$n,motion_settle] < "$work/motion-$n.txt"
+done
+printf '| window motion (640x360, %s frames made): controller CPU per frame drawn, ms (frames drawn) | - | %s (%s) | %s (%s) | %s (%s) | %s |\n' \
+  "${fig[window,motion_made]}" "${fig[window,motion_cpu]}" "${fig[window,motion_drawn]}" "${fig[tigervnc,motion_cpu]}" \
+  "${fig[tigervnc,motion_drawn]}" "${fig[x11vnc,motion_cpu]}" "${fig[x11vnc,motion_drawn]}" \
+  "$(best "${fig[window,motion_cpu]}" "${fig[tigervnc,motion_cpu]}" "${fig[x11vnc,motion_cpu]}")"
+printf '| window motion: its close to the screen behind it shown, ms | - | %s | %s | %s | - |\n' \
+  "${fig[window,motion_settle]}" "${fig[tigervnc,motion_settle]}" "${fig[x11vnc,motion_settle]}"
 printf '| screen colour change to the receiving side, p50 / p90 ms (n %s/%s/%s/%s) | %s / %s | %s / %s | %s / %s | %s / %s | %s |\n' \
   "${fig[ours,nlat]}" "${fig[window,nlat]}" "${fig[tigervnc,nlat]}" "${fig[x11vnc,nlat]}" "${fig[ours,p50]}" "${fig[ours,p90]}" \
   "${fig[window,p50]}" "${fig[window,p90]}" "${fig[tigervnc,p50]}" "${fig[tigervnc,p90]}" "${fig[x11vnc,p50]}" "${fig[x11vnc,p90]}" \

@@ -9,16 +9,24 @@
 //                                        and prints "warp X,Y t=T" once the server has it
 //   xpixel pointer SECONDS               prints "pointer X,Y t=T" whenever the pointer moves
 //                                        (polled every 0.2 ms)
+//   xpixel animate SECONDS FPS X Y       a 640x360 window centred on X,Y redrawn FPS times a second:
+//                                        stripes moving across its top and bottom, its middle band
+//                                        a colour of its own for each frame (two frames less than
+//                                        125 apart differ by 60 levels or more in a channel);
+//                                        prints "start t=T", then "end frames=N t=T" as it closes
+//                                        the window
 // The display is $DISPLAY.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <chrono>
 #include <random>
 #include <string>
 #include <thread>
@@ -57,7 +65,7 @@ bool near(unsigned long a, unsigned long b)
 int usage()
 {
     std::fprintf(stderr, "usage: xpixel flip COUNT RRGGBB... | poll X Y SECONDS | wait X Y RRGGBB SECONDS"
-                         " | warp COUNT X,Y... | pointer SECONDS\n");
+                         " | warp COUNT X,Y... | pointer SECONDS | animate SECONDS FPS X Y\n");
     return 2;
 }
 
@@ -149,6 +157,45 @@ int main(int argc, char **argv)
             }
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
+        return 0;
+    }
+    if (mode == "animate" && argc == 6) {
+        const double seconds = std::atof(argv[2]);
+        const int fps = std::max(1, std::atoi(argv[3]));
+        constexpr int w = 640, h = 360, band = 100;
+        XSetWindowAttributes attributes;
+        attributes.override_redirect = True;
+        attributes.background_pixel = 0;
+        const Window window = XCreateWindow(display, root, std::atoi(argv[4]) - w / 2, std::atoi(argv[5]) - h / 2, w,
+                                            h, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                            CWOverrideRedirect | CWBackPixel, &attributes);
+        XMapRaised(display, window);
+        const GC gc = XCreateGC(display, window, 0, nullptr);
+        const unsigned long levels[5] = {0, 60, 120, 180, 240};
+        const double start = nowMs();
+        std::printf("start t=%.3f\n", start);
+        std::fflush(stdout);
+        int frame = 0;
+        for (; nowMs() < start + seconds * 1000; ++frame) {
+            XSetForeground(display, gc, 0xffffff);
+            XFillRectangle(display, window, gc, 0, 0, w, band);
+            XFillRectangle(display, window, gc, 0, h - band, w, band);
+            XSetForeground(display, gc, 0);
+            for (int x = (frame * 12) % 32 - 32; x < w; x += 32) {
+                XFillRectangle(display, window, gc, x, 0, 8, band);
+                XFillRectangle(display, window, gc, w - x - 8, h - band, 8, band);
+            }
+            XSetForeground(display, gc,
+                           levels[frame % 5] << 16 | levels[frame / 5 % 5] << 8 | levels[frame / 25 % 5]);
+            XFillRectangle(display, window, gc, 0, band, w, h - 2 * band);
+            XSync(display, False);
+            const double wait = start + (frame + 1) * 1000.0 / fps - nowMs();
+            if (wait > 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(int64_t(wait * 1000)));
+        }
+        XDestroyWindow(display, window);
+        XSync(display, False);
+        std::printf("end frames=%d t=%.3f\n", frame, nowMs());
         return 0;
     }
     return usage();

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -59,6 +60,94 @@ QRect fitted(const QSize& frame, const QSize& area)
         return QRect(QPoint(0, 0), area);
     const QSize size = frame.scaled(area, Qt::KeepAspectRatio);
     return QRect(QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2), size);
+}
+
+// `area` widened to whole chroma blocks, within the frame.
+QRect chromaAligned(const QRect& area, const QSize& frame)
+{
+    const int left = area.left() & ~1, top = area.top() & ~1;
+    const int right = std::min(frame.width(), (area.right() + 2) & ~1);
+    const int bottom = std::min(frame.height(), (area.bottom() + 2) & ~1);
+    return QRect(left, top, right - left, bottom - top);
+}
+
+// The pixels of a `picture`-sized bilinear scaling of a `frame`-sized one that read a pixel of
+// `area`: each samples the two source pixels about its centre, so the area grows by a source
+// pixel and a picture pixel each side.
+QRect scaledArea(const QRect& area, const QSize& frame, const QSize& picture)
+{
+    if (frame == picture || area.isEmpty())
+        return area;
+    const double rx = double(picture.width()) / frame.width(), ry = double(picture.height()) / frame.height();
+    const int left = std::max(0, int(std::floor((area.left() - 1) * rx)) - 1);
+    const int top = std::max(0, int(std::floor((area.top() - 1) * ry)) - 1);
+    const int right = std::min(picture.width() - 1, int(std::ceil((area.right() + 2) * rx)) + 1);
+    const int bottom = std::min(picture.height() - 1, int(std::ceil((area.bottom() + 2) * ry)) + 1);
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// What a change of `changed` (whole chroma blocks of a `frame`-sized frame) alters in a
+// `picture`-sized scaling of it: the rows of its luma and chroma planes to scale again, and the
+// picture pixels to convert again.
+struct ScaledChange
+{
+    QRect luma, chroma, picture;
+};
+
+ScaledChange scaledChange(const QRect& changed, const QSize& frame, const QSize& picture)
+{
+    if (frame == picture)
+        return {changed, changed, changed};
+    const QSize chroma((frame.width() + 1) / 2, (frame.height() + 1) / 2);
+    const QSize scaledChroma((picture.width() + 1) / 2, (picture.height() + 1) / 2);
+    const QRect changedChroma(changed.x() / 2, changed.y() / 2, (changed.width() + 1) / 2, (changed.height() + 1) / 2);
+    ScaledChange scaled;
+    scaled.luma = scaledArea(changed, frame, picture);
+    scaled.chroma = scaledArea(changedChroma, chroma, scaledChroma);
+    const QRect chromaPixels(scaled.chroma.x() * 2, scaled.chroma.y() * 2, scaled.chroma.width() * 2,
+                             scaled.chroma.height() * 2);
+    scaled.picture = chromaAligned(scaled.luma | chromaPixels, picture);
+    return scaled;
+}
+
+// Where the centre of pixel `i` of `to` lies in a line of `from` pixels, in 256ths, within it.
+int64_t sourceCentre(int i, int from, int to)
+{
+    const int64_t centre = (2 * int64_t(i) + 1) * from * 256 / (2 * int64_t(to)) - 128;
+    return std::clamp<int64_t>(centre, 0, int64_t(from - 1) * 256);
+}
+
+// The pixels `part` of a bilinear scaling of one plane from `from` to `to`: each a blend of the two
+// source rows about its centre, then of the two columns. A part comes out as it does when the
+// whole plane is scaled.
+void scalePart(const uint8_t* src, int srcStride, const QSize& from, uint8_t* dst, int dstStride, const QSize& to,
+               const QRect& part)
+{
+    const int width = part.width();
+    std::vector<int> left(static_cast<size_t>(width)), right(static_cast<size_t>(width));
+    std::vector<int> weight(static_cast<size_t>(width));
+    for (int i = 0; i < width; ++i) {
+        const int64_t at = sourceCentre(part.left() + i, from.width(), to.width());
+        left[size_t(i)] = int(at >> 8);
+        right[size_t(i)] = std::min(from.width() - 1, left[size_t(i)] + 1);
+        weight[size_t(i)] = int(at & 255);
+    }
+    const int first = left.front(), span = right.back() - first + 1;
+    std::vector<uint8_t> blended(static_cast<size_t>(span));
+    for (int j = part.top(); j <= part.bottom(); ++j) {
+        const int64_t at = sourceCentre(j, from.height(), to.height());
+        const uint8_t* row = src + std::ptrdiff_t(at >> 8) * srcStride + first;
+        if (const int fraction = int(at & 255)) {
+            libyuv::InterpolatePlane(row, 0, row + srcStride, 0, blended.data(), 0, span, 1, fraction);
+            row = blended.data();
+        }
+        row -= first;
+        uint8_t* out = dst + std::ptrdiff_t(j) * dstStride + part.left();
+        for (int i = 0; i < width; ++i) {
+            const int f = weight[size_t(i)];
+            out[i] = uint8_t((row[left[size_t(i)]] * (256 - f) + row[right[size_t(i)]] * f + 128) >> 8);
+        }
+    }
 }
 
 // --- Which way the picture is drawn: decided here only -------------------------------------------
@@ -370,6 +459,48 @@ bool VideoRenderWidgetOpengl::sameAsHeld(const webrtc::I420BufferInterface* buff
         && samePlane(held->DataV(), held->StrideV(), buffer->DataV(), buffer->StrideV(), chromaWidth, chromaHeight);
 }
 
+QRect VideoRenderWidgetOpengl::changedFromHeld(const webrtc::I420BufferInterface* buffer) const
+{
+    const webrtc::I420BufferInterface* held = m_frame.get();
+    const QRect whole(0, 0, buffer->width(), buffer->height());
+    if (!held || held->width() != buffer->width() || held->height() != buffer->height())
+        return whole;
+    int left = whole.width(), right = -1, top = whole.height(), bottom = -1;
+    // `scale` luma pixels a sample; a row's ends are looked for only as far as they widen the box.
+    const auto plane = [&](const uint8_t* a, int strideA, const uint8_t* b, int strideB, int width, int height,
+                           int scale) {
+        for (int row = 0; row < height; ++row) {
+            const uint8_t* x = a + std::ptrdiff_t(row) * strideA;
+            const uint8_t* y = b + std::ptrdiff_t(row) * strideB;
+            if (std::memcmp(x, y, size_t(width)) == 0)
+                continue;
+            top = std::min(top, row * scale);
+            bottom = std::max(bottom, row * scale + scale - 1);
+            const int known = std::min(width, (left + scale - 1) / scale);
+            if (known > 0 && std::memcmp(x, y, size_t(known)) != 0) {
+                int first = 0;
+                while (x[first] == y[first])
+                    ++first;
+                left = first * scale;
+            }
+            const int beyond = std::clamp((right + 1) / scale, 0, width);
+            if (beyond < width && std::memcmp(x + beyond, y + beyond, size_t(width - beyond)) != 0) {
+                int last = width - 1;
+                while (x[last] == y[last])
+                    --last;
+                right = last * scale + scale - 1;
+            }
+        }
+    };
+    const int chromaWidth = (buffer->width() + 1) / 2, chromaHeight = (buffer->height() + 1) / 2;
+    plane(held->DataY(), held->StrideY(), buffer->DataY(), buffer->StrideY(), buffer->width(), buffer->height(), 1);
+    plane(held->DataU(), held->StrideU(), buffer->DataU(), buffer->StrideU(), chromaWidth, chromaHeight, 2);
+    plane(held->DataV(), held->StrideV(), buffer->DataV(), buffer->StrideV(), chromaWidth, chromaHeight, 2);
+    if (right < 0)
+        return QRect();
+    return QRect(QPoint(left, top), QPoint(right, bottom)) & whole;
+}
+
 void VideoRenderWidgetOpengl::slotShowYuv(webrtc::I420BufferInterface* buffer)
 {
     if (!buffer || !buffer->DataY() || !buffer->DataU() || !buffer->DataV()) {
@@ -382,11 +513,14 @@ void VideoRenderWidgetOpengl::slotShowYuv(webrtc::I420BufferInterface* buffer)
     const bool afterPause = m_frameClock.isValid() && m_frameClock.elapsed() >= kRepeatPauseMs;
     m_frameClock.start();
     m_pLastGiven = buffer;
-    const bool unchanged = sameAsHeld(buffer, afterPause ? kRepeatTolerance : 0);
-    if (unchanged)
+    const QRect changed = afterPause && sameAsHeld(buffer, kRepeatTolerance) ? QRect() : changedFromHeld(buffer);
+    const bool unchanged = changed.isEmpty();
+    if (unchanged) {
         webrtcadapter::trace("draw-skip");
-    else
+    } else {
         m_frame = rtc::scoped_refptr<webrtc::I420BufferInterface>(buffer);
+        m_changed |= changed;
+    }
     m_iFrameWidth = buffer->width();
     m_iFrameHeight = buffer->height();
 
@@ -404,10 +538,16 @@ void VideoRenderWidgetOpengl::slotShowYuv(webrtc::I420BufferInterface* buffer)
     m_bPictureStale = true;
     if (m_drawing == Drawing::Raster) {
         // A frame of another size moves the bars too.
-        if (m_picture.isNull() || pictureRect().size() * devicePixelRatioF() != m_picture.size())
+        const QRect picture = pictureRect();
+        const qreal ratio = devicePixelRatioF();
+        if (m_picture.isNull() || picture.size() * ratio != m_picture.size()) {
             update();
-        else
-            update(pictureRect());
+        } else {
+            const QSize frameSize(m_iFrameWidth, m_iFrameHeight);
+            const QRect area = scaledChange(chromaAligned(changed, frameSize), frameSize, m_picture.size()).picture;
+            const QRectF shown(QPointF(area.topLeft()) / ratio, QSizeF(area.size()) / ratio);
+            update(shown.translated(picture.topLeft()).toAlignedRect() & picture);
+        }
         return;
     }
     scheduleRender();
@@ -477,11 +617,15 @@ void VideoRenderWidgetOpengl::paintEvent(QPaintEvent* event)
     for (const QRect& bar : event->region() - picture)
         painter.fillRect(bar, margin);
     if (!picture.isEmpty() && event->region().intersects(picture)) {
-        const QImage& image = convertedPicture(picture.size() * devicePixelRatioF());
+        const qreal ratio = devicePixelRatioF();
+        const QImage& image = convertedPicture(picture.size() * ratio);
+        // Only what is repainted is copied out of the picture.
+        const QRect part = event->rect() & picture;
         if (image.isNull())
             painter.fillRect(picture, margin);
         else
-            painter.drawImage(picture.topLeft(), image);
+            painter.drawImage(part, image,
+                              QRectF(QPointF(part.topLeft() - picture.topLeft()) * ratio, QSizeF(part.size()) * ratio));
     }
     if (traced)
         webrtcadapter::trace("draw-end");
@@ -492,31 +636,53 @@ const QImage& VideoRenderWidgetOpengl::convertedPicture(const QSize& size)
     const webrtc::I420BufferInterface* frame = m_frame.get();
     if (!m_bPictureStale && m_picture.size() == size)
         return m_picture;
-    if (m_picture.size() != size)
+    bool whole = m_picture.size() != size;
+    if (whole)
         m_picture = QImage(size, QImage::Format_RGB32);
     if (m_picture.isNull() || !frame) {
         qWarning() << "No memory for the remote screen's picture of" << size;
         m_picture = QImage();
         return m_picture;
     }
-    // Scaled in YUV (a third of RGB's bytes), then converted as the screenshot is (libyuv's ARGB
-    // is QImage's RGB32 in memory on a little-endian machine).
+    const QSize frameSize(frame->width(), frame->height());
+    const QRect changed = chromaAligned(whole ? QRect(QPoint(0, 0), frameSize) : m_changed, frameSize);
+    m_changed = QRect();
+    // Scaled in YUV (a third of RGB's bytes), then converted as the screenshot is.
     const webrtc::I420BufferInterface* source = frame;
-    if (size != QSize(frame->width(), frame->height())) {
-        if (!m_scaled || m_scaled->width() != size.width() || m_scaled->height() != size.height())
+    QRect area = changed;
+    if (size != frameSize) {
+        if (!m_scaled || m_scaled->width() != size.width() || m_scaled->height() != size.height()) {
             m_scaled = webrtc::I420Buffer::Create(size.width(), size.height());
-        libyuv::I420Scale(frame->DataY(), frame->StrideY(), frame->DataU(), frame->StrideU(), frame->DataV(),
-                          frame->StrideV(), frame->width(), frame->height(), m_scaled->MutableDataY(),
-                          m_scaled->StrideY(), m_scaled->MutableDataU(), m_scaled->StrideU(),
-                          m_scaled->MutableDataV(), m_scaled->StrideV(), size.width(), size.height(),
-                          libyuv::kFilterBilinear);
+            whole = true;
+        }
+        const QSize chroma((frameSize.width() + 1) / 2, (frameSize.height() + 1) / 2);
+        const QSize scaledChroma((size.width() + 1) / 2, (size.height() + 1) / 2);
+        const ScaledChange scaled = whole ? ScaledChange{QRect(QPoint(0, 0), size), QRect(QPoint(0, 0), scaledChroma),
+                                                         QRect(QPoint(0, 0), size)}
+                                          : scaledChange(changed, frameSize, size);
+        if (!scaled.luma.isEmpty())
+            scalePart(frame->DataY(), frame->StrideY(), frameSize, m_scaled->MutableDataY(), m_scaled->StrideY(), size,
+                      scaled.luma);
+        if (!scaled.chroma.isEmpty()) {
+            scalePart(frame->DataU(), frame->StrideU(), chroma, m_scaled->MutableDataU(), m_scaled->StrideU(),
+                      scaledChroma, scaled.chroma);
+            scalePart(frame->DataV(), frame->StrideV(), chroma, m_scaled->MutableDataV(), m_scaled->StrideV(),
+                      scaledChroma, scaled.chroma);
+        }
+        area = scaled.picture;
         source = m_scaled.get();
     } else {
         m_scaled = nullptr;
     }
-    libyuv::I420ToARGB(source->DataY(), source->StrideY(), source->DataU(), source->StrideU(), source->DataV(),
-                       source->StrideV(), m_picture.bits(), int(m_picture.bytesPerLine()), size.width(),
-                       size.height());
+    // libyuv's ARGB is QImage's RGB32 in memory on a little-endian machine.
+    if (!area.isEmpty())
+        libyuv::I420ToARGB(source->DataY() + std::ptrdiff_t(area.y()) * source->StrideY() + area.x(),
+                           source->StrideY(),
+                           source->DataU() + std::ptrdiff_t(area.y() / 2) * source->StrideU() + area.x() / 2,
+                           source->StrideU(),
+                           source->DataV() + std::ptrdiff_t(area.y() / 2) * source->StrideV() + area.x() / 2,
+                           source->StrideV(), m_picture.scanLine(area.y()) + std::ptrdiff_t(area.x()) * 4,
+                           int(m_picture.bytesPerLine()), area.width(), area.height());
     m_picture.setDevicePixelRatio(devicePixelRatioF());
     m_bPictureStale = false;
     return m_picture;

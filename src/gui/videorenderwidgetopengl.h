@@ -120,6 +120,9 @@ private:
     void renderNow();
     // Whether every sample is within `tolerance` of the held frame's.
     bool sameAsHeld(const webrtc::I420BufferInterface* buffer, int tolerance) const;
+    // Where `buffer` differs from the held frame, in frame pixels: all of it when there is none of
+    // its size.
+    QRect changedFromHeld(const webrtc::I420BufferInterface* buffer) const;
     void mouseButtonEvent(QMouseEvent* event);
     void sendToPeer(const QJsonObject& message);
     void bindQuad();
@@ -131,7 +134,8 @@ private:
     void fallBackToRaster();
     // What the bars beside the picture are filled with: the window's own background.
     QColor marginColour() const;
-    // The held frame in RGB, converted (and scaled) to `size` device pixels when it is stale.
+    // The held frame in RGB, converted (and scaled) to `size` device pixels when it is stale; only
+    // what changed since it was last converted is converted and scaled again.
     const QImage& convertedPicture(const QSize& size);
 
     int m_currentMode = 0;
@@ -141,8 +145,11 @@ private:
     // The held frame as painted (Raster, or under a widget over the GL window).
     QImage m_picture;
     bool m_bPictureStale = true;
-    // The frame scaled to the picture's size before conversion; reused while the size holds.
+    // The frame scaled to the picture's size before conversion; reused while the size holds, so
+    // a change is scaled again only around it.
     rtc::scoped_refptr<webrtc::I420Buffer> m_scaled;
+    // Frame pixels changed since the picture was last converted.
+    QRect m_changed;
     QOpenGLBuffer m_vbo{QOpenGLBuffer::VertexBuffer};
     QOpenGLShaderProgram* m_pProgram = nullptr;
     QOpenGLTexture* m_pTextureY = nullptr;

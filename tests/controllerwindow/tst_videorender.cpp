@@ -18,12 +18,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPaintEvent>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <xcb/xcb.h>
 
 #include <cmath>
+#include <vector>
 
 Q_DECLARE_METATYPE(Yuv)
 
@@ -116,6 +118,8 @@ private Q_SLOTS:
     void drawsScreenColoursAsTheScreenshot();
     void pointerPositionsAreTakenInThePicture();
     void drawsLastChromaColumnAndRow();
+    void redrawsOnlyWhatChanged_data();
+    void redrawsOnlyWhatChanged();
     void keepsPictureOnIncompleteFrame();
     void keepsPictureForStillScreenRepeats();
     void centresPortraitFrames();
@@ -314,6 +318,124 @@ void TestVideoRender::drawsLastChromaColumnAndRow()
     COMPARE_COLOUR(image.pixelColor(600, 300), shaderColour(kWhite));
     COMPARE_COLOUR(image.pixelColor(1364, 383), shaderColour(kRed));
     COMPARE_COLOUR(image.pixelColor(682, 766), shaderColour(kRed));
+}
+
+// Paint events' regions, from the moment it is made.
+class PaintedRegion : public QObject
+{
+public:
+    explicit PaintedRegion(QWidget* widget)
+        : m_widget(widget)
+    {
+        widget->installEventFilter(this);
+    }
+    ~PaintedRegion() override { m_widget->removeEventFilter(this); }
+    QRegion region;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            region |= static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+
+private:
+    QWidget* m_widget;
+};
+
+void TestVideoRender::redrawsOnlyWhatChanged_data()
+{
+    QTest::addColumn<QSize>("frameSize");
+    QTest::addColumn<QSize>("widgetSize");
+    QTest::addColumn<QRect>("patch");
+    QTest::addColumn<QRect>("secondPatch");
+    QTest::addColumn<bool>("chromaOnly");
+    QTest::newRow("scaled down, odd corner") << QSize(1920, 1080) << QSize(1831, 1030) << QRect(641, 361, 37, 23)
+                                             << QRect() << false;
+    QTest::newRow("one to one") << QSize(640, 360) << QSize(640, 360) << QRect(101, 51, 20, 11) << QRect() << false;
+    QTest::newRow("enlarged, bars beside") << QSize(320, 180) << QSize(1000, 600) << QRect(33, 17, 9, 5) << QRect()
+                                           << false;
+    QTest::newRow("colour alone changes") << QSize(1366, 768) << QSize(800, 500) << QRect(500, 300, 40, 40) << QRect()
+                                          << true;
+    QTest::newRow("odd frame, its last column and row") << QSize(1365, 767) << QSize(700, 500)
+                                                        << QRect(1340, 750, 25, 17) << QRect() << false;
+    QTest::newRow("two frames before one paint") << QSize(1920, 1080) << QSize(960, 540) << QRect(11, 13, 30, 30)
+                                                 << QRect(1801, 1001, 40, 30) << false;
+}
+
+// A frame that changes in a small part is repainted there alone, and shows what a widget given
+// that frame first shows.
+void TestVideoRender::redrawsOnlyWhatChanged()
+{
+    if (m_drawing != Drawing::Chosen)
+        QSKIP("the GL window is drawn whole");
+    QFETCH(QSize, frameSize);
+    QFETCH(QSize, widgetSize);
+    QFETCH(QRect, patch);
+    QFETCH(QRect, secondPatch);
+    QFETCH(bool, chromaOnly);
+
+    // Detail everywhere, so a part scaled or converted from the wrong place shows.
+    const auto base = [](int x, int y) {
+        return Yuv{uint8_t(20 + (x * 7 + y * 13) % 200), uint8_t(60 + (x / 4 * 5) % 130), uint8_t(60 + (y / 4 * 3) % 130)};
+    };
+    const auto changedIn = [&base, chromaOnly](std::vector<QRect> patches) {
+        return [=](int x, int y) {
+            Yuv c = base(x, y);
+            for (const QRect& p : patches)
+                if (p.contains(x, y))
+                    c = chromaOnly ? Yuv{c.y, uint8_t(255 - c.u), uint8_t(255 - c.v)}
+                                   : Yuv{uint8_t(255 - c.y), uint8_t(255 - c.u), c.v};
+            return c;
+        };
+    };
+    const int w = frameSize.width(), h = frameSize.height();
+    const auto first = makeFrame(w, h, 6, base);
+    const auto second = makeFrame(w, h, 6, changedIn({patch}));
+    const auto last = secondPatch.isNull() ? second : makeFrame(w, h, 6, changedIn({patch, secondPatch}));
+
+    VideoRenderWidgetOpengl widget(nullptr, m_drawing);
+    widget.resize(widgetSize);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    {
+        PaintedRegion painted(&widget);
+        widget.slotShowYuv(first.get());
+        QTRY_VERIFY(painted.region.contains(widget.pictureRect()));
+    }
+    PaintedRegion painted(&widget);
+    widget.slotShowYuv(second.get());
+    if (last != second)
+        widget.slotShowYuv(last.get());
+    QTRY_VERIFY(!painted.region.isEmpty());
+    QCoreApplication::processEvents();
+
+    // Within a few pixels of the changes, scaled (the toolkit may join two into one).
+    const QRect picture = widget.pictureRect();
+    const double sx = double(picture.width()) / w, sy = double(picture.height()) / h;
+    QRect allowed;
+    for (const QRect& p : {patch, secondPatch})
+        if (!p.isNull())
+            allowed |= QRectF(picture.x() + (p.x() - 4) * sx - 4, picture.y() + (p.y() - 4) * sy - 4,
+                              (p.width() + 10) * sx + 8, (p.height() + 10) * sy + 8)
+                           .toAlignedRect();
+    QVERIFY2((painted.region - allowed).isEmpty(),
+             qPrintable(QString("repainted %1,%2 %3x%4")
+                            .arg(painted.region.boundingRect().x())
+                            .arg(painted.region.boundingRect().y())
+                            .arg(painted.region.boundingRect().width())
+                            .arg(painted.region.boundingRect().height())));
+
+    VideoRenderWidgetOpengl fresh(nullptr, m_drawing);
+    fresh.resize(widgetSize);
+    fresh.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+    fresh.slotShowYuv(last.get());
+    const QImage expected = fresh.grabFramebuffer();
+    const QImage shown = widget.grabFramebuffer();
+    QCOMPARE(shown.size(), expected.size());
+    QVERIFY2(shown == expected, "the picture differs from the frame drawn whole");
 }
 
 void TestVideoRender::keepsPictureOnIncompleteFrame()
