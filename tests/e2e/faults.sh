@@ -12,9 +12,6 @@ CONTROLLER=a
 h=${RA_NETNS_A#ra}; h=${h%a}
 link() { ip -n "$RA_NETNS_A" link set "v${h}a" "$1"; }
 e2e_exit_hooks+=("link up")
-statuses() { e2e_records "$1" | cut -d'|' -f1 | paste -sd' '; }
-_statuses_are() { [ "$(statuses "$1")" = "$2" ]; }
-expect_statuses() { _prog_poll 10 _statuses_are "$1" "$2" || fail "$1's records: '$(statuses "$1")', not '$2'"; }
 
 e2e_signaling
 e2e_pair
@@ -35,15 +32,7 @@ e2e_step "the link between A and B is cut; A shows its reconnect page"
 link up
 sleep 1
 n=$(home_log_count b 'Reconnect of the session that broke off')
-# A click that reaches the page before it takes input is lost: click until A asks.
-_reconnect() {
-  local asked; asked=$(home_log_count a 'Reconnect requested')
-  on a xdotool windowactivate --sync "$VIEW_a" > /dev/null 2>&1 || true
-  on a click_reconnect "$VIEW_a"
-  _prog_poll 3 _more_lines a 'Reconnect requested' "$asked"
-}
-_more_lines() { [ "$(home_log_count "$1" "$2")" -gt "$3" ]; }
-poll_for 20 _reconnect || { on a import -window root "png:$PROG_ART/e2e-faults-reconnect.png"; fail "A's Reconnect took no click"; }
+e2e_reconnect
 home_wait_count b 'Reconnect of the session that broke off' $((n + 1)) 30
 e2e_sees "$VIEW_a" "$E2E_COLOUR_b" 30
 e2e_step "the link is back; A clicked Reconnect and sees B's screen again"

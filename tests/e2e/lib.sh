@@ -226,6 +226,24 @@ e2e_click_arrives() {
 # e2e_records NAME: computer NAME's connection records, "status|connectTime|mode|partner" a line
 # each, oldest first.
 e2e_records() { records "$(prog_home "$1")/.local/share/nimbra/velmo-remote-assistance/db/record.db"; }
+# expect_statuses NAME "STATUS...": the statuses of NAME's records, oldest first, within 10 s.
+statuses() { e2e_records "$1" | cut -d'|' -f1 | paste -sd' '; }
+_statuses_are() { [ "$(statuses "$1")" = "$2" ]; }
+expect_statuses() { _prog_poll 10 _statuses_are "$1" "$2" || fail "$1's records: '$(statuses "$1")', not '$2'"; }
+
+# e2e_reconnect: A clicks Reconnect on its disconnected page (VIEW_a) until A asks B again. A
+# click that reaches the page before it takes input is lost.
+_e2e_more_lines() { [ "$(home_log_count "$1" "$2")" -gt "$3" ]; }
+_e2e_reconnect() {
+  local asked; asked=$(home_log_count a 'Reconnect requested')
+  on a xdotool windowactivate --sync "$VIEW_a" > /dev/null 2>&1 || true
+  on a click_reconnect "$VIEW_a"
+  _prog_poll 3 _e2e_more_lines a 'Reconnect requested' "$asked"
+}
+e2e_reconnect() {
+  poll_for 20 _e2e_reconnect || { on a import -window root "png:$PROG_ART/e2e-$E2E_JOURNEY-reconnect.png"; fail "A's Reconnect took no click"; }
+}
+
 # e2e_blacklist NAME: computer NAME's blacklist, "address|count" a line each.
 e2e_blacklist() { blacklist "$(prog_home "$1")/.local/share/nimbra/velmo-remote-assistance/db/record.db"; }
 

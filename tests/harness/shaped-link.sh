@@ -8,7 +8,8 @@
 # caller's folder, so several trees can shape links at once.
 # shaped_delay MS: the one-way delay (half a round trip) through the middle.
 # shaped_rate KBIT: each host sends at most this rate (tbf on its veth end; 0 lifts it).
-# shaped_drop on|off: the middle drops every packet, or none (the hosts' links stay up).
+# shaped_drop on|off|answers-to-a: the middle drops every packet, or none, or all on their way to
+# A but B's ICE checks: A's checks go unanswered while B's are answered (the hosts' links stay up).
 shaped_link() {
   local h; h=$(echo -n "$work/$1" | sha1sum | cut -c1-5)
   RA_NETNS_SA=rs${h}a RA_NETNS_SB=rs${h}b RA_NETNS_SM=rs${h}m
@@ -77,7 +78,29 @@ shaped_delay() {
 }
 
 shaped_drop() {
-  if [ "$1" = on ]; then _shaped_set "loss 100"; else _shaped_set "loss 0"; fi
+  case $1 in
+    on) _shaped_set "loss 100" ;;
+    answers-to-a) _shaped_to_a_checks_only ;;
+    *)
+      _shaped_set "loss 0"
+      tc -n "$RA_NETNS_SM" qdisc del dev "m${_shaped_h}a" root 2>/dev/null || true
+      ;;
+  esac
+}
+
+# On the middle's port towards A, UDP that opens with a STUN binding request (0x0001) passes, and
+# so does what is not IP (ARP); the rest goes to a queue that holds nothing. This kernel has no
+# drop action, and a one-way cut would lose both sides' checks alike.
+_shaped_to_a_checks_only() {
+  local ns=$RA_NETNS_SM dev=m${_shaped_h}a
+  tc -n "$ns" qdisc add dev "$dev" root handle 1: htb default 10 &&
+    tc -n "$ns" class add dev "$dev" parent 1: classid 1:10 htb rate 10gbit quantum 1514 &&
+    tc -n "$ns" class add dev "$dev" parent 1: classid 1:20 htb rate 10gbit quantum 1514 &&
+    tc -n "$ns" qdisc add dev "$dev" parent 1:20 pfifo limit 0 &&
+    tc -n "$ns" filter add dev "$dev" parent 1: prio 1 protocol ip u32 \
+      match ip protocol 17 0xff match u16 0x0001 0xffff at 28 flowid 1:10 &&
+    tc -n "$ns" filter add dev "$dev" parent 1: prio 2 protocol ip u32 match u32 0 0 flowid 1:20 ||
+    fail "the middle cannot keep only B's checks on their way to A"
 }
 
 shaped_rate() {
