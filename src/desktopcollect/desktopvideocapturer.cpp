@@ -46,6 +46,8 @@ struct ScreenCapturerSlot final : webrtc::DesktopCapturer::Callback {
 
     webrtc::DesktopCapturer::Callback *target = nullptr;
     std::unique_ptr<webrtc::DesktopCapturer> capturer;
+    // The same capturer when it is our own, whose image can go while it is kept.
+    ShmScreenCapturer *shm = nullptr;
     std::unique_ptr<ScreenDamageWatcher> damage;
 };
 
@@ -59,7 +61,9 @@ std::unique_ptr<ScreenCapturerSlot> takeScreenCapturer()
     if (g_spareSlot)
         return std::move(g_spareSlot);
     auto slot = std::make_unique<ScreenCapturerSlot>();
-    slot->capturer = ShmScreenCapturer::create();
+    std::unique_ptr<ShmScreenCapturer> shm = ShmScreenCapturer::create();
+    slot->shm = shm.get();
+    slot->capturer = std::move(shm);
     if (!slot->capturer) {
         // The library's capturer converts other pixel formats. Our damage watcher says when and
         // where the screen changed: its own damage handling would only add round trips and copies.
@@ -77,10 +81,14 @@ std::unique_ptr<ScreenCapturerSlot> takeScreenCapturer()
     return slot;
 }
 
-// Keeps `slot` for the next session, and drops it when none came for a while.
+// Keeps `slot` for the next session, and drops it when none came for a while. What it saves a
+// next session is its connection and watcher: its image, made again at the first capture, costs
+// a few milliseconds then, and the size of the screen held while no one captures.
 void keepScreenCapturer(std::unique_ptr<ScreenCapturerSlot> slot)
 {
     slot->target = nullptr;
+    if (slot->shm)
+        slot->shm->releaseImage();
     g_spareSlot = std::move(slot);
     const int generation = ++g_spareGeneration;
     if (QCoreApplication *app = QCoreApplication::instance()) {

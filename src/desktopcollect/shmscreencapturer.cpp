@@ -202,6 +202,11 @@ bool ShmScreenCapturer::SelectSource(SourceId id)
     return id == webrtc::kFullDesktopScreenId;
 }
 
+void ShmScreenCapturer::releaseImage()
+{
+    m_connection->releaseImage();
+}
+
 void ShmScreenCapturer::CaptureFrame()
 {
     if (!m_callback)

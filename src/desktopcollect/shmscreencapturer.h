@@ -29,6 +29,9 @@ public:
     // The one source is the whole X screen.
     bool GetSourceList(SourceList *sources) override;
     bool SelectSource(SourceId id) override;
+    // Lets go of the screen's image (the size of the screen, shared with the X server) while no
+    // one captures; the next capture makes it again.
+    void releaseImage();
 
 private:
     struct Connection;

@@ -496,12 +496,15 @@ void keepSrtpCryptoLoaded()
 //
 // A screen's pacer otherwise sends at the bandwidth estimate itself (the library's fixed
 // screen-sharing settings): a whole-screen change of some tens of kilobytes then took as many
-// milliseconds to leave on a LAN. It paces at 2.5 times the estimate, the library's factor for
-// other video, and the still screen's probes for a higher estimate stay on. The video stream
-// reads these from the process-wide trials, not from the factory's.
+// milliseconds to leave on a LAN. A mostly still screen keeps the estimate at a few Mbit/s
+// whatever the link carries, so even at 2.5 times it (the library's factor for other video) a
+// whole-screen change waited 6-9 ms in the pacer; at 8 times it leaves in 2-3. A slow link gets
+// the same bytes at the rate it carries: the burst waits in its queue instead of ours. The still
+// screen's probes for a higher estimate stay on. The video stream reads these from the
+// process-wide trials, not from the factory's.
 #define RA_SCREEN_PACING_TRIALS                                                                     \
     "WebRTC-ProbingScreenshareBwe/Disabled/"                                                        \
-    "WebRTC-VideoRateControl/pacing_factor:2.5,alr_probing:true/"
+    "WebRTC-VideoRateControl/pacing_factor:8,alr_probing:true/"
 constexpr char kFieldTrials[] = "WebRTC-SendBufferSizeBytes/262144/" RA_SCREEN_PACING_TRIALS;
 constexpr char kGlobalFieldTrials[] = RA_SCREEN_PACING_TRIALS;
 #undef RA_SCREEN_PACING_TRIALS

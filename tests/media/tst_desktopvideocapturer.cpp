@@ -6,6 +6,7 @@
 #include "media/logcapture.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QPainter>
 #include <QScreen>
 #include <QWidget>
@@ -87,6 +88,23 @@ private:
     std::vector<std::pair<QRect, Rgb>> m_areas;
 };
 
+// Bytes of System V shared memory (what X images are shared with the server in) mapped into this
+// process.
+qint64 sharedMemoryMapped()
+{
+    QFile maps("/proc/self/maps");
+    if (!maps.open(QIODevice::ReadOnly))
+        return -1;
+    qint64 bytes = 0;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        if (!line.contains("/SYSV"))
+            continue;
+        const QList<QByteArray> range = line.left(line.indexOf(' ')).split('-');
+        bytes += range.value(1).toLongLong(nullptr, 16) - range.value(0).toLongLong(nullptr, 16);
+    }
+    return bytes;
+}
+
 constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255},
     kViolet{128, 64, 192};
 
@@ -109,6 +127,7 @@ private Q_SLOTS:
     void drawingAfterStillSpellIsCapturedAtOnce();
     void movingScreenKeepsTheCadence();
     void stoppedPumpAndDestroy();
+    void keptCapturerHoldsNoImage();
 
 private:
     // Waits for `n` more frames at the sink, as long as a busy machine needs.
@@ -497,6 +516,31 @@ void TestDesktopVideoCapturer::stoppedPumpAndDestroy()
     QTest::qWait(300);
     QCOMPARE(log.count("Initiating frame capture"), 0);
     QCOMPARE(sink.count, before);
+}
+
+// The capturer an ended session leaves for the next one lets go of its screen image (the whole X
+// screen's size) until that session captures again, which then sees the screen as it is.
+void TestDesktopVideoCapturer::keptCapturerHoldsNoImage()
+{
+    LoginAccountStatus::instance().setScreenIndex(0);
+    const qint64 screenImage = qint64(3286) * 1080 * 4;
+    for (int session = 0; session < 2; ++session) {
+        std::unique_ptr<DesktopVideoCapturer> capturer(DesktopVideoCapturer::create());
+        QVERIFY(capturer);
+        RecordingSink sink;
+        capturer->AddOrUpdateSink(&sink, rtc::VideoSinkWants());
+        QVERIFY(waitFrames(sink, 2));
+        expectYuv(*sink.last, 480, 270, kRed, "captured");
+        expectYuv(*sink.last, 1440, 810, kWhite, "captured");
+        const qint64 capturing = sharedMemoryMapped();
+        capturer->RemoveSink(&sink);
+        capturer.reset();
+        const qint64 kept = sharedMemoryMapped();
+        if (capturing < screenImage)
+            continue; // the server shares no memory: each capture brings an image of its own
+        QVERIFY2(capturing - kept >= screenImage,
+                 qPrintable(QString("%1 bytes shared while capturing, %2 once ended").arg(capturing).arg(kept)));
+    }
 }
 
 QTEST_MAIN(TestDesktopVideoCapturer)
