@@ -42,11 +42,7 @@ cd "$build"
 console=$build/Testing/Temporary/test-sh-console.log
 mkdir -p "$(dirname "$console")"
 status=0
-# Most tests spend their time waiting on a partner, a display or a timer: one more than the cores
-# keeps the cores busy. Under the sanitizers the tests burn more than they wait: one per core.
-jobs=$(nproc)
-[ "$sanitize" = 0 ] && [ "$tsan" = 0 ] && jobs=$((jobs + 1))
-ctest --output-on-failure --parallel "${JOBS:-$jobs}" --repeat until-pass:2 "$@" 2>&1 | tee "$console" || status=$?
+ctest --output-on-failure --parallel "${JOBS:-$(nproc)}" --repeat until-pass:2 "$@" 2>&1 | tee "$console" || status=$?
 # A first try is the line counted "N/M Test #..."; a retry's line has no count.
 retried=$(awk '
   / Test +#[0-9]+: / {
