@@ -6,6 +6,10 @@
 #                  [ENV K=V ...] [TIMEOUT s] [ARGS ...])
 #   ra_add_script_test(NAME n COMMAND ... LABELS l [FIXTURES ...] [ENV ...] [TIMEOUT s])
 #   ra_add_fixture(NAME f SETUP cmd... CLEANUP cmd...)  # a fixture of your own
+#
+# The netns fixture's two namespaces hold one program per port, so the tests that use them run
+# one at a time. FIXTURES netns_<pair> gives a test another pair of the same fixture, one of
+# RA_NETNS_PAIRS, whose tests run one at a time too, but beside those of the others.
 
 set(RA_HARNESS_DIR ${PROJECT_SOURCE_DIR}/tests/harness)
 set(RA_TEST_STATE_DIR ${CMAKE_BINARY_DIR}/test-state)
@@ -13,6 +17,7 @@ set(RA_FAKES_BIN_DIR ${CMAKE_BINARY_DIR}/tests/fakes/bin)
 set(RA_FAKES_LIB_DIR ${CMAKE_BINARY_DIR}/tests/fakes/lib)
 file(MAKE_DIRECTORY ${RA_TEST_STATE_DIR} ${RA_FAKES_BIN_DIR} ${RA_FAKES_LIB_DIR})
 
+set(RA_NETNS_PAIRS e2e other)
 set_property(GLOBAL PROPERTY RA_FIXTURES "")
 
 function(ra_add_fixture)
@@ -29,9 +34,13 @@ endfunction()
 function(ra_builtin_fixture name)
   get_property(known GLOBAL PROPERTY RA_FIXTURES)
   if(NOT name IN_LIST known)
+    set(extra "")
+    if(name STREQUAL "netns")
+      set(extra ${RA_NETNS_PAIRS})
+    endif()
     ra_add_fixture(NAME ${name}
-      SETUP bash ${RA_HARNESS_DIR}/fixture-${name}.sh start ${RA_TEST_STATE_DIR}
-      CLEANUP bash ${RA_HARNESS_DIR}/fixture-${name}.sh stop ${RA_TEST_STATE_DIR})
+      SETUP bash ${RA_HARNESS_DIR}/fixture-${name}.sh start ${RA_TEST_STATE_DIR} ${extra}
+      CLEANUP bash ${RA_HARNESS_DIR}/fixture-${name}.sh stop ${RA_TEST_STATE_DIR} ${extra})
   endif()
 endfunction()
 
@@ -40,7 +49,21 @@ function(ra_set_test_properties test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  set(required "")
+  set(netns_lock "")
   foreach(f ${T_FIXTURES})
+    if(f MATCHES "^netns(_(.+))?$")
+      if(CMAKE_MATCH_2)
+        if(NOT CMAKE_MATCH_2 IN_LIST RA_NETNS_PAIRS)
+          message(FATAL_ERROR "${test}: no namespace pair '${CMAKE_MATCH_2}' in RA_NETNS_PAIRS")
+        endif()
+        set(netns_lock ${CMAKE_MATCH_2}_netns)
+      else()
+        set(netns_lock session_netns)
+      endif()
+      set(f netns)
+    endif()
+    list(APPEND required ${f})
     if(EXISTS ${RA_HARNESS_DIR}/fixture-${f}.sh)
       ra_builtin_fixture(${f})
     endif()
@@ -50,12 +73,11 @@ function(ra_set_test_properties test)
     LABELS "${T_LABELS}"
     TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "RA_FIXTURES=${fixture_list};RA_TEST_STATE_DIR=${RA_TEST_STATE_DIR};RA_FAKES_BIN_DIR=${RA_FAKES_BIN_DIR};RA_FAKES_LIB_DIR=${RA_FAKES_LIB_DIR};RA_SOURCE_DIR=${PROJECT_SOURCE_DIR};RA_BUILD_DIR=${CMAKE_BINARY_DIR};${T_ENV}")
-  if(T_FIXTURES)
-    set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED "${T_FIXTURES}")
+  if(required)
+    set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED "${required}")
   endif()
-  # The netns fixture's two namespaces hold one program per port: their tests run one at a time.
-  if("netns" IN_LIST T_FIXTURES)
-    set_tests_properties(${test} PROPERTIES RESOURCE_LOCK session_netns)
+  if(netns_lock)
+    set_tests_properties(${test} PROPERTIES RESOURCE_LOCK ${netns_lock})
   endif()
 endfunction()
 

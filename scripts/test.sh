@@ -34,7 +34,8 @@ else
   build=${BUILD_DIR:-$root/build}
 fi
 bash "$root/scripts/install-deps.sh"
-BUILD_DIR=$build bash "$root/scripts/build.sh"
+# Only what the tests run: the benchmarks are left to scripts/build.sh.
+BUILD_DIR=$build RA_BUILD_TARGETS=${RA_BUILD_TARGETS:-testbuild} bash "$root/scripts/build.sh"
 cd "$build"
 # A test that fails is run once more, and the run still fails when it fails twice. A test that
 # passed only on its retry has a fault to find: the list at the end names each one.

@@ -30,7 +30,7 @@ for f in "${fixtures[@]}"; do
   env_file="$state/$f.env"
   if [ -f "$env_file" ]; then
     set -a; . "$env_file"; set +a
-  elif [ -f "${RA_SOURCE_DIR:-}/tests/harness/fixture-$f.sh" ]; then
+  elif [ -f "${RA_SOURCE_DIR:-}/tests/harness/fixture-${f%%_*}.sh" ]; then
     echo "run-test: fixture '$f' is not running ($env_file missing)" >&2
     exit 1
   fi
