@@ -331,6 +331,7 @@ void TestSessionBehaviour::events_data()
         // The asked partner accepts: only a pending request becomes a session.
         {"idle", "accept", S::Idle, "none", "home"},
         {"connecting", "accept", S::ControllerLoading, "none", "loading", 0, 1},
+        {"reconnecting", "accept", S::ControllerLoading, "none", "loading", 0, 1},
         {"video", "accept", S::ControllerVideo, "none", "video"},
         {"broken", "accept", S::ControllerBroken, "close", "reconnect"},
         {"ended", "accept", S::EndCountdown, "close", "ended"},
@@ -339,6 +340,7 @@ void TestSessionBehaviour::events_data()
         // The asked partner refuses: only a pending request ends with it.
         {"idle", "refuse", S::Idle, "none", "home"},
         {"connecting", "refuse", S::Idle, "none", "home"},
+        {"reconnecting", "refuse", S::Idle, "none", "home"},
         {"video", "refuse", S::ControllerVideo, "none", "video"},
         {"broken", "refuse", S::ControllerBroken, "none", "reconnect"},
         {"controlled", "refuse", S::Controlled, "none", "session"},
@@ -350,6 +352,7 @@ void TestSessionBehaviour::events_data()
         {"controlled", "break", S::Idle, "none", "home"},
         // The partner closes: the controller counts down, the controlled side goes home.
         {"connecting", "close", S::OutgoingPending, "none", "home"},
+        {"loading", "close", S::EndCountdown, "none", "ended"},
         {"video", "close", S::EndCountdown, "none", "ended"},
         {"broken", "close", S::ControllerBroken, "none", "reconnect"},
         {"controlled", "close", S::Idle, "none", "home"},
