@@ -280,6 +280,8 @@ private Q_SLOTS:
     void initTestCase();
     void events_data();
     void events();
+    void windowBroughtUpDuringReconnect_data();
+    void windowBroughtUpDuringReconnect();
 };
 
 void TestSessionBehaviour::initTestCase()
@@ -425,6 +427,27 @@ void TestSessionBehaviour::events()
     QCOMPARE(seen.page, page);
     QCOMPARE(seen.signIns, signIns);
     QCOMPARE(seen.peerConnections, peerConnections);
+}
+
+void TestSessionBehaviour::windowBroughtUpDuringReconnect_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::newRow("disconnected page") << "broken";
+    QTest::newRow("reconnect under way") << "reconnecting";
+}
+
+// The main window brought up (a second start, a request over D-Bus) while the disconnected page
+// offers its Reconnect: the home page keeps its Connect for after the reconnect, from the first
+// second of the page on.
+void TestSessionBehaviour::windowBroughtUpDuringReconnect()
+{
+    QFETCH(QString, state);
+    Session session;
+    QVERIFY(session.reach(state));
+    QVERIFY(session.home()->isReconnecting());
+    Q_EMIT LoginAccountStatus::instance().signalNoticeWindowIsShow(true);
+    session.settle();
+    QVERIFY(session.home()->isReconnecting());
 }
 
 int main(int argc, char** argv)
