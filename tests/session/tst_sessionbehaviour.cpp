@@ -109,10 +109,13 @@ public:
     ~Session()
     {
         dialogHandler = nullptr;
-        if (ControlViewMainWindow* view = controllerWindow())
-            view->hide();
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // A controller window the main window leaves behind would keep its timers and this
+        // session's engine past it.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<ControlViewMainWindow*>(w))
+                delete w;
     }
 
     ConnectionWidget* home() const { return window->findChild<ConnectionWidget*>(); }
