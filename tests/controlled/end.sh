@@ -40,7 +40,9 @@ ended() {
   local how=$1 before=$2 idle=$3
   _prog_poll 90 _ctl_idle_past "$idle" || fail "$how: the program did not return to idle"
   local least=$(((ends_at - framed) / 1000 - 1)) most=$(((($(now_ms) - clicked) + 999) / 1000))
-  prog_no_window ctl 196 40 2 || fail "$how: the tool bar is still shown"
+  # Idle is logged just before the bar goes from the X server.
+  _prog_poll 30 prog_no_window ctl 196 40 1 || fail "$how: the tool bar is still shown"
+  prog_no_window ctl 196 40 2 || fail "$how: the tool bar came back"
   local rows; rows=$(records_ctl)
   [ "$(echo "$rows" | grep -c .)" = $((before + 1)) ] || fail "$how: not exactly one new record: $rows"
   local last; last=$(echo "$rows" | tail -n1)

@@ -106,5 +106,7 @@ _prog_poll 30 _ctl_both_hear || fail "voice call from the tool bar: peak $p cont
 
 hsay h close
 hwait h '^session-end' 30
-prog_no_window ctl 196 40 3 || fail "the tool bar outlived the session"
+# The harness sees the end before the program has torn its side down: the bar goes, then stays away.
+_prog_poll 30 prog_no_window ctl 196 40 1 || fail "the tool bar outlived the session"
+prog_no_window ctl 196 40 2 || fail "the tool bar came back after the session"
 echo "controlled tools: ok"
