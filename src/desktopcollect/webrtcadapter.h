@@ -137,8 +137,9 @@ rtc::scoped_refptr<webrtc::AudioDeviceModule> createAudioDeviceModule();
 // A peer-connection factory created without threads: the library starts its own network and
 // worker threads and takes the calling thread (attached with attachGuiThread() first) as its
 // signaling thread. Uses `adm`, the Opus-capable audio codec factories, the built-in video codec
-// factories (encoders limited to the processors this process may run on), and the library's own
-// mixer and audio processing. Null on failure.
+// factories (encoders limited to the processors this process may run on) but for a VP8 decoder of
+// our own without post-processing, and the library's own mixer and audio processing. Null on
+// failure.
 rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface>
 createPeerConnectionFactory(rtc::scoped_refptr<webrtc::AudioDeviceModule> adm);
 
