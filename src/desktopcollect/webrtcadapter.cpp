@@ -342,12 +342,14 @@ public:
         if (m_sinceLoss >= 0)
             ++m_sinceLoss;
         if (missingFrames && vpx_codec_decode(&m_codec, nullptr, 0, nullptr, kRealTime) != VPX_CODEC_OK) {
+            failed("lost frames not concealed");
             m_sinceLoss = std::min(m_sinceLoss, 0);
             return WEBRTC_VIDEO_CODEC_ERROR;
         }
         // No data at all: libvpx conceals the whole frame.
         const uint8_t *data = image.size() ? image.data() : nullptr;
         if (vpx_codec_decode(&m_codec, data, unsigned(image.size()), nullptr, kRealTime) != VPX_CODEC_OK) {
+            failed(key ? "key frame refused" : "frame refused");
             m_sinceLoss = std::min(m_sinceLoss, 0);
             return WEBRTC_VIDEO_CODEC_ERROR;
         }
@@ -358,6 +360,7 @@ public:
         rtc::scoped_refptr<webrtc::I420Buffer> buffer
             = m_pool.CreateI420Buffer(int(picture->d_w), int(picture->d_h));
         if (!buffer) {
+            failed("no buffer free for the picture", false);
             m_sinceLoss = std::min(m_sinceLoss, 0);
             return WEBRTC_VIDEO_CODEC_NO_OUTPUT;
         }
@@ -373,6 +376,7 @@ public:
                                        .set_color_space(image.ColorSpace())
                                        .build();
         m_callback->Decoded(frame, absl::nullopt, qp >= 0 ? absl::optional<uint8_t>(uint8_t(qp)) : absl::nullopt);
+        m_failing = false;
         if (m_sinceLoss > kFramesToKeyFrame) {
             m_sinceLoss = 0;
             return WEBRTC_VIDEO_CODEC_ERROR;
@@ -406,6 +410,21 @@ public:
     const char *ImplementationName() const override { return "libvpx (screen)"; }
 
 private:
+    // Only the first failure after a picture is logged: a broken stream fails every frame until
+    // the key frame the receiver asks for on each error.
+    void failed(const char *what, bool byLibvpx = true)
+    {
+        if (m_failing)
+            return;
+        m_failing = true;
+        if (!byLibvpx) {
+            qWarning() << "VP8 decoder:" << what;
+            return;
+        }
+        const char *detail = vpx_codec_error_detail(&m_codec);
+        qWarning() << "VP8 decoder:" << what << "-" << vpx_codec_error(&m_codec) << (detail ? detail : "");
+    }
+
     static constexpr int kFramesToKeyFrame = 30;
     // The decoder reads its deadline as a mode, not as microseconds: 1 is real time.
     static constexpr long kRealTime = 1;
@@ -413,6 +432,7 @@ private:
     vpx_codec_ctx_t m_codec{};
     bool m_open = false;
     bool m_keyFrameRequired = true;
+    bool m_failing = false;
     // Frames decoded since a loss without a key frame; -1 when none was lost.
     int m_sinceLoss = -1;
     // As large as the built-in decoder's: a slow GUI thread may hold a few pictures at once.
