@@ -421,8 +421,10 @@ private:
             qWarning() << "VP8 decoder:" << what;
             return;
         }
-        const char *detail = vpx_codec_error_detail(&m_codec);
-        qWarning() << "VP8 decoder:" << what << "-" << vpx_codec_error(&m_codec) << (detail ? detail : "");
+        QString reason = QString::fromUtf8(vpx_codec_error(&m_codec));
+        if (const char *detail = vpx_codec_error_detail(&m_codec))
+            reason += QStringLiteral(": ") + QString::fromUtf8(detail);
+        qWarning().noquote() << "VP8 decoder:" << what << "-" << reason;
     }
 
     static constexpr int kFramesToKeyFrame = 30;
@@ -678,8 +680,12 @@ createPeerConnectionFactory(rtc::scoped_refptr<webrtc::AudioDeviceModule> adm)
     return webrtc::CreatePeerConnectionFactory(
         nullptr, nullptr, nullptr, std::move(adm), createAudioEncoderFactory(),
         createAudioDecoderFactory(), std::make_unique<ScreenEncoderFactory>(),
-        std::make_unique<ScreenDecoderFactory>(),
-        nullptr, nullptr, nullptr, webrtc::FieldTrials::CreateNoGlobal(kFieldTrials));
+        createVideoDecoderFactory(), nullptr, nullptr, nullptr, webrtc::FieldTrials::CreateNoGlobal(kFieldTrials));
+}
+
+std::unique_ptr<webrtc::VideoDecoderFactory> createVideoDecoderFactory()
+{
+    return std::make_unique<ScreenDecoderFactory>();
 }
 
 void setDtlsSrtp(webrtc::PeerConnectionInterface::RTCConfiguration &config, bool dtls)

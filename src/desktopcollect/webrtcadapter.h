@@ -143,6 +143,11 @@ rtc::scoped_refptr<webrtc::AudioDeviceModule> createAudioDeviceModule();
 rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface>
 createPeerConnectionFactory(rtc::scoped_refptr<webrtc::AudioDeviceModule> adm);
 
+// The video decoders the peer-connection factory uses: the built-in ones but for VP8, whose
+// decoder logs the first of a run of refused frames and answers each with an error, on which the
+// receiver asks for a key frame. Each decoder runs on one thread at a time.
+std::unique_ptr<webrtc::VideoDecoderFactory> createVideoDecoderFactory();
+
 // The configuration's DTLS switch is gone from this library generation: DTLS-SRTP is always on.
 // `dtls` false (the conductor's loopback mode) only logs a warning.
 void setDtlsSrtp(webrtc::PeerConnectionInterface::RTCConfiguration &config, bool dtls);
