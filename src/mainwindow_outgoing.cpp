@@ -71,8 +71,9 @@ void MainWindow::setConnectionVerified(bool verified)
 
 void MainWindow::updateVedioSink(webrtc::I420BufferInterface *buffer)
 {
-    qDebug() << "Updating video sink with buffer:" << (buffer ? "valid" : "null");
     if (!m_bFirstFrame) {
+        // Once a session, not for every frame: each line is formatted and written.
+        qDebug() << "Updating video sink with buffer:" << (buffer ? "valid" : "null");
         m_bFirstFrame = true;
         onLoadedWindow(false);
     }

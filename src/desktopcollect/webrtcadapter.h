@@ -137,10 +137,16 @@ rtc::scoped_refptr<webrtc::AudioDeviceModule> createAudioDeviceModule();
 // A peer-connection factory created without threads: the library starts its own network and
 // worker threads and takes the calling thread (attached with attachGuiThread() first) as its
 // signaling thread. Uses `adm`, the Opus-capable audio codec factories, the built-in video codec
-// factories (encoders limited to the processors this process may run on), and the library's own
-// mixer and audio processing. Null on failure.
+// factories (encoders limited to the processors this process may run on) but for a VP8 decoder of
+// our own without post-processing, and the library's own mixer and audio processing. Null on
+// failure.
 rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface>
 createPeerConnectionFactory(rtc::scoped_refptr<webrtc::AudioDeviceModule> adm);
+
+// The video decoders the peer-connection factory uses: the built-in ones but for VP8, whose
+// decoder logs the first of a run of refused frames and answers each with an error, on which the
+// receiver asks for a key frame. Each decoder runs on one thread at a time.
+std::unique_ptr<webrtc::VideoDecoderFactory> createVideoDecoderFactory();
 
 // The configuration's DTLS switch is gone from this library generation: DTLS-SRTP is always on.
 // `dtls` false (the conductor's loopback mode) only logs a warning.

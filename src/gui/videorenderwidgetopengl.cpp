@@ -23,6 +23,9 @@
 #include <QWindow>
 
 #include <xcb/xcb.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -117,6 +120,44 @@ int64_t sourceCentre(int i, int from, int to)
     return std::clamp<int64_t>(centre, 0, int64_t(from - 1) * 256);
 }
 
+// Blends `count` pixels of a row from two source pixels each: out[i] = (row[left[i]] * nearer[i] +
+// row[left[i] + 1] * farther[i] + 128) >> 8, the weights adding up to 256. Where `left` steps by
+// one, eight at a time.
+void blendColumns(const uint8_t* row, const int* left, const uint16_t* nearer, const uint16_t* farther,
+                  const std::vector<std::pair<int, int>>& runs, uint8_t* out)
+{
+    const auto one = [&](int i) {
+        const uint8_t* p = row + left[i];
+        out[i] = uint8_t((p[0] * nearer[i] + p[1] * farther[i] + 128) >> 8);
+    };
+    for (const auto& [start, end] : runs) {
+#if defined(__SSE2__)
+        if (end - start >= 8) {
+            // Each product is at most 255 * 256 and the two add up to no more: 16 bits hold them.
+            const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
+            const auto eight = [&](int i) {
+                const uint8_t* p = row + left[i];
+                const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+                const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 1)), zero);
+                const __m128i wa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(nearer + i));
+                const __m128i wb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(farther + i));
+                const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a, wa), _mm_mullo_epi16(b, wb)), half);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(_mm_srli_epi16(sum, 8), zero));
+            };
+            int i = start;
+            for (; i + 8 <= end; i += 8)
+                eight(i);
+            // The last few again with the ones before them.
+            if (i < end)
+                eight(end - 8);
+            continue;
+        }
+#endif
+        for (int i = start; i < end; ++i)
+            one(i);
+    }
+}
+
 // The pixels `part` of a bilinear scaling of one plane from `from` to `to`: each a blend of the two
 // source rows about its centre, then of the two columns. A part comes out as it does when the
 // whole plane is scaled.
@@ -124,29 +165,39 @@ void scalePart(const uint8_t* src, int srcStride, const QSize& from, uint8_t* ds
                const QRect& part)
 {
     const int width = part.width();
-    std::vector<int> left(static_cast<size_t>(width)), right(static_cast<size_t>(width));
-    std::vector<int> weight(static_cast<size_t>(width));
+    std::vector<int> left(static_cast<size_t>(width));
+    std::vector<uint16_t> nearer(static_cast<size_t>(width)), farther(static_cast<size_t>(width));
     for (int i = 0; i < width; ++i) {
         const int64_t at = sourceCentre(part.left() + i, from.width(), to.width());
         left[size_t(i)] = int(at >> 8);
-        right[size_t(i)] = std::min(from.width() - 1, left[size_t(i)] + 1);
-        weight[size_t(i)] = int(at & 255);
+        // The last column blends with itself.
+        const int weight = left[size_t(i)] + 1 < from.width() ? int(at & 255) : 0;
+        nearer[size_t(i)] = uint16_t(256 - weight);
+        farther[size_t(i)] = uint16_t(weight);
     }
-    const int first = left.front(), span = right.back() - first + 1;
-    std::vector<uint8_t> blended(static_cast<size_t>(span));
+    const int first = left.front(), span = left.back() - first + 2;
+    // Runs of columns whose sources lie side by side.
+    std::vector<std::pair<int, int>> runs;
+    for (int i = 0; i < width; ++i) {
+        left[size_t(i)] -= first;
+        if (runs.empty() || left[size_t(i)] != left[size_t(i - 1)] + 1)
+            runs.emplace_back(i, i + 1);
+        else
+            runs.back().second = i + 1;
+    }
+    // One pixel more than the columns read, as the row's last pixel again.
+    const int read = std::min(span, from.width() - first);
+    std::vector<uint8_t> blended(static_cast<size_t>(span) + 8);
     for (int j = part.top(); j <= part.bottom(); ++j) {
         const int64_t at = sourceCentre(j, from.height(), to.height());
         const uint8_t* row = src + std::ptrdiff_t(at >> 8) * srcStride + first;
-        if (const int fraction = int(at & 255)) {
-            libyuv::InterpolatePlane(row, 0, row + srcStride, 0, blended.data(), 0, span, 1, fraction);
-            row = blended.data();
-        }
-        row -= first;
-        uint8_t* out = dst + std::ptrdiff_t(j) * dstStride + part.left();
-        for (int i = 0; i < width; ++i) {
-            const int f = weight[size_t(i)];
-            out[i] = uint8_t((row[left[size_t(i)]] * (256 - f) + row[right[size_t(i)]] * f + 128) >> 8);
-        }
+        if (const int fraction = int(at & 255))
+            libyuv::InterpolatePlane(row, 0, row + srcStride, 0, blended.data(), 0, read, 1, fraction);
+        else
+            std::memcpy(blended.data(), row, size_t(read));
+        std::fill(blended.begin() + read, blended.end(), blended[size_t(read - 1)]);
+        blendColumns(blended.data(), left.data(), nearer.data(), farther.data(), runs,
+                     dst + std::ptrdiff_t(j) * dstStride + part.left());
     }
 }
 

@@ -118,6 +118,8 @@ private Q_SLOTS:
     void drawsScreenColoursAsTheScreenshot();
     void pointerPositionsAreTakenInThePicture();
     void drawsLastChromaColumnAndRow();
+    void scalesAsPlainBilinearFilter_data();
+    void scalesAsPlainBilinearFilter();
     void redrawsOnlyWhatChanged_data();
     void redrawsOnlyWhatChanged();
     void keepsPictureOnIncompleteFrame();
@@ -343,6 +345,85 @@ protected:
 private:
     QWidget* m_widget;
 };
+
+void TestVideoRender::scalesAsPlainBilinearFilter_data()
+{
+    QTest::addColumn<QSize>("frameSize");
+    QTest::addColumn<QSize>("widgetSize");
+    QTest::newRow("a little smaller") << QSize(1920, 1080) << QSize(1831, 1030);
+    QTest::newRow("half") << QSize(1920, 1080) << QSize(960, 540);
+    QTest::newRow("enlarged") << QSize(320, 180) << QSize(1000, 563);
+    QTest::newRow("odd sizes") << QSize(1365, 767) << QSize(701, 395);
+}
+
+// A scaled picture is, pixel for pixel, a bilinear filter written out plainly: each pixel's centre
+// placed in the frame, the two rows about it blended, then the two columns, then converted.
+void TestVideoRender::scalesAsPlainBilinearFilter()
+{
+    if (m_drawing != Drawing::Chosen)
+        QSKIP("the GL window scales in its shader");
+    QFETCH(QSize, frameSize);
+    QFETCH(QSize, widgetSize);
+    const int w = frameSize.width(), h = frameSize.height();
+    // Detail everywhere: a pixel taken from a neighbour's place is several levels off.
+    const auto frame = makeFrame(w, h, 6, [](int x, int y) {
+        return Yuv{uint8_t(20 + (x * 7 + y * 13) % 200), uint8_t(60 + (x * 5) % 130), uint8_t(60 + (y * 3) % 130)};
+    });
+    VideoRenderWidgetOpengl widget(nullptr, m_drawing);
+    widget.resize(widgetSize);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    widget.slotShowYuv(frame.get());
+    const QRect picture = widget.pictureRect();
+    QTRY_VERIFY(!widget.grabFramebuffer().isNull());
+    const QImage shown = widget.grabFramebuffer().copy(picture);
+
+    const auto scale = [](const uint8_t* src, int stride, int fw, int fh, int tw, int th) {
+        const auto centre = [](int i, int from, int to) {
+            const int64_t at = (2 * int64_t(i) + 1) * from * 256 / (2 * int64_t(to)) - 128;
+            return std::clamp<int64_t>(at, 0, int64_t(from - 1) * 256);
+        };
+        std::vector<uint8_t> out(size_t(tw) * size_t(th));
+        for (int j = 0; j < th; ++j) {
+            const int64_t cy = centre(j, fh, th);
+            const int y0 = int(cy >> 8), y1 = std::min(fh - 1, y0 + 1), fy = int(cy & 255);
+            for (int i = 0; i < tw; ++i) {
+                const int64_t cx = centre(i, fw, tw);
+                const int x0 = int(cx >> 8), x1 = std::min(fw - 1, x0 + 1), fx = int(cx & 255);
+                const auto at = [&](int x) {
+                    return (src[y0 * stride + x] * (256 - fy) + src[y1 * stride + x] * fy + 128) >> 8;
+                };
+                out[size_t(j) * size_t(tw) + size_t(i)] = uint8_t((at(x0) * (256 - fx) + at(x1) * fx + 128) >> 8);
+            }
+        }
+        return out;
+    };
+    const int tw = picture.width(), th = picture.height(), cw = (w + 1) / 2, ch = (h + 1) / 2;
+    const int tcw = (tw + 1) / 2, tch = (th + 1) / 2;
+    const std::vector<uint8_t> y = scale(frame->DataY(), frame->StrideY(), w, h, tw, th);
+    const std::vector<uint8_t> u = scale(frame->DataU(), frame->StrideU(), cw, ch, tcw, tch);
+    const std::vector<uint8_t> v = scale(frame->DataV(), frame->StrideV(), cw, ch, tcw, tch);
+    QImage expected(tw, th, QImage::Format_RGB32);
+    libyuv::I420ToARGB(y.data(), tw, u.data(), tcw, v.data(), tcw, expected.bits(), int(expected.bytesPerLine()), tw,
+                       th);
+    QCOMPARE(shown.size(), expected.size());
+    int worst = 0;
+    QPoint where;
+    for (int row = 0; row < th; ++row) {
+        const QRgb* a = reinterpret_cast<const QRgb*>(shown.constScanLine(row));
+        const QRgb* b = reinterpret_cast<const QRgb*>(expected.constScanLine(row));
+        for (int x = 0; x < tw; ++x) {
+            const int d = std::max({std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
+                                    std::abs(qBlue(a[x]) - qBlue(b[x]))});
+            if (d > worst) {
+                worst = d;
+                where = QPoint(x, row);
+            }
+        }
+    }
+    // Rounding of the library's vectorised row blend may differ by a level.
+    QVERIFY2(worst <= 2, qPrintable(QString("%1 levels off at %2,%3").arg(worst).arg(where.x()).arg(where.y())));
+}
 
 void TestVideoRender::redrawsOnlyWhatChanged_data()
 {
