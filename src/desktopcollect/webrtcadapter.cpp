@@ -6,11 +6,19 @@
 #include "api/audio_codecs/g711/audio_encoder_g711.h"
 #include "api/audio_codecs/opus/audio_decoder_opus.h"
 #include "api/audio_codecs/opus/audio_encoder_opus.h"
+#include "api/call/call_factory_interface.h"
+#include "api/create_peerconnection_factory.h"
 #include "api/field_trials.h"
+#include "api/rtc_event_log/rtc_event_log_factory.h"
+#include "api/transport/sctp_transport_factory_interface.h"
 #include "api/task_queue/default_task_queue_factory.h"
 #include "api/video_codecs/builtin_video_decoder_factory.h"
 #include "api/video_codecs/builtin_video_encoder_factory.h"
 #include "api/video_codecs/video_encoder.h"
+#include "media/engine/webrtc_media_engine.h"
+#include "media/sctp/dcsctp_transport.h"
+#include "modules/audio_processing/include/audio_processing.h"
+#include "net/dcsctp/public/dcsctp_socket_factory.h"
 #include "desktopcollect/pulseaudiodevice.h"
 #include "desktopcollect/voicegatedaudiodevice.h"
 #include "rtc_base/null_socket_server.h"
@@ -510,6 +518,39 @@ constexpr char kGlobalFieldTrials[] = RA_SCREEN_PACING_TRIALS;
 #undef RA_SCREEN_PACING_TRIALS
 } // namespace
 
+namespace {
+// After a link stop the transport's retransmission timer leaves its window at one packet and its
+// threshold at four, so it climbs back by one packet a round trip: minutes on a far link. A loss
+// it learns of from the peer's acknowledgements halves its window down to this floor at most. The
+// floor lies above what any link carries in the file sender's window (which paces below the
+// queues it sees), so the first such loss after a stop takes the window back up there.
+constexpr size_t kSctpWindowFloorPackets = 1024;
+
+class SctpSocketFactory : public dcsctp::DcSctpSocketFactory {
+public:
+    std::unique_ptr<dcsctp::DcSctpSocketInterface> Create(absl::string_view prefix,
+                                                          dcsctp::DcSctpSocketCallbacks &callbacks,
+                                                          std::unique_ptr<dcsctp::PacketObserver> observer,
+                                                          const dcsctp::DcSctpOptions &options) override
+    {
+        dcsctp::DcSctpOptions tuned = options;
+        tuned.cwnd_mtus_min = std::max(tuned.cwnd_mtus_min, kSctpWindowFloorPackets);
+        return dcsctp::DcSctpSocketFactory::Create(prefix, callbacks, std::move(observer), tuned);
+    }
+};
+
+class SctpTransportFactory : public webrtc::SctpTransportFactoryInterface {
+public:
+    // Called on the network thread, which the transport then runs on.
+    std::unique_ptr<cricket::SctpTransportInternal> CreateSctpTransport(rtc::PacketTransportInternal *transport) override
+    {
+        return std::make_unique<webrtc::DcSctpTransport>(rtc::Thread::Current(), transport,
+                                                         webrtc::Clock::GetRealTimeClock(),
+                                                         std::make_unique<SctpSocketFactory>());
+    }
+};
+} // namespace
+
 rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface>
 createPeerConnectionFactory(rtc::scoped_refptr<webrtc::AudioDeviceModule> adm)
 {
@@ -517,11 +558,25 @@ createPeerConnectionFactory(rtc::scoped_refptr<webrtc::AudioDeviceModule> adm)
     keepSrtpCryptoLoaded();
     // Read, never copied, by the library: the string lives as long as the process.
     webrtc::field_trial::InitFieldTrialsFromString(kGlobalFieldTrials);
-    return webrtc::CreatePeerConnectionFactory(
-        nullptr, nullptr, nullptr, std::move(adm), createAudioEncoderFactory(),
-        createAudioDecoderFactory(), std::make_unique<ScreenEncoderFactory>(),
-        traceEnabled() ? std::make_unique<TracingDecoderFactory>() : webrtc::CreateBuiltinVideoDecoderFactory(),
-        nullptr, nullptr, nullptr, webrtc::FieldTrials::CreateNoGlobal(kFieldTrials));
+    // What the library's own factory call builds, with the SCTP transport of our own.
+    webrtc::PeerConnectionFactoryDependencies deps;
+    deps.trials = webrtc::FieldTrials::CreateNoGlobal(kFieldTrials);
+    deps.task_queue_factory = webrtc::CreateDefaultTaskQueueFactory(deps.trials.get());
+    deps.call_factory = webrtc::CreateCallFactory();
+    deps.event_log_factory = std::make_unique<webrtc::RtcEventLogFactory>(deps.task_queue_factory.get());
+    deps.sctp_factory = std::make_unique<SctpTransportFactory>();
+    cricket::MediaEngineDependencies media;
+    media.task_queue_factory = deps.task_queue_factory.get();
+    media.adm = std::move(adm);
+    media.audio_encoder_factory = createAudioEncoderFactory();
+    media.audio_decoder_factory = createAudioDecoderFactory();
+    media.audio_processing = webrtc::AudioProcessingBuilder().Create();
+    media.video_encoder_factory = std::make_unique<ScreenEncoderFactory>();
+    media.video_decoder_factory =
+        traceEnabled() ? std::make_unique<TracingDecoderFactory>() : webrtc::CreateBuiltinVideoDecoderFactory();
+    media.trials = deps.trials.get();
+    deps.media_engine = cricket::CreateMediaEngine(std::move(media));
+    return webrtc::CreateModularPeerConnectionFactory(std::move(deps));
 }
 
 void setDtlsSrtp(webrtc::PeerConnectionInterface::RTCConfiguration &config, bool dtls)
