@@ -412,22 +412,6 @@ QStringList FileSender::onAnswered()
     const Clock::duration rtt = now - front.sent;
     // An answer held by a pause or a link stop shows nothing of the link.
     const bool held = front.sent < m_heldUntil;
-    if (!held) {
-        // The quickest of the last kRttMemory, kept with the later ones that are quicker than
-        // all after them.
-        while (!m_quickest.empty() && m_quickest.back().second >= rtt)
-            m_quickest.pop_back();
-        m_quickest.emplace_back(now, rtt);
-        while (now - m_quickest.front().first > kRttMemory)
-            m_quickest.pop_front();
-        // Said only when it grows by more than a margin: as quicker answers age out, it may grow a
-        // little at nearly every answer.
-        if (m_minRtt != Clock::duration::max()
-            && m_quickest.front().second > m_minRtt + std::max<Clock::duration>(std::chrono::milliseconds(10), m_minRtt / 8))
-            qDebug() << "File round trip taken as" << qint64(seconds(m_quickest.front().second) * 1000)
-                     << "ms: nothing quicker came for" << qint64(seconds(kRttMemory)) << "s";
-        m_minRtt = m_quickest.front().second;
-    }
     // After a link stop the transport behind the channel retransmits what was lost and opens
     // its window again only while it is kept full: going down to the rate it answers at then
     // would hold it there. The rate from before the stop is kept, and the stop is no measure.
@@ -442,6 +426,24 @@ QStringList FileSender::onAnswered()
         m_roundRate = m_lastRoundRate = 0;
         qInfo() << "File answers back after" << qint64(seconds(now - std::max(m_lastAnswer, front.sent)) * 1000)
                 << "ms without any: keeping to" << qint64(m_goodRate) << "bytes/s";
+    }
+    // Behind the transport's recovery the answers come as late as its backlog: the quickest round
+    // trip from before the stop stays, or the queue would pass for the path.
+    if (!held && now >= m_recoverUntil) {
+        // The quickest of the last kRttMemory, kept with the later ones that are quicker than
+        // all after them.
+        while (!m_quickest.empty() && m_quickest.back().second >= rtt)
+            m_quickest.pop_back();
+        m_quickest.emplace_back(now, rtt);
+        while (now - m_quickest.front().first > kRttMemory)
+            m_quickest.pop_front();
+        // Said only when it grows by more than a margin: as quicker answers age out, it may grow a
+        // little at nearly every answer.
+        if (m_minRtt != Clock::duration::max()
+            && m_quickest.front().second > m_minRtt + std::max<Clock::duration>(std::chrono::milliseconds(10), m_minRtt / 8))
+            qDebug() << "File round trip taken as" << qint64(seconds(m_quickest.front().second) * 1000)
+                     << "ms: nothing quicker came for" << qint64(seconds(kRttMemory)) << "s";
+        m_minRtt = m_quickest.front().second;
     }
     // The rate is measured over one stretch of sending only: a pause between files is no
     // measure of the link.
