@@ -263,6 +263,8 @@ private:
     SessionState m_sessionState = SessionState::Idle;
     // The controller window that showed the end is gone: from an end state back to idle.
     void leaveEndState(const char *why);
+    // The disconnected page offers its Reconnect, or a reconnect pressed there is on its way.
+    bool isReconnectShown() const;
 
     // Members added by the concern files go below, each under its file's name.
     // -- mainwindow_outgoing.cpp --

@@ -136,7 +136,7 @@ void MainWindow::notifyWindowShow(bool IsShow)
         quitNow();
         return;
     }
-    m_pConnectionWidget->setReconnecting(m_pControlView && m_pControlView->isReconnecting());
+    m_pConnectionWidget->setReconnecting(isReconnectShown());
     if (isVisible()) {
         if (isMinimized())
             return;
@@ -208,7 +208,7 @@ void MainWindow::createSettingsWindow()
             m_pObserver->setLocalServerStopped(state);
     }, Qt::DirectConnection);
     connect(this, &MainWindow::connectErrorInfo, settings, [this, settings] {
-        if (m_pControlView && m_pControlView->isReconnecting())
+        if (isReconnectShown())
             return;
         if (settings->isVisible())
             settings->close();

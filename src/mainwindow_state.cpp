@@ -3,6 +3,7 @@
 #include "mainwindow.h"
 
 #include "common/commondata.h"
+#include "gui/controlviewmainwindow.h"
 
 #include <QDebug>
 #include <QTimer>
@@ -60,6 +61,15 @@ bool MainWindow::setSessionState(SessionState next, const char *why)
 QString MainWindow::busyState() const
 {
     return isSessionBusy(m_sessionState) ? QString::fromLatin1(sessionStateName(m_sessionState)) : QString();
+}
+
+bool MainWindow::isReconnectShown() const
+{
+    if (!m_pControlView)
+        return false;
+    return m_sessionState == SessionState::ControllerBroken
+           || (m_sessionState == SessionState::OutgoingPending
+               && m_pControlView->currentPage() == ControlViewMainWindow::NetErrorPage);
 }
 
 void MainWindow::leaveEndState(const char *why)

@@ -126,6 +126,9 @@ private:
 
     bool m_bPeerSignedIn = false;
     bool m_bShareScreen = true;
+    // A partner's link is up: from this side's sign-in on the partner's LAN socket (its request
+    // still pending) or a session's start, until one end path took it down. The end paths read
+    // and clear it so that the first of them alone runs: the state holds neither fact.
     bool m_bConnected = false;
     bool m_bIceConnected = false;
     bool m_bQuitRequested = false;

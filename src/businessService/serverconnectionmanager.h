@@ -70,6 +70,9 @@ private:
     // Why a newcomer is answered busy, empty when it may go on.
     QString busyReason() const;
 
+    // Set by the engine while its connect mode carries a partner through any manager: it holds
+    // that partner from its sign-in or request on, before the session's state holds anything of
+    // it (and while the engine tears a session down), so it is kept beside the state's answer.
     bool m_bBusy = false;
     bool m_bStarted = false;
     quint16 m_port = 0;

@@ -74,6 +74,8 @@ private:
     void signIn();
 
     SignalingService* m_service;
+    // Set by the engine while its connect mode carries a partner through any manager, which it
+    // does before the session's state holds that partner: kept beside the state's answer.
     bool m_bBusy = false;
     ConnectMangerObserver* m_observer = nullptr;
     LoginResponseData m_loginResponseData;

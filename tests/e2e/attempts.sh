@@ -36,7 +36,10 @@ kill -STOP "$PID_hb"
 prog_wait_log a 'Showing the disconnected page' 40
 e2e_step "B stopped answering; A shows its reconnect page"
 on a prog_harness hx --signaling 2003 --connect-code "$code_a" --run-seconds 120
-prog_wait_log hx '^answer ack=5 state=2' 30
+# Answered busy by A's state, before any request check: no answer beside it.
+prog_wait_log hx '^error The computer is in remote session' 30
+prog_wait_log a 'answered busy: state "controller broken"' 10
+_prog_log_has hx '^answer' && fail "the third computer got an answer beside busy"
 kill -CONT "$PID_hb"
 prog_wait_log hb '^session-end' 60
 # A click that reaches the page before it takes input is lost: double-click until A asks.

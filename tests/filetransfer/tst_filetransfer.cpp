@@ -566,14 +566,18 @@ void FileTransferTest::linkStall()
     paste(m_paste);
     QTRY_VERIFY_WITH_TIMEOUT(slowed, 60000);
     m_view.onUpdate = {};
-    const auto lowestPace = [this] {
+    // PREFIX: the pace lines that count ("File pace eased to" is a slower pace too).
+    const auto lowestPace = [this](const QString& prefix = QStringLiteral("File pace:")) {
         double lowest = kRate;
-        for (const QString& line : m_log.lines().filter("File pace:"))
-            lowest = std::min(lowest, line.section("File pace:", 1).section(' ', 1, 1).toDouble());
+        for (const QString& line : m_log.lines().filter(prefix))
+            lowest = std::min(lowest, line.section(prefix, 1).section(' ', 1, 1).toDouble());
         return lowest;
     };
     if (stallMs == 0) {
-        QTRY_VERIFY_WITH_TIMEOUT(lowestPace() < kSlowRate, 90000);
+        // On a loaded machine the answers come late as well as slow, and the pace may go down
+        // by either rule.
+        QTRY_VERIFY_WITH_TIMEOUT(std::min(lowestPace(), lowestPace(QStringLiteral("File pace eased to"))) < kSlowRate,
+                                 90000);
         return;
     }
     QTest::qWait(stallMs);
