@@ -107,7 +107,7 @@ std::atomic<int64_t> g_lastScreenEncodeMs{std::numeric_limits<int64_t>::min() / 
 
 // A built-in encoder made for screen content: sized to the usable processors, and spared a still
 // screen. A frame whose update rectangle is empty shows the picture the encoder last saw; once the
-// encoder has refined that picture (its QP stopped falling) such frames are skipped, except one
+// encoder has refined that picture (its QP reached the floor) such frames are skipped, except one
 // every two and a half seconds, which keeps the receiver from asking for key frames. A key frame
 // request, and a change the encoder has not put out yet, are always encoded. Its frames ask the
 // receiver to show them at once. Everything runs on the encoder queue (the built-in encoders
@@ -160,9 +160,7 @@ public:
         if (!unchanged) {
             m_lastChangeMs = now;
             m_changePending = true;
-            m_refined = false;
-            m_bestQp = std::numeric_limits<int>::max();
-            m_encodesWithoutGain = 0;
+            refineAnew();
             const webrtc::VideoFrame::UpdateRect area =
                 frame.has_update_rect() ? frame.update_rect()
                                         : webrtc::VideoFrame::UpdateRect{0, 0, frame.width(), frame.height()};
@@ -177,13 +175,8 @@ public:
         // refined and has stood still a while, the picture goes once more, whole, and is refined
         // from there.
         const bool refresh = unchanged && refreshDue && !keyRequested;
-        if (refresh) {
-            m_largeChange = false;
-            m_changedArea = 0;
-            m_refined = false;
-            m_bestQp = std::numeric_limits<int>::max();
-            m_encodesWithoutGain = 0;
-        }
+        if (refresh)
+            wholePictureSent();
         g_lastScreenEncodeMs.store(now);
         if (traceEnabled())
             trace("encode-in", keyRequested ? "key" : refresh ? "refresh" : unchanged ? "unchanged" : "changed");
@@ -219,30 +212,51 @@ private:
     // encoder and the partner's decoder about 20 ms of a core each, most of what a still screen
     // costs.
     static constexpr int64_t kStillRepeatMs = 2500;
-    // Encodes of a still picture without a better QP after which it counts as refined.
-    static constexpr int kEncodesWithoutGain = 2;
+    // A still picture is refined once its QP reached the floor of VP8 as real-time video and two
+    // more frames went at it (they still carry detail). Above the floor its QP may stand for a few
+    // frames before it falls on (five seen at a loaded machine's low estimate), and the frames
+    // after a key frame come out above its QP: taken as refined then, the picture stayed blocks
+    // several levels off until the next repeats. A codec whose quantiser stops higher counts as
+    // refined after ten frames in a row without a better QP.
+    static constexpr int kFloorQp = 2;
+    static constexpr int kEncodesAtFloor = 2;
+    static constexpr int kEncodesWithoutGain = 10;
     // How long a large change must have stood still before its picture goes whole once more: a
     // refresh any sooner kept the encoder busy into the next change, whose capture then waited.
     static constexpr int64_t kRefreshAfterMs = 1000;
+
+    void refineAnew()
+    {
+        m_refined = false;
+        m_bestQp = std::numeric_limits<int>::max();
+        m_encodesWithoutGain = 0;
+    }
+    void wholePictureSent()
+    {
+        m_largeChange = false;
+        m_changedArea = 0;
+        refineAnew();
+    }
 
     Result OnEncodedImage(const webrtc::EncodedImage &image,
                           const webrtc::CodecSpecificInfo *info) override
     {
         m_lastOutputMs = rtc::TimeMillis();
         m_changePending = false;
-        if (image._frameType == webrtc::VideoFrameType::kVideoFrameKey) {
-            m_largeChange = false;
-            m_changedArea = 0;
-        }
+        const bool key = image._frameType == webrtc::VideoFrameType::kVideoFrameKey;
         if (traceEnabled()) {
             const std::string detail = "bytes=" + std::to_string(image.size()) + " qp=" + std::to_string(image.qp_)
-                + (image._frameType == webrtc::VideoFrameType::kVideoFrameKey ? " key" : "");
+                + (key ? " key" : "");
             trace("encode-out", detail.c_str());
         }
-        if (image.qp_ >= 0 && image.qp_ < m_bestQp) {
+        // A key frame (the session's first, one the receiver asked for, a refresh) is refined
+        // from anew, however refined the picture was before it.
+        if (key) {
+            wholePictureSent();
+        } else if (image.qp_ >= 0 && image.qp_ < m_bestQp) {
             m_bestQp = image.qp_;
             m_encodesWithoutGain = 0;
-        } else if (++m_encodesWithoutGain >= kEncodesWithoutGain) {
+        } else if (++m_encodesWithoutGain >= (m_bestQp <= kFloorQp ? kEncodesAtFloor : kEncodesWithoutGain)) {
             m_refined = true;
         }
         // A screen is shown as soon as it is decoded: no playout smoothing on the receiver, which
