@@ -534,14 +534,15 @@ constexpr char kGlobalFieldTrials[] = RA_SCREEN_PACING_TRIALS;
 
 namespace {
 // After a link stop the transport's retransmission timer leaves its window at one packet and its
-// threshold at four, so it climbs back by one packet a round trip: minutes on a far link, and the
-// library has no call that sets the window. Only a loss it learns of from the peer's
-// acknowledgements sets it anew: to half of it, and no lower than its floor. The floor lies above
-// what any link carries in the file sender's window (which paces below the queues it sees and so
-// is the flow's real bound), so after a timeout one packet is held back until the next few have
-// passed it: the peer reports the gap after each, the transport takes it for a loss, and its
-// window goes up to the floor. Nothing is lost: the held packet follows them, and the transport's
-// resend of it is a duplicate the peer drops.
+// threshold at four (a fixed four: the floor option does not reach it, and a second timeout in the
+// stop takes the threshold down from half the old window), so it climbs back by one packet a
+// round trip: minutes on a far link, and the library has no call that sets the window. Only a
+// loss it learns of from the peer's acknowledgements sets it anew: to half of it, and no lower
+// than its floor. The floor lies above what any link carries in the file sender's window (which
+// paces below the queues it sees and so is the flow's real bound), so after a timeout one packet
+// is held back until the next few have passed it: the peer reports the gap after each, the
+// transport takes it for a loss, and its window goes up to the floor. Nothing is lost: the held
+// packet follows them, and the transport's resend of it is a duplicate the peer drops.
 constexpr size_t kSctpWindowFloorPackets = 1024;
 // The longest the retransmission timer waits while the link is stopped (the library's transport
 // sets 3 s): once it is back, the first resend that passes comes no later than this.
