@@ -84,8 +84,8 @@ void FileSender::resetFlow()
     m_rising = true;
     m_lateAnswers = 0;
     m_queueGone = true;
-    m_roundStart = m_firstAnswer = m_stallFrom = m_probedAt = m_drainUntil = {};
-    m_roundRate = m_lastRoundRate = 0;
+    m_roundStart = m_firstAnswer = m_stallFrom = m_probedAt = m_drainUntil = m_recoverUntil = {};
+    m_roundRate = m_lastRoundRate = m_goodRate = 0;
 }
 
 void FileSender::jobsDropped(const QList<QVariant>& jobs)
@@ -412,7 +412,24 @@ QStringList FileSender::onAnswered()
     const Clock::duration rtt = now - front.sent;
     // An answer held by a pause or a link stop shows nothing of the link.
     const bool held = front.sent < m_heldUntil;
-    if (!held) {
+    // After a link stop the transport behind the channel retransmits what was lost and opens
+    // its window again only while it is kept full: going down to the rate it answers at then
+    // would hold it there. The rate from before the stop is kept, and the stop is no measure.
+    if (!held && m_minRtt != Clock::duration::max() && m_lastAnswer != Clock::time_point{}
+        && now - std::max(m_lastAnswer, front.sent) > std::max<Clock::duration>(kStopGap, kStopRounds * m_minRtt)) {
+        if (now >= m_recoverUntil)
+            m_goodRate = m_maxRate;
+        m_recoverUntil = now + kRecoverFor;
+        m_lastDecay = now;
+        m_rateSamples.clear();
+        m_roundStart = {};
+        m_roundRate = m_lastRoundRate = 0;
+        qInfo() << "File answers back after" << qint64(seconds(now - std::max(m_lastAnswer, front.sent)) * 1000)
+                << "ms without any: keeping to" << qint64(m_goodRate) << "bytes/s";
+    }
+    // Behind the transport's recovery the answers come as late as its backlog: the quickest round
+    // trip from before the stop stays, or the queue would pass for the path.
+    if (!held && now >= m_recoverUntil) {
         // The quickest of the last kRttMemory, kept with the later ones that are quicker than
         // all after them.
         while (!m_quickest.empty() && m_quickest.back().second >= rtt)
@@ -457,7 +474,9 @@ QStringList FileSender::onAnswered()
     // rate still grows, half a round trip more lets it grow by half each round. A doubling would
     // leave a whole round trip's worth in the queue when the link fills; on a far link that is
     // more than many queues hold, and the transport takes tens of seconds to recover the losses.
-    const double windowRate = m_rising && m_roundRate > 0 ? kRiseStep * m_roundRate : 1.25 * m_maxRate;
+    double windowRate = m_rising && m_roundRate > 0 ? kRiseStep * m_roundRate : 1.25 * m_maxRate;
+    if (now < m_recoverUntil)
+        windowRate = std::max(windowRate, 1.25 * m_goodRate);
     const double wanted = windowRate * minRtt + 2.0 * double(chunk);
     m_window = quint64(std::clamp(wanted, double(4 * chunk), double(kMaxQueued)));
     while (!m_unconfirmed.empty() && m_unconfirmed.front().first <= m_answeredMessages) {
@@ -487,7 +506,17 @@ void FileSender::pace(Clock::time_point now, Clock::duration rtt)
     const double chunkTime = m_maxRate > 0 ? double(chunkSize() + 16) / m_maxRate : 0;
     const bool gap = seconds(now - m_lastAnswer) > std::max({0.1, seconds(m_minRtt) / 4, 4 * chunkTime});
     m_lastAnswer = now;
-    if (rtt <= m_minRtt + margin) {
+    if (now < m_recoverUntil) {
+        // Quick answers again, or the rate from before: the transport has caught up.
+        if (rtt <= m_minRtt + margin || m_roundRate >= kBelowQueue * m_goodRate) {
+            m_recoverUntil = {};
+            qInfo() << "File answers caught up after a link stop at" << qint64(m_roundRate) << "bytes/s";
+        }
+        m_lateAnswers = 0;
+    }
+    if (now < m_recoverUntil) {
+        // Neither a queue nor a stall verdict: the pace stays.
+    } else if (rtt <= m_minRtt + margin) {
         m_lateAnswers = 0;
         m_queueGone = true;
     } else {

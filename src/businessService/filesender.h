@@ -73,6 +73,11 @@ public:
     // is held against halves every kStallHalfLife seconds such queues go on.
     static constexpr double kStallShare = 0.2;
     static constexpr double kStallHalfLife = 10.0;
+    // Nothing answered for this long (and this many quickest round trips) while chunks wait is a
+    // link stop; after one the sender keeps to the rate and window from before it for a while.
+    static constexpr std::chrono::milliseconds kStopGap{1000};
+    static constexpr int kStopRounds = 4;
+    static constexpr std::chrono::seconds kRecoverFor{15};
     // How long the quickest round trip is remembered.
     static constexpr std::chrono::seconds kRttMemory{10};
     // Late answers that come at least at this share of the rate their messages went show no
@@ -165,6 +170,10 @@ private:
     Clock::time_point m_paceBase{};  // when the last message was due,
     quint64 m_paceBytes = 0;         // and its size: the next is due that long after at the pace
     Clock::time_point m_lastAnswer{};
+    // Set by an answer after a link stop: the rate answered before it, and till when the queue
+    // behind the transport's own recovery is not taken for the link's.
+    double m_goodRate = 0;
+    Clock::time_point m_recoverUntil{};
     Clock::time_point m_firstAnswer{};  // of this flow
     Clock::time_point m_heldUntil{};  // answers to what went before were held by a pause
     quint64 m_peak = 0;

@@ -39,6 +39,7 @@
 #include "modules/desktop_capture/desktop_capture_options.h"
 #include "modules/desktop_capture/desktop_capturer.h"
 #include "modules/desktop_capture/desktop_frame.h"
+#include "net/dcsctp/public/dcsctp_socket_factory.h"
 #include "pc/video_track_source.h"
 #include "rtc_base/logging.h"
 #include "rtc_base/ref_counted_object.h"
@@ -147,6 +148,11 @@ createPeerConnectionFactory(rtc::scoped_refptr<webrtc::AudioDeviceModule> adm);
 // decoder logs the first of a run of refused frames and answers each with an error, on which the
 // receiver asks for a key frame. Each decoder runs on one thread at a time.
 std::unique_ptr<webrtc::VideoDecoderFactory> createVideoDecoderFactory();
+
+// The SCTP sockets that factory's data channels run on: the library's own, whose window comes back
+// within a few round trips after a retransmission timeout instead of one packet a round trip.
+// Their window floor after a loss lies above the file sender's window, which bounds the flow.
+std::unique_ptr<dcsctp::DcSctpSocketFactory> createSctpSocketFactory();
 
 // The configuration's DTLS switch is gone from this library generation: DTLS-SRTP is always on.
 // `dtls` false (the conductor's loopback mode) only logs a warning.

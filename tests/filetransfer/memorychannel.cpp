@@ -66,6 +66,17 @@ void MemoryChannelEnd::setLink(double bytesPerSecond, int oneWayDelayMs)
     m_delayMs = oneWayDelayMs;
 }
 
+void MemoryChannelEnd::resendAt(double bytesPerSecond)
+{
+    m_rate = bytesPerSecond;
+    m_nextFreeMs = double(m_clock.elapsed());
+    for (auto& message : m_inFlight) {
+        m_nextFreeMs += message.second.size() * 1000.0 / m_rate;
+        message.first = qint64(m_nextFreeMs) + m_delayMs;
+    }
+    deliverDue();
+}
+
 void MemoryChannelEnd::deliver(const QByteArray& data)
 {
     m_buffered -= data.size();

@@ -63,6 +63,9 @@ public:
     void setLink(double bytesPerSecond, int oneWayDelayMs);
     // While set, at most one message lands every gapMs: a transport recovering from losses.
     void setTrickle(int gapMs);
+    // The link at a new rate, for what waits to land as well: a transport back after a stop
+    // sends again what was held or lost at the rate it has come back to.
+    void resendAt(double bytesPerSecond);
     // When cleared, sent messages are not kept (long benchmark runs).
     std::atomic<bool> recordSent{true};
 

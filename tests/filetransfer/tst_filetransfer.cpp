@@ -529,18 +529,23 @@ void FileTransferTest::slowFarLink()
 }
 
 // A link that stops for a while mid-paste (a transport recovering from losses, a machine that
-// did not run) does not take the sender's pace down with it; one that stays slow is taken as it
-// is.
+// did not run) does not take the sender's pace down with it, nor does a transport that comes back
+// from a stop slowly; a link that stays slow is taken as it is.
 void FileTransferTest::linkStall_data()
 {
     QTest::addColumn<int>("stallMs");  // 0: the link stays slow
-    QTest::newRow("20 s stall") << 20000;
-    QTest::newRow("the link stays slow") << 0;
+    QTest::addColumn<int>("gapMs");    // at most one message lands this often meanwhile
+    QTest::addColumn<double>("backRate");  // for a few seconds after it (0: the link's own)
+    QTest::newRow("20 s stall") << 20000 << 300 << 0.0;
+    QTest::newRow("3 s stop, back at a third") << 3000 << 600000 << 160000.0;
+    QTest::newRow("the link stays slow") << 0 << 0 << 0.0;
 }
 
 void FileTransferTest::linkStall()
 {
     QFETCH(int, stallMs);
+    QFETCH(int, gapMs);
+    QFETCH(double, backRate);
     constexpr double kRate = 500000;
     constexpr double kSlowRate = 60000;
     m_endA->setLink(kRate, 200);
@@ -553,7 +558,7 @@ void FileTransferTest::linkStall()
         if (!slowed && m_view.written >= 1500000) {
             slowed = true;
             if (stallMs > 0)
-                m_endA->setTrickle(300);
+                m_endA->setTrickle(gapMs);
             else
                 m_endA->setLink(kSlowRate, 200);
         }
@@ -576,6 +581,12 @@ void FileTransferTest::linkStall()
         return;
     }
     QTest::qWait(stallMs);
+    if (backRate > 0) {
+        m_endA->resendAt(backRate);
+        m_endA->setTrickle(0);
+        QTest::qWait(6000);
+        m_endA->resendAt(kRate);
+    }
     m_endA->setTrickle(0);
     QTRY_VERIFY_WITH_TIMEOUT(m_log.contains("Paste complete:"), 120000);
     QCOMPARE(sha256(m_paste + "/big.bin"), sha256(file));
