@@ -75,7 +75,17 @@ QVariant FakeDesktopServices::control(const QString& member, const QVariantList&
 
 QJsonArray FakeDesktopServices::calls() const
 {
-    return QJsonDocument::fromJson(control("Calls").toString().toUtf8()).array();
+    // The private buses are shared with other tests' programs, which talk to the stand-ins while
+    // this test owns their names: keep only what this process sent.
+    const QString mine[] = {QDBusConnection::sessionBus().baseService(),
+                            QDBusConnection::systemBus().baseService()};
+    QJsonArray own;
+    for (const QJsonValue& v : QJsonDocument::fromJson(control("Calls").toString().toUtf8()).array()) {
+        const QJsonObject call = v.toObject();
+        if (call["sender"].toString() == mine[call["bus"].toString() == QLatin1String("system") ? 1 : 0])
+            own.append(call);
+    }
+    return own;
 }
 
 QJsonArray FakeDesktopServices::callsTo(const QString& member, const QString& service) const

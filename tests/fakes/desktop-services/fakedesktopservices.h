@@ -22,7 +22,7 @@ public:
     void stop();
     bool isRunning() const { return m_process.state() == QProcess::Running; }
 
-    // Every call the stand-ins received since the start or the last clearCalls().
+    // Every call this process made to the stand-ins since the start or the last clearCalls().
     QJsonArray calls() const;
     // Those calls whose member is `member` (and, when given, whose service is `service`).
     QJsonArray callsTo(const QString& member, const QString& service = {}) const;

@@ -51,14 +51,14 @@ QVariant plainValue(const QVariant& value)
     return arg.asVariant();
 }
 
-void CallLog::record(const QString& bus, const QString& service, const QString& path,
+void CallLog::record(const QString& bus, const QString& sender, const QString& service, const QString& path,
                      const QString& interface, const QString& member, const QString& signature,
                      const QVariantList& args)
 {
     QJsonArray jsonArgs;
     for (const QVariant& a : args)
         jsonArgs.append(QJsonValue::fromVariant(plainValue(a)));
-    m_entries.append(QJsonObject{{"bus", bus}, {"service", service}, {"path", path},
+    m_entries.append(QJsonObject{{"bus", bus}, {"sender", sender}, {"service", service}, {"path", path},
                                  {"interface", interface}, {"member", member}, {"signature", signature},
                                  {"args", jsonArgs}});
 }
@@ -119,7 +119,8 @@ bool FakeService::handleMessage(const QDBusMessage& message, const QDBusConnecti
         return false;  // the connection answers these itself
 
     const QString member = message.member();
-    m_log->record(m_busName, m_service, m_path, interface, member, message.signature(), message.arguments());
+    m_log->record(m_busName, message.service(), m_service, m_path, interface, member, message.signature(),
+                  message.arguments());
     // A canned error answers any member, the property calls "Get", "GetAll" and "Set" included.
     if (m_errors.contains(member)) {
         connection.send(message.createErrorReply(m_errors.value(member),
