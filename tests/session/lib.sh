@@ -59,6 +59,12 @@ peer() {
   local home=$work/home-$name
   mkdir -p "$home/.config" "$home/.local/share" "$home/.cache" "$home/runtime"
   chmod 700 "$home/runtime"
+  # A peer of this name still on its way out would go on writing into the new one's log.
+  local previous; eval "previous=\${PID_$name:-}"
+  if [ -n "$previous" ]; then
+    for _ in $(seq 100); do kill -0 "$previous" 2>/dev/null || break; sleep 0.1; done
+    kill "$previous" 2>/dev/null || true; wait "$previous" 2>/dev/null || true
+  fi
   # Emptied here, not by the background job's redirection: a wait_for right after this call
   # must never read the previous run's lines.
   : > "$work/$name.log"; : > "$work/$name.err"
