@@ -978,6 +978,7 @@ void configureForScreenSession(webrtc::PeerConnectionInterface::RTCConfiguration
     config.set_cpu_adaptation(false);
     // Left unset, the library pads a screen up to 100 kbit/s.
     config.screencast_min_bitrate = 0;
+    config.set_prerenderer_smoothing(false);
 }
 
 void setScreenBitrates(webrtc::PeerConnectionInterface *pc)

@@ -167,7 +167,10 @@ int64_t msSinceScreenEncode();
 // stay readable), so the adaptation only dropped frames and delayed the first one. A screen is
 // not padded up to a minimum rate either: on a still screen the padding (about 75 packets a
 // second) was nearly all the traffic and kept both peers' network, pacing and receive threads
-// busy; the estimate the padding kept up stays where it was while the screen is still.
+// busy; the estimate the padding kept up stays where it was while the screen is still. A received
+// screen goes to its sinks from the decoding thread as soon as it is decoded: the library's
+// smoothing would hand every frame to a thread of its own to be held until its render time, a
+// thread switch and a wait per frame that a screen has no use for.
 void configureForScreenSession(webrtc::PeerConnectionInterface::RTCConfiguration &config);
 
 // Bit rates for a screen on a new peer connection: the library starts at 300 kbit/s, at which the

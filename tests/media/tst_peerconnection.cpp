@@ -13,6 +13,9 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <pthread.h>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -88,11 +91,12 @@ private:
     }
 };
 
-// Remembers the order in which the decoder handed frames over.
+// Remembers the order in which the decoder handed frames over, and the threads it did so on.
 struct DecodeOrder
 {
     QMutex mutex;
     std::vector<const void *> buffers;
+    std::set<std::string> threads;
 };
 
 class OrderedSink : public DesktopVideoSink
@@ -105,6 +109,9 @@ public:
         {
             QMutexLocker lock(&m_order->mutex);
             m_order->buffers.push_back(frame.video_frame_buffer()->ToI420().get());
+            char name[16] = {};
+            pthread_getname_np(pthread_self(), name, sizeof name);
+            m_order->threads.insert(name);
         }
         DesktopVideoSink::OnFrame(frame);
     }
@@ -283,6 +290,11 @@ void TestPeerConnection::screenAndAudioReachTheOtherSide()
     }
     QVERIFY(!controlled.callbackOffGuiThread);
     QVERIFY(!controller.callbackOffGuiThread);
+    // Straight from the library's decoding thread, not handed on to be held until a render time.
+    QStringList threads;
+    for (const std::string &name : decodeOrder.threads)
+        threads << QString::fromStdString(name);
+    QVERIFY2(threads == QStringList{"DecodingQueue"}, qPrintable(threads.join(", ")));
 
     controller.pc->Close();
     controlled.pc->Close();
