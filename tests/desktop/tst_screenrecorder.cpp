@@ -122,6 +122,11 @@ void TestScreenRecorder::recordsTheScreen()
     QVERIFY(info.isRecording());
     const QString pid = Settings::instance()->value(kPidKey).toString();
     QVERIFY2(pid.toLongLong() > 0, qPrintable(pid));
+    // Another program on the same bus tells the indicator too, as every main window does at its
+    // start: that call is not this recording's.
+    QCOMPARE(QProcess::execute("gdbus", {"call", "--session", "-d", kIndicator, "-o", "/com/nimbra/remoteRecord/time",
+                                         "-m", kIndicator + ".onStop"}),
+             0);
 
     // Starting again while recording: the running recording stays; at most one notice a second.
     for (int i = 0; i < 5; ++i)
