@@ -2,6 +2,8 @@
 #include "dbusConnect/dbusconnectinfo.h"
 #include "fakedesktopservices.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -124,9 +126,13 @@ void TestScreenRecorder::recordsTheScreen()
     QVERIFY2(pid.toLongLong() > 0, qPrintable(pid));
     // Another program on the same bus tells the indicator too, as every main window does at its
     // start: that call is not this recording's.
-    QCOMPARE(QProcess::execute("gdbus", {"call", "--session", "-d", kIndicator, "-o", "/com/nimbra/remoteRecord/time",
-                                         "-m", kIndicator + ".onStop"}),
-             0);
+    {
+        QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "other-program");
+        const QDBusMessage reply = other.call(QDBusMessage::createMethodCall(
+            kIndicator, "/com/nimbra/remoteRecord/time", kIndicator, "onStop"));
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        QDBusConnection::disconnectFromBus("other-program");
+    }
 
     // Starting again while recording: the running recording stays; at most one notice a second.
     for (int i = 0; i < 5; ++i)
