@@ -76,8 +76,9 @@ ip -n "$RA_NETNS_A" link set "$veth_a" down
 prog_wait_log_count ctl 'File transfer interrupted' $((interruptions + 1)) 40
 ip -n "$RA_NETNS_A" link set "$veth_a" up
 [ -e "$paste/big.bin" ] && fail "the file arrived whole before the drop, or has its name cut short"
-read -r progress _ <<< "$(prog_windows ctl | awk '$2 == 700' | head -n1)"
-[ -n "$progress" ] || fail "no progress window on screen: $(prog_windows ctl)"
+# The interruption is logged before its message is on the screen.
+_progress_window() { prog_windows ctl | awk '$2 == 700 {print $1; exit}' | grep .; }
+progress=$(prog_wait_window 10 "no progress window on screen" _progress_window)
 sleep 0.5
 prog_shot "$progress" hardening-transfer-interrupted
 echo "interruption shown: ok"
