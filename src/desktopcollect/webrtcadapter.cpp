@@ -34,14 +34,18 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <mutex>
+#include <optional>
 
 #include <cstdio>
 #include <ctime>
 
+#include <fcntl.h>
 #include <nss.h>
 #include <sched.h>
+#include <unistd.h>
 
 namespace webrtcadapter {
 namespace {
@@ -107,6 +111,23 @@ int usableCores(int machineCores)
     return std::max(1, std::min(machineCores, CPU_COUNT(&set)));
 }
 
+// How long the calling thread has waited, runnable, for a processor since it started (ns), or -1
+// where the kernel does not tell.
+int64_t runQueueWaitNs()
+{
+    const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    char text[96];
+    const ssize_t length = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (length <= 0)
+        return -1;
+    text[length] = 0;
+    unsigned long long running = 0, waiting = 0;
+    return std::sscanf(text, "%llu %llu", &running, &waiting) == 2 ? int64_t(waiting) : -1;
+}
+
 // A capture that starts early must not bring the partner two frames within a capture period.
 std::atomic<int64_t> g_lastScreenEncodeMs{std::numeric_limits<int64_t>::min() / 2};
 
@@ -131,6 +152,10 @@ public:
     {
         const Settings limited(settings.capabilities, usableCores(settings.number_of_cores),
                                settings.max_payload_size);
+        m_settings.emplace(limited);
+        m_rates.reset();
+        m_busyEncodes = 0;
+        m_oneThreadDue = false;
         // The built-in VP8 encoder's screen-sharing mode keeps its quantiser at 12 or above, lowers
         // it by at most 12 steps a frame and skips blocks that changed a little: a still screen
         // took over a second to refine and stayed several levels off beside text. As real-time
@@ -138,6 +163,7 @@ public:
         // within a level or two; what a change costs stays with the bit rate.
         webrtc::VideoCodec realTime = *codec;
         realTime.mode = webrtc::VideoCodecMode::kRealtimeVideo;
+        m_codec = realTime;
         m_changePending = true;
         trace("encoder-init-start");
         const int result = m_encoder->InitEncode(&realTime, limited);
@@ -182,15 +208,29 @@ public:
         const bool refresh = unchanged && refreshDue && !keyRequested;
         if (refresh)
             wholePictureSent();
+        // A new encoder starts from a key frame: only where a whole picture goes anyway.
+        if (m_oneThreadDue && (!unchanged || keyRequested || refresh))
+            goOnWithOneThread();
         g_lastScreenEncodeMs.store(now);
         if (traceEnabled())
             trace("encode-in", keyRequested ? "key" : refresh ? "refresh" : unchanged ? "unchanged" : "changed");
+        const int64_t waitedBefore =
+            m_settings && m_settings->number_of_cores > 1 && !m_oneThreadDue ? runQueueWaitNs() : -1;
+        const int64_t startUs = rtc::TimeMicros();
+        int result;
         if (refresh) {
             const std::vector<webrtc::VideoFrameType> key(types ? types->size() : 1,
                                                           webrtc::VideoFrameType::kVideoFrameKey);
-            return m_encoder->Encode(frame, &key);
+            result = m_encoder->Encode(frame, &key);
+        } else {
+            result = m_encoder->Encode(frame, types);
         }
-        return m_encoder->Encode(frame, types);
+        if (waitedBefore >= 0) {
+            const int64_t waited = runQueueWaitNs();
+            if (waited >= 0)
+                noteProcessorWait(waited - waitedBefore, rtc::TimeMicros() - startUs);
+        }
+        return result;
     }
     void SetRates(const RateControlParameters &parameters) override
     {
@@ -200,6 +240,7 @@ public:
                 + " fps=" + std::to_string(int(parameters.framerate_fps));
             trace("encoder-rates", detail.c_str());
         }
+        m_rates = parameters;
         m_encoder->SetRates(parameters);
     }
     void OnPacketLossRateUpdate(float rate) override { m_encoder->OnPacketLossRateUpdate(rate); }
@@ -229,6 +270,43 @@ private:
     // How long a large change must have stood still before its picture goes whole once more: a
     // refresh any sooner kept the encoder busy into the next change, whose capture then waited.
     static constexpr int64_t kRefreshAfterMs = 1000;
+
+    // libvpx's VP8 threads wait for each other by spinning, row by row. Where more threads are
+    // runnable than there are processors, each of them waits for a processor at every row: a
+    // frame that takes 10 ms alone then takes 100 ms to seconds (and a session's end waits for
+    // the frame in hand), while one thread is slowed only by its share. The encoding thread
+    // shows it: it waited, runnable, for a processor a third or more of an encode. Two such
+    // encodes among the last eight, and the encoder goes on with one thread from the next whole
+    // picture (a change, a key frame).
+    void noteProcessorWait(int64_t waitedNs, int64_t encodeUs)
+    {
+        const bool busy = waitedNs >= 10'000'000 && waitedNs * 3 >= encodeUs * 1000;
+        m_busyEncodes = ((m_busyEncodes << 1) | (busy ? 1u : 0u)) & 0xffu;
+        if (!m_oneThreadDue && std::popcount(m_busyEncodes) >= 2) {
+            qInfo() << "The processors are busy: the screen's encoder goes on with one thread from the next change";
+            m_oneThreadDue = true;
+        }
+    }
+    void goOnWithOneThread()
+    {
+        const Settings before = *m_settings;
+        m_settings->number_of_cores = 1;
+        m_busyEncodes = 0;
+        m_oneThreadDue = false;
+        m_encoder->Release();
+        int result = m_encoder->InitEncode(&m_codec, *m_settings);
+        if (result != WEBRTC_VIDEO_CODEC_OK) {
+            qWarning() << "The screen's encoder did not start with one thread:" << result;
+            m_settings = before;
+            result = m_encoder->InitEncode(&m_codec, before);
+            if (result != WEBRTC_VIDEO_CODEC_OK)
+                qWarning() << "The screen's encoder did not start again:" << result;
+        }
+        m_encoder->RegisterEncodeCompleteCallback(m_callback ? this : nullptr);
+        if (m_rates)
+            m_encoder->SetRates(*m_rates);
+        m_changePending = true;
+    }
 
     void refineAnew()
     {
@@ -274,6 +352,12 @@ private:
 
     std::unique_ptr<webrtc::VideoEncoder> m_encoder;
     webrtc::EncodedImageCallback *m_callback = nullptr;
+    webrtc::VideoCodec m_codec;
+    std::optional<Settings> m_settings;
+    std::optional<RateControlParameters> m_rates;
+    // One bit an encode, the newest lowest: whether its thread waited long for a processor.
+    unsigned m_busyEncodes = 0;
+    bool m_oneThreadDue = false;
     bool m_changePending = true;
     bool m_refined = false;
     // Pixels changed since the last whole picture went, and whether that is a quarter of the
@@ -954,11 +1038,16 @@ createPeerConnectionFactory(rtc::scoped_refptr<webrtc::AudioDeviceModule> adm)
     media.audio_encoder_factory = createAudioEncoderFactory();
     media.audio_decoder_factory = createAudioDecoderFactory();
     media.audio_processing = webrtc::AudioProcessingBuilder().Create();
-    media.video_encoder_factory = std::make_unique<ScreenEncoderFactory>();
+    media.video_encoder_factory = createVideoEncoderFactory();
     media.video_decoder_factory = createVideoDecoderFactory();
     media.trials = deps.trials.get();
     deps.media_engine = cricket::CreateMediaEngine(std::move(media));
     return webrtc::CreateModularPeerConnectionFactory(std::move(deps));
+}
+
+std::unique_ptr<webrtc::VideoEncoderFactory> createVideoEncoderFactory()
+{
+    return std::make_unique<ScreenEncoderFactory>();
 }
 
 std::unique_ptr<webrtc::VideoDecoderFactory> createVideoDecoderFactory()
