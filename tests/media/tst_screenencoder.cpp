@@ -1,12 +1,11 @@
 #include "desktopcollect/webrtcadapter.h"
 #include "media/logcapture.h"
+#include "media/screenstream.h"
 
 #include <QDir>
 #include <QtTest>
 
 #include "api/video_codecs/sdp_video_format.h"
-#include "api/video_codecs/video_codec.h"
-#include "api/video_codecs/video_encoder.h"
 #include "modules/video_coding/include/video_error_codes.h"
 
 #include <atomic>
@@ -15,7 +14,7 @@
 #include <sched.h>
 
 namespace {
-constexpr int kWidth = 1920, kHeight = 1080;
+using screenstream::flat;
 
 int threadCount()
 {
@@ -32,34 +31,6 @@ public:
     }
     std::vector<bool> keys;
 };
-
-webrtc::VideoCodec screenCodec()
-{
-    webrtc::VideoCodec codec;
-    codec.codecType = webrtc::kVideoCodecVP8;
-    codec.mode = webrtc::VideoCodecMode::kScreensharing;
-    codec.width = kWidth;
-    codec.height = kHeight;
-    codec.startBitrate = 2500;
-    codec.minBitrate = 300;
-    codec.maxBitrate = 30000;
-    codec.maxFramerate = 10;
-    codec.qpMax = 56;
-    codec.numberOfSimulcastStreams = 1;
-    codec.simulcastStream[0] = {kWidth, kHeight, 10, 1, 30000, 2500, 300, 56, true};
-    *codec.VP8() = webrtc::VideoEncoder::GetDefaultVp8Settings();
-    return codec;
-}
-
-// The whole screen in one new colour: every block of the picture changes.
-webrtc::VideoFrame flat(uint8_t luma, uint32_t rtpTimestamp)
-{
-    rtc::scoped_refptr<webrtc::I420Buffer> buffer = webrtc::I420Buffer::Create(kWidth, kHeight);
-    memset(buffer->MutableDataY(), luma, size_t(buffer->StrideY()) * kHeight);
-    memset(buffer->MutableDataU(), 255 - luma, size_t(buffer->StrideU()) * (kHeight / 2));
-    memset(buffer->MutableDataV(), luma / 2, size_t(buffer->StrideV()) * (kHeight / 2));
-    return webrtc::VideoFrame::Builder().set_video_frame_buffer(buffer).set_timestamp_rtp(rtpTimestamp).build();
-}
 } // namespace
 
 class TestScreenEncoder : public QObject
@@ -97,13 +68,7 @@ void TestScreenEncoder::busyProcessorsLeaveTheEncoderOneThread()
     QVERIFY(encoder);
     Frames frames;
     const int alone = threadCount();
-    const webrtc::VideoCodec codec = screenCodec();
-    QCOMPARE(encoder->InitEncode(&codec, webrtc::VideoEncoder::Settings(webrtc::VideoEncoder::Capabilities(false), 64, 1200)),
-             WEBRTC_VIDEO_CODEC_OK);
-    encoder->RegisterEncodeCompleteCallback(&frames);
-    webrtc::VideoBitrateAllocation allocation;
-    allocation.SetBitrate(0, 0, 2'500'000);
-    encoder->SetRates(webrtc::VideoEncoder::RateControlParameters(allocation, 10.0));
+    QCOMPARE(screenstream::start(*encoder, &frames, 64), WEBRTC_VIDEO_CODEC_OK);
     const int withEncoder = threadCount();
     QVERIFY2(withEncoder > alone, "the library's encoder took no threads of its own on four processors");
 
