@@ -26,10 +26,11 @@ struct LogState {
     QFile output;
 };
 
+// Never destroyed: a thread may still log while the program quits, after the other statics went.
 LogState &state()
 {
-    static LogState s;
-    return s;
+    static LogState *s = new LogState;
+    return *s;
 }
 
 const char *levelName(int type)

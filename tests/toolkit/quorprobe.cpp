@@ -4,12 +4,17 @@
 //                                "new <pid> <arguments...>" per later instance, or "second"
 //                                and exits with 3 when another process holds the lock
 //   quor_probe log <file> [debug] logs one line of each level to the console and <file>
+//   quor_probe log-at-exit <file> returns from main while another thread logs to <file>, as a
+//                                program's threads may while it quits
 #include "quor/dapplication.h"
 #include "quor/dguiapplicationhelper.h"
 #include "quor/dlogmanager.h"
 
 #include <QTextStream>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 using Quor::Gui::DGuiApplicationHelper;
 using Quor::Widget::DApplication;
@@ -45,6 +50,20 @@ int main(int argc, char **argv)
         qDebug() << "debug line" << 1;
         qInfo("info line");
         qWarning("warning line");
+        return 0;
+    }
+    if (args.value(1) == QLatin1String("log-at-exit")) {
+        Quor::Core::DLogManager::setlogFilePath(args.value(2));
+        Quor::Core::DLogManager::registerFileAppender();
+        static std::atomic<int> lines{0};
+        std::thread([] {
+            for (;;) {
+                qInfo("a line from a thread that outlives main");
+                ++lines;
+            }
+        }).detach();
+        while (lines < 100)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return 0;
     }
     return 2;

@@ -83,6 +83,23 @@ private Q_SLOTS:
         third.waitForFinished();
     }
 
+    // A line logged while the program quits, after the log's own state would have gone with
+    // the other statics, is written or lost, never a crash.
+    void logWhileQuitting()
+    {
+        const QString file = QDir::homePath() + "/.cache/nimbra/app/quitting.log";
+        for (int run = 0; run < 10; ++run) {
+            QProcess probe;
+            probe.start(qEnvironmentVariable("QUOR_PROBE"), {"log-at-exit", file});
+            QVERIFY(probe.waitForFinished(20000));
+            QVERIFY2(probe.exitStatus() == QProcess::NormalExit,
+                     qPrintable(QString("run %1 ended by signal %2").arg(run).arg(probe.exitCode())));
+            QCOMPARE(probe.exitCode(), 0);
+        }
+        QFile::remove(file);
+        QFile::remove(file + ".1");
+    }
+
     // Each line names level, function signature and source file, on the console and in the
     // file, whose folder is created (debug lines asked for).
     void logLines()
