@@ -20,13 +20,16 @@ struct LogState {
     bool console = false;
     bool file = false;
     bool installed = false;
+    // Set as the application object goes: Qt's own statics (the locale that writes the time)
+    // go soon after, while a thread may still log.
+    bool quitting = false;
     std::atomic<bool> debug = false;
     qint64 maxFileSize = DLogManager::kDefaultMaxFileSize;
     QString path;
     QFile output;
 };
 
-// Never destroyed: a thread may still log while the program quits, after the other statics went.
+// Never destroyed: a thread may still log while the program quits.
 LogState &state()
 {
     static LogState *s = new LogState;
@@ -116,11 +119,14 @@ void messageHandler(QtMsgType type, const QMessageLogContext &context, const QSt
     if (!DLogManager::isWritten(type))
         return;
     LogState &s = state();
+    // Formatted under the lock, so that no line is half made when the application goes.
+    QMutexLocker lock(&s.mutex);
+    if (s.quitting)
+        return;
     const QByteArray line =
         DLogManager::formatLine(type, context.category, context.function, context.file, context.line, message)
             .toUtf8()
         + '\n';
-    QMutexLocker lock(&s.mutex);
     if (s.console) {
         fwrite(line.constData(), 1, size_t(line.size()), stderr);
         fflush(stderr);
@@ -140,6 +146,12 @@ void install(bool LogState::*which)
     if (!s.installed) {
         s.installed = true;
         qInstallMessageHandler(messageHandler);
+        // A line that comes after the application object has gone is dropped.
+        qAddPostRoutine([] {
+            LogState &s = state();
+            QMutexLocker lock(&s.mutex);
+            s.quitting = true;
+        });
     }
 }
 

@@ -83,8 +83,8 @@ private Q_SLOTS:
         third.waitForFinished();
     }
 
-    // A line logged while the program quits, after the log's own state would have gone with
-    // the other statics, is written or lost, never a crash.
+    // A line logged while the program quits, as its statics (the log's own, Qt's) go, is
+    // written or lost, never a crash.
     void logWhileQuitting()
     {
         const QString file = QDir::homePath() + "/.cache/nimbra/app/quitting.log";
