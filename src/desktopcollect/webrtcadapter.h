@@ -16,6 +16,7 @@
 #include "api/audio_options.h"
 #include "api/create_peerconnection_factory.h"
 #include "api/data_channel_interface.h"
+#include "api/field_trials_view.h"
 #include "api/jsep.h"
 #include "api/media_stream_interface.h"
 #include "api/peer_connection_interface.h"
@@ -143,6 +144,9 @@ rtc::scoped_refptr<webrtc::AudioDeviceModule> createAudioDeviceModule();
 // failure.
 rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface>
 createPeerConnectionFactory(rtc::scoped_refptr<webrtc::AudioDeviceModule> adm);
+
+// The field trials that factory runs with (besides the process-wide ones the video streams read).
+std::unique_ptr<webrtc::FieldTrialsView> createFieldTrials();
 
 // The video decoders the peer-connection factory uses: the built-in ones but for VP8, whose
 // decoder logs the first of a run of refused frames and answers each with an error, on which the
