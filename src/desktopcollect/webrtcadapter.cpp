@@ -771,7 +771,11 @@ void keepSrtpCryptoLoaded()
 #define RA_SCREEN_PACING_TRIALS                                                                     \
     "WebRTC-ProbingScreenshareBwe/Disabled/"                                                        \
     "WebRTC-VideoRateControl/pacing_factor:8,alr_probing:true/"
-constexpr char kFieldTrials[] = "WebRTC-SendBufferSizeBytes/262144/" RA_SCREEN_PACING_TRIALS;
+// The receiver's congestion feedback goes out at most every 100 ms (the library's interval before it
+// learns the rate) instead of every 50 ms: each report woke the receiving worker thread two or three
+// times and the sender's controller once. The sender's estimate still follows every report.
+constexpr char kFieldTrials[] = "WebRTC-SendBufferSizeBytes/262144/"
+                                "WebRTC-Bwe-TransportWideFeedbackIntervals/min:100ms/" RA_SCREEN_PACING_TRIALS;
 constexpr char kGlobalFieldTrials[] = RA_SCREEN_PACING_TRIALS;
 #undef RA_SCREEN_PACING_TRIALS
 } // namespace
@@ -1018,6 +1022,11 @@ std::unique_ptr<dcsctp::DcSctpSocketFactory> createSctpSocketFactory()
     return std::make_unique<SctpSocketFactory>();
 }
 
+std::unique_ptr<webrtc::FieldTrialsView> createFieldTrials()
+{
+    return webrtc::FieldTrials::CreateNoGlobal(kFieldTrials);
+}
+
 rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface>
 createPeerConnectionFactory(rtc::scoped_refptr<webrtc::AudioDeviceModule> adm)
 {
@@ -1027,7 +1036,7 @@ createPeerConnectionFactory(rtc::scoped_refptr<webrtc::AudioDeviceModule> adm)
     webrtc::field_trial::InitFieldTrialsFromString(kGlobalFieldTrials);
     // What the library's own factory call builds, with the SCTP transport of our own.
     webrtc::PeerConnectionFactoryDependencies deps;
-    deps.trials = webrtc::FieldTrials::CreateNoGlobal(kFieldTrials);
+    deps.trials = createFieldTrials();
     deps.task_queue_factory = webrtc::CreateDefaultTaskQueueFactory(deps.trials.get());
     deps.call_factory = webrtc::CreateCallFactory();
     deps.event_log_factory = std::make_unique<webrtc::RtcEventLogFactory>(deps.task_queue_factory.get());

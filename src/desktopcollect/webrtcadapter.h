@@ -16,6 +16,7 @@
 #include "api/audio_options.h"
 #include "api/create_peerconnection_factory.h"
 #include "api/data_channel_interface.h"
+#include "api/field_trials_view.h"
 #include "api/jsep.h"
 #include "api/media_stream_interface.h"
 #include "api/peer_connection_interface.h"
@@ -143,6 +144,9 @@ rtc::scoped_refptr<webrtc::AudioDeviceModule> createAudioDeviceModule();
 // failure.
 rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface>
 createPeerConnectionFactory(rtc::scoped_refptr<webrtc::AudioDeviceModule> adm);
+
+// The field trials that factory runs with (besides the process-wide ones the video streams read).
+std::unique_ptr<webrtc::FieldTrialsView> createFieldTrials();
 
 // The video encoders the peer-connection factory uses: the built-in ones, made for a screen and
 // for the processors this process may use; a VP8 encoder that finds them busy goes on with one

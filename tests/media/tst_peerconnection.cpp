@@ -8,6 +8,8 @@
 #include "desktopcollect/messageprocessmanager.h"
 #include "desktopcollect/webrtcadapter.h"
 
+#include "modules/remote_bitrate_estimator/remote_estimator_proxy.h"
+
 #include <QGuiApplication>
 #include <QMutex>
 #include <QtTest>
@@ -144,6 +146,7 @@ class TestPeerConnection : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void screenAndAudioReachTheOtherSide();
+    void congestionFeedbackEvery100Ms();
 
 private:
     bool setUpPeer(Peer &peer);
@@ -307,6 +310,25 @@ void TestPeerConnection::screenAndAudioReachTheOtherSide()
     controller.adm = nullptr;
     controlled.adm = nullptr;
     MessageProcessManager::instance().stop();
+}
+
+// The receiver's congestion feedback with the factory's trials, on a simulated clock: at a
+// screen's rate the library alone would report every 50 ms.
+void TestPeerConnection::congestionFeedbackEvery100Ms()
+{
+    const std::unique_ptr<webrtc::FieldTrialsView> trials = webrtcadapter::createFieldTrials();
+    int reports = 0;
+    webrtc::RemoteEstimatorProxy proxy(
+        [&](std::vector<std::unique_ptr<webrtc::rtcp::RtcpPacket>>) { ++reports; }, trials.get(), nullptr);
+    proxy.OnBitrateChanged(2'500'000);
+    webrtc::Timestamp now = webrtc::Timestamp::Seconds(1000);
+    for (int ms = 0; ms < 2000; ++ms, now += webrtc::TimeDelta::Millis(1)) {
+        webrtc::RemoteEstimatorProxy::Packet packet{now, webrtc::DataSize::Bytes(1200), 1, absl::nullopt,
+                                                    uint16_t(ms), absl::nullopt};
+        proxy.IncomingPacket(packet);
+        proxy.Process(now);
+    }
+    QVERIFY2(reports >= 19 && reports <= 21, qPrintable(QString("%1 reports in 2 s").arg(reports)));
 }
 
 QTEST_MAIN(TestPeerConnection)
