@@ -34,6 +34,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <mutex>
 
@@ -182,10 +183,16 @@ public:
         const bool refresh = unchanged && refreshDue && !keyRequested;
         if (refresh)
             wholePictureSent();
+        // A picture that differs nearly everywhere from the last one goes whole: predicted from a
+        // picture refined to the floor QP it came out at that QP whatever the rate, several times
+        // a key frame's size (a flat colour 12-86 KB against 3.5, text 0.5-0.7 MB against 0.16-0.33),
+        // and took as many times longer on a slow link.
+        const bool whole = !unchanged && !keyRequested && mostlyChanged(frame);
+        m_lastPicture = frame.video_frame_buffer();
         g_lastScreenEncodeMs.store(now);
         if (traceEnabled())
-            trace("encode-in", keyRequested ? "key" : refresh ? "refresh" : unchanged ? "unchanged" : "changed");
-        if (refresh) {
+            trace("encode-in", keyRequested ? "key" : refresh ? "refresh" : whole ? "whole" : unchanged ? "unchanged" : "changed");
+        if (refresh || whole) {
             const std::vector<webrtc::VideoFrameType> key(types ? types->size() : 1,
                                                           webrtc::VideoFrameType::kVideoFrameKey);
             return m_encoder->Encode(frame, &key);
@@ -229,7 +236,44 @@ private:
     // How long a large change must have stood still before its picture goes whole once more: a
     // refresh any sooner kept the encoder busy into the next change, whose capture then waited.
     static constexpr int64_t kRefreshAfterMs = 1000;
+    // The share of a picture's blocks that must have changed for it to go whole. At three
+    // quarters a key frame of text is still the smaller (about half a delta's size).
+    static constexpr int64_t kWholeNumerator = 3, kWholeDenominator = 4;
 
+    // Whether most of the picture's 16x16 blocks differ from the last picture encoded.
+    bool mostlyChanged(const webrtc::VideoFrame &frame) const
+    {
+        const int width = frame.width(), height = frame.height();
+        if (frame.has_update_rect()
+            && int64_t(frame.update_rect().width) * frame.update_rect().height * kWholeDenominator
+                   < int64_t(width) * height * kWholeNumerator)
+            return false;
+        if (!m_lastPicture || m_lastPicture == frame.video_frame_buffer())
+            return false;
+        const webrtc::I420BufferInterface *before = m_lastPicture->GetI420();
+        const webrtc::I420BufferInterface *after = frame.video_frame_buffer()->GetI420();
+        if (!before || !after || before->width() != width || before->height() != height)
+            return false;
+        const auto differs = [](const uint8_t *a, int strideA, const uint8_t *b, int strideB, int x, int y,
+                                int w, int h) {
+            for (int row = y; row < y + h; ++row)
+                if (memcmp(a + row * strideA + x, b + row * strideB + x, size_t(w)) != 0)
+                    return true;
+            return false;
+        };
+        int64_t blocks = 0, changed = 0;
+        for (int y = 0; y < height; y += 16)
+            for (int x = 0; x < width; x += 16) {
+                const int w = std::min(16, width - x), h = std::min(16, height - y);
+                const int cx = x / 2, cy = y / 2, cw = (w + 1) / 2, ch = (h + 1) / 2;
+                ++blocks;
+                if (differs(before->DataY(), before->StrideY(), after->DataY(), after->StrideY(), x, y, w, h)
+                    || differs(before->DataU(), before->StrideU(), after->DataU(), after->StrideU(), cx, cy, cw, ch)
+                    || differs(before->DataV(), before->StrideV(), after->DataV(), after->StrideV(), cx, cy, cw, ch))
+                    ++changed;
+            }
+        return changed * kWholeDenominator >= blocks * kWholeNumerator;
+    }
     void refineAnew()
     {
         m_refined = false;
@@ -284,6 +328,8 @@ private:
     int m_bestQp = std::numeric_limits<int>::max();
     int m_encodesWithoutGain = 0;
     int64_t m_lastOutputMs = 0;
+    // The last picture handed to the encoder: the next one is compared with it.
+    rtc::scoped_refptr<webrtc::VideoFrameBuffer> m_lastPicture;
 };
 
 class ScreenEncoderFactory final : public webrtc::VideoEncoderFactory
@@ -954,11 +1000,16 @@ createPeerConnectionFactory(rtc::scoped_refptr<webrtc::AudioDeviceModule> adm)
     media.audio_encoder_factory = createAudioEncoderFactory();
     media.audio_decoder_factory = createAudioDecoderFactory();
     media.audio_processing = webrtc::AudioProcessingBuilder().Create();
-    media.video_encoder_factory = std::make_unique<ScreenEncoderFactory>();
+    media.video_encoder_factory = createVideoEncoderFactory();
     media.video_decoder_factory = createVideoDecoderFactory();
     media.trials = deps.trials.get();
     deps.media_engine = cricket::CreateMediaEngine(std::move(media));
     return webrtc::CreateModularPeerConnectionFactory(std::move(deps));
+}
+
+std::unique_ptr<webrtc::VideoEncoderFactory> createVideoEncoderFactory()
+{
+    return std::make_unique<ScreenEncoderFactory>();
 }
 
 std::unique_ptr<webrtc::VideoDecoderFactory> createVideoDecoderFactory()

@@ -144,6 +144,10 @@ rtc::scoped_refptr<webrtc::AudioDeviceModule> createAudioDeviceModule();
 rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface>
 createPeerConnectionFactory(rtc::scoped_refptr<webrtc::AudioDeviceModule> adm);
 
+// The video encoders the peer-connection factory uses: the built-in ones, each made for a screen
+// (see ScreenEncoder in webrtcadapter.cpp).
+std::unique_ptr<webrtc::VideoEncoderFactory> createVideoEncoderFactory();
+
 // The video decoders the peer-connection factory uses: the built-in ones but for VP8, whose
 // decoder logs the first of a run of refused frames and answers each with an error, on which the
 // receiver asks for a key frame. Each decoder runs on one thread at a time.
