@@ -174,6 +174,7 @@ public:
             m_largeChange = m_largeChange || m_changedArea * 4 >= int64_t(frame.width()) * frame.height();
         } else if (!keyRequested && !m_changePending && m_refined && !refreshDue
                    && now - m_lastOutputMs < kStillRepeatMs) {
+            m_stoodStill = true;
             return WEBRTC_VIDEO_CODEC_OK;
         }
         // A large change refined in place may keep faint traces of what was there before, a few
@@ -183,11 +184,13 @@ public:
         const bool refresh = unchanged && refreshDue && !keyRequested;
         if (refresh)
             wholePictureSent();
-        // A picture that differs nearly everywhere from the last one goes whole: predicted from a
+        // A picture that differs nearly everywhere from a still one goes whole: predicted from a
         // picture refined to the floor QP it came out at that QP whatever the rate, several times
         // a key frame's size (a flat colour 12-86 KB against 3.5, text 0.5-0.7 MB against 0.16-0.33),
-        // and took as many times longer on a slow link.
-        const bool whole = !unchanged && !keyRequested && mostlyChanged(frame);
+        // and took as many times longer on a slow link. A moving screen (a video, a scroll) stays
+        // predicted: there each delta costs less than a key frame.
+        const bool whole = !unchanged && !keyRequested && m_stoodStill && mostlyChanged(frame);
+        m_stoodStill = unchanged;
         m_lastPicture = frame.video_frame_buffer();
         g_lastScreenEncodeMs.store(now);
         if (traceEnabled())
@@ -261,18 +264,24 @@ private:
                     return true;
             return false;
         };
-        int64_t blocks = 0, changed = 0;
+        const int64_t blocks = int64_t((width + 15) / 16) * ((height + 15) / 16);
+        const int64_t needed = (blocks * kWholeNumerator + kWholeDenominator - 1) / kWholeDenominator;
+        int64_t seen = 0, changed = 0;
         for (int y = 0; y < height; y += 16)
             for (int x = 0; x < width; x += 16) {
                 const int w = std::min(16, width - x), h = std::min(16, height - y);
                 const int cx = x / 2, cy = y / 2, cw = (w + 1) / 2, ch = (h + 1) / 2;
-                ++blocks;
+                ++seen;
                 if (differs(before->DataY(), before->StrideY(), after->DataY(), after->StrideY(), x, y, w, h)
                     || differs(before->DataU(), before->StrideU(), after->DataU(), after->StrideU(), cx, cy, cw, ch)
                     || differs(before->DataV(), before->StrideV(), after->DataV(), after->StrideV(), cx, cy, cw, ch))
                     ++changed;
+                if (changed >= needed)
+                    return true;
+                if (changed + blocks - seen < needed)
+                    return false;
             }
-        return changed * kWholeDenominator >= blocks * kWholeNumerator;
+        return false;
     }
     void refineAnew()
     {
@@ -330,6 +339,8 @@ private:
     int64_t m_lastOutputMs = 0;
     // The last picture handed to the encoder: the next one is compared with it.
     rtc::scoped_refptr<webrtc::VideoFrameBuffer> m_lastPicture;
+    // Whether the frame before this one showed no change.
+    bool m_stoodStill = false;
 };
 
 class ScreenEncoderFactory final : public webrtc::VideoEncoderFactory

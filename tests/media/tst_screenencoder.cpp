@@ -168,12 +168,18 @@ void TestScreenEncoder::changeAfterARefinedPicture_data()
     QTest::newRow("new colour, slow link, many cores") << 2000 << 15 << flat << true;
     QTest::newRow("new colour, fast link") << 20000 << 2 << flat << true;
     QTest::newRow("a window's worth") << 2000 << 2 << window << false;
+    // A moving screen: each of its deltas costs less than a key frame.
+    const Change moving = [](Screen &screen) {
+        screen.frame(0x33cc33);
+        return screen.frame(0xcc3333);
+    };
+    QTest::newRow("a change right after a change") << 2000 << 2 << moving << false;
 }
 
 // Once a still screen is refined to the floor QP, a whole-screen change must not come at that QP
 // predicted from the old picture (tens of kilobytes for one flat colour, a slow link's tenths of
 // a second), but whole, small and near the new colour. A change of part of the screen stays a
-// delta of the old picture.
+// delta of the old picture, and so does a change on a screen that did not stand still.
 void TestScreenEncoder::changeAfterARefinedPicture()
 {
     QFETCH(int, kbps);
