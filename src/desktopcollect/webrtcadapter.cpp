@@ -115,9 +115,10 @@ std::atomic<int64_t> g_lastScreenEncodeMs{std::numeric_limits<int64_t>::min() / 
 // screen. A frame whose update rectangle is empty shows the picture the encoder last saw; once the
 // encoder has refined that picture (its QP reached the floor) such frames are skipped, except one
 // every two and a half seconds, which keeps the receiver from asking for key frames. A key frame
-// request, and a change the encoder has not put out yet, are always encoded. Its frames ask the
-// receiver to show them at once. Everything runs on the encoder queue (the built-in encoders
-// deliver their output inside Encode()).
+// request, and a change the encoder has not put out yet, are always encoded; a change of nearly
+// the whole of a still picture goes as a key frame. Its frames ask the receiver to show them at
+// once. Everything runs on the encoder queue (the built-in encoders deliver their output inside
+// Encode()).
 class ScreenEncoder final : public webrtc::VideoEncoder, private webrtc::EncodedImageCallback
 {
 public:
