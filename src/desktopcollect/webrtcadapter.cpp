@@ -108,7 +108,7 @@ int usableCores(int machineCores)
     return std::max(1, std::min(machineCores, CPU_COUNT(&set)));
 }
 
-// A capture that starts early must not bring the partner two frames within a capture period.
+// A capture that starts early must not bring the partner two changes within a capture period.
 std::atomic<int64_t> g_lastScreenEncodeMs{std::numeric_limits<int64_t>::min() / 2};
 
 // A built-in encoder made for screen content: sized to the usable processors, and spared a still
@@ -193,7 +193,11 @@ public:
         const bool whole = !unchanged && !keyRequested && m_stoodStill && mostlyChanged(frame);
         m_stoodStill = unchanged;
         m_lastPicture = frame.video_frame_buffer();
-        g_lastScreenEncodeMs.store(now);
+        // A repeat that refines a still picture can wait: a change coming after it is captured
+        // at once. At a low rate a whole change's key frame comes coarse, and its repeats went on
+        // into the next change, whose capture waited for the next tick.
+        if (!unchanged || keyRequested)
+            g_lastScreenEncodeMs.store(now);
         if (traceEnabled())
             trace("encode-in", keyRequested ? "key" : refresh ? "refresh" : whole ? "whole" : unchanged ? "unchanged" : "changed");
         if (refresh || whole) {
@@ -645,7 +649,7 @@ void trace(const char *stage, const char *detail)
     std::fprintf(stderr, "trace %s%s%s t=%.2f\n", stage, detail ? " " : "", detail ? detail : "", ms);
 }
 
-int64_t msSinceScreenEncode()
+int64_t msSinceScreenChangeEncode()
 {
     return rtc::TimeMillis() - g_lastScreenEncodeMs.load();
 }
