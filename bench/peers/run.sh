@@ -244,6 +244,6 @@ if [ "${WINDOW_TRACE:-0}" = 1 ]; then
   cat "$work/stages-window.txt"
 fi
 # The raw figures and the peers' logs, for a look behind the table.
-keep=$RA_BUILD_DIR/bench-logs/peers
+keep=${BENCH_LOGS:-$RA_BUILD_DIR/bench-logs/peers}
 rm -rf "$keep"; mkdir -p "$keep"; cp "$work"/*.txt "$work"/*.log "$keep"/ 2>/dev/null || true
 echo "raw figures in $keep"

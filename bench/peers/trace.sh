@@ -12,11 +12,18 @@
 # TRACE_ENV adds settings for both peers (e.g. RA_WEBRTC_LOG=info for the library's own lines).
 # STILL_SECONDS (3) is how long the screen stays still before the switches: run.sh's switches come
 # after its 30 s of still-screen CPU.
+# LINK_KBIT shapes the link as in run.sh: each side sends at most this rate.
 # Needs root. Usage: bench/peers/trace.sh [build dir]
 root=$(cd "$(dirname "$0")/../.." && pwd)
 . "$root/bench/lib.sh"
 XPIXEL=$RA_BUILD_DIR/bench/peers/xpixel
 [ -x "$XPIXEL" ] || fail "build first: $XPIXEL is missing"
+if [ -n "${LINK_KBIT:-}" ]; then
+  for ns in "$RA_NETNS_A" "$RA_NETNS_B"; do
+    dev=$(ip -n "$ns" -o link show type veth | awk -F': ' '{ sub(/@.*/, "", $2); print $2 }')
+    tc -n "$ns" qdisc replace dev "$dev" root tbf rate "${LINK_KBIT}kbit" burst 16kb latency 300ms
+  done
+fi
 switches=${SWITCHES:-20}
 connects=${CONNECTS:-5}
 flips=(cc3333 33cc33 3333cc cccc33)
@@ -68,8 +75,9 @@ awk '
 kill "$PID_b"; wait "$PID_b" 2>/dev/null || true
 
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg); $(nproc) processors"
+[ -n "${LINK_KBIT:-}" ] && echo "link shaped to $LINK_KBIT kbit/s each way"
 echo "screen change, stage to stage:"; cat "$work/change-table.txt"
 echo "connect, stage to stage:"; cat "$work/connect-table.txt"
-keep=$RA_BUILD_DIR/bench-logs/trace
+keep=${BENCH_LOGS:-$RA_BUILD_DIR/bench-logs/trace}
 rm -rf "$keep"; mkdir -p "$keep"; cp "$work"/*.txt "$work"/*.log "$work"/*.err "$keep"/ 2>/dev/null || true
 echo "timelines in $keep"

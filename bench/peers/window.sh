@@ -9,6 +9,7 @@
 # switches also give where the time goes, from the switch on B to the pixel on A's screen, and how
 # many frames were drawn; the program's trace then adds a 1 ms timer of its own to its CPU, so the
 # CPU figures come from a run without it.
+# LINK_KBIT shapes the link as in run.sh (which passes its own namespaces, already shaped).
 # Usage: bench/peers/window.sh BUILD_DIR OUT_DIR; writes into OUT_DIR cpu-window.txt ("B A", % of a
 # core), change-cpu-window.txt (controller CPU ms per switch and per frame drawn),
 # flips-window.txt, seen-window.txt, motion-window.txt (bench/peers/motion.sh), stages-window.txt (p50 of each stage), still-window.txt (traced:
@@ -17,6 +18,12 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 out=$(cd "$2" && pwd)
 . "$root/bench/program-lib.sh" "$1"
 XPIXEL=$RA_BUILD_DIR/bench/peers/xpixel
+if [ -n "${LINK_KBIT:-}" ]; then
+  for ns in "$RA_NETNS_A" "$RA_NETNS_B"; do
+    dev=$(ip -n "$ns" -o link show type veth | awk -F': ' '{ sub(/@.*/, "", $2); print $2 }')
+    tc -n "$ns" qdisc replace dev "$dev" root tbf rate "${LINK_KBIT}kbit" burst 16kb latency 300ms
+  done
+fi
 cpu_seconds=${CPU_SECONDS:-30}
 switches=${SWITCHES:-30}
 flips=(cc3333 33cc33 3333cc cccc33)

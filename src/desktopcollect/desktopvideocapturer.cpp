@@ -191,13 +191,14 @@ void DesktopVideoCapturer::onScreenDamaged()
 {
     // After a still spell the next tick may be up to a period away. The first drawing is captured
     // at once and the ticks go on from there, as long as neither this capturer's last change nor
-    // any frame an encoder took is less than a period old: the partner's frames stay a period
-    // apart, and a moving screen keeps the ticks' cadence.
+    // any change an encoder took is less than a period old: the partner's changes stay a period
+    // apart, and a moving screen keeps the ticks' cadence. A repeat that refines the still picture
+    // does not hold the drawing back.
     // Like every capture it runs from the WebRTC queue, only while the pump runs.
     if (!m_capturer || m_capturing || !m_i420Buffer)
         return;
     const int64_t now = rtc::TimeMillis();
-    if (now - m_lastChangeMs < kCaptureDelayMs || webrtcadapter::msSinceScreenEncode() < kCaptureDelayMs)
+    if (now - m_lastChangeMs < kCaptureDelayMs || webrtcadapter::msSinceScreenChangeEncode() < kCaptureDelayMs)
         return;
     qDebug() << "Drawing after a still spell: capturing at once";
     m_safety.cancel();

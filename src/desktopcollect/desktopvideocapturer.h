@@ -4,7 +4,7 @@
 // libyuv pass and hands it to the sinks; the next capture starts 100 ms after the previous one
 // ended, on the WebRTC queue of the thread that called create(). Each frame carries what changed
 // since the previous one as its update rectangle, from the X server's damage reports: a still
-// screen is handed on as the same buffer with an empty one, without being captured. The first drawing after a still spell is captured at once, when that keeps the frames
+// screen is handed on as the same buffer with an empty one, without being captured. The first drawing after a still spell is captured at once, when that keeps the changes
 // a period apart (see onScreenDamaged()).
 //
 // Threading: create(), every capture, the conversion and the hand-over run on the GUI thread (the

@@ -35,6 +35,7 @@
 #include <QPointer>
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -128,16 +129,17 @@ int64_t runQueueWaitNs()
     return std::sscanf(text, "%llu %llu", &running, &waiting) == 2 ? int64_t(waiting) : -1;
 }
 
-// A capture that starts early must not bring the partner two frames within a capture period.
+// A capture that starts early must not bring the partner two changes within a capture period.
 std::atomic<int64_t> g_lastScreenEncodeMs{std::numeric_limits<int64_t>::min() / 2};
 
 // A built-in encoder made for screen content: sized to the usable processors, and spared a still
 // screen. A frame whose update rectangle is empty shows the picture the encoder last saw; once the
 // encoder has refined that picture (its QP reached the floor) such frames are skipped, except one
 // every two and a half seconds, which keeps the receiver from asking for key frames. A key frame
-// request, and a change the encoder has not put out yet, are always encoded. Its frames ask the
-// receiver to show them at once. Everything runs on the encoder queue (the built-in encoders
-// deliver their output inside Encode()).
+// request, and a change the encoder has not put out yet, are always encoded; a change of nearly
+// the whole of a still picture goes as a key frame. Its frames ask the receiver to show them at
+// once. Everything runs on the encoder queue (the built-in encoders deliver their output inside
+// Encode()).
 class ScreenEncoder final : public webrtc::VideoEncoder, private webrtc::EncodedImageCallback
 {
 public:
@@ -199,6 +201,7 @@ public:
             m_largeChange = m_largeChange || m_changedArea * 4 >= int64_t(frame.width()) * frame.height();
         } else if (!keyRequested && !m_changePending && m_refined && !refreshDue
                    && now - m_lastOutputMs < kStillRepeatMs) {
+            m_stoodStill = true;
             return WEBRTC_VIDEO_CODEC_OK;
         }
         // A large change refined in place may keep faint traces of what was there before, a few
@@ -208,17 +211,28 @@ public:
         const bool refresh = unchanged && refreshDue && !keyRequested;
         if (refresh)
             wholePictureSent();
+        // A picture that differs nearly everywhere from a still one goes whole: predicted from a
+        // picture refined to the floor QP it came out at that QP whatever the rate, several times
+        // a key frame's size (a flat colour 12-86 KB against 3.5, text 0.5-0.7 MB against 0.16-0.33),
+        // and took as many times longer on a slow link. A moving screen (a video, a scroll) stays
+        // predicted: there each delta costs less than a key frame.
+        const bool whole = !unchanged && !keyRequested && m_stoodStill && mostlyChanged(frame);
+        m_stoodStill = unchanged;
+        m_lastPicture = frame.video_frame_buffer();
         // A new encoder starts from a key frame: only where a whole picture goes anyway.
         if (m_oneThreadDue && (!unchanged || keyRequested || refresh))
             goOnWithOneThread();
-        g_lastScreenEncodeMs.store(now);
+        // A repeat that refines a still picture can wait: a change coming after it is captured
+        // at once. At a low rate a whole change's key frame comes coarse, and its repeats went on
+        // into the next change, whose capture waited for the next tick.
+        if (!unchanged || keyRequested)
+            g_lastScreenEncodeMs.store(now);
         if (traceEnabled())
-            trace("encode-in", keyRequested ? "key" : refresh ? "refresh" : unchanged ? "unchanged" : "changed");
-        const int64_t waitedBefore =
-            m_settings && m_settings->number_of_cores > 1 && !m_oneThreadDue ? runQueueWaitNs() : -1;
+            trace("encode-in", keyRequested ? "key" : refresh ? "refresh" : whole ? "whole" : unchanged ? "unchanged" : "changed");
+        const int64_t waitedBefore = libraryThreaded(frame) && !m_oneThreadDue ? runQueueWaitNs() : -1;
         const int64_t startUs = rtc::TimeMicros();
         int result;
-        if (refresh) {
+        if (refresh || whole) {
             const std::vector<webrtc::VideoFrameType> key(types ? types->size() : 1,
                                                           webrtc::VideoFrameType::kVideoFrameKey);
             result = m_encoder->Encode(frame, &key);
@@ -270,6 +284,9 @@ private:
     // How long a large change must have stood still before its picture goes whole once more: a
     // refresh any sooner kept the encoder busy into the next change, whose capture then waited.
     static constexpr int64_t kRefreshAfterMs = 1000;
+    // The share of a picture's blocks that must have changed for it to go whole. At three
+    // quarters a key frame of text is still the smaller (about half a delta's size).
+    static constexpr int64_t kWholeNumerator = 3, kWholeDenominator = 4;
 
     // libvpx's VP8 threads wait for each other by spinning, row by row. Where more threads are
     // runnable than there are processors, each of them waits for a processor at every row: a
@@ -286,6 +303,12 @@ private:
             qInfo() << "The processors are busy: the screen's encoder goes on with one thread from the next change";
             m_oneThreadDue = true;
         }
+    }
+    // The library's VP8 encoder takes more than one thread only for a picture larger than
+    // 640x480 on three processors or more.
+    bool libraryThreaded(const webrtc::VideoFrame &frame) const
+    {
+        return m_settings && m_settings->number_of_cores >= 3 && int64_t(frame.width()) * frame.height() > 640 * 480;
     }
     void goOnWithOneThread()
     {
@@ -308,6 +331,46 @@ private:
         m_changePending = true;
     }
 
+    // Whether most of the picture's 16x16 blocks differ from the last picture encoded.
+    bool mostlyChanged(const webrtc::VideoFrame &frame) const
+    {
+        const int width = frame.width(), height = frame.height();
+        if (frame.has_update_rect()
+            && int64_t(frame.update_rect().width) * frame.update_rect().height * kWholeDenominator
+                   < int64_t(width) * height * kWholeNumerator)
+            return false;
+        if (!m_lastPicture || m_lastPicture == frame.video_frame_buffer())
+            return false;
+        const webrtc::I420BufferInterface *before = m_lastPicture->GetI420();
+        const webrtc::I420BufferInterface *after = frame.video_frame_buffer()->GetI420();
+        if (!before || !after || before->width() != width || before->height() != height)
+            return false;
+        const auto differs = [](const uint8_t *a, int strideA, const uint8_t *b, int strideB, int x, int y,
+                                int w, int h) {
+            for (int row = y; row < y + h; ++row)
+                if (memcmp(a + row * strideA + x, b + row * strideB + x, size_t(w)) != 0)
+                    return true;
+            return false;
+        };
+        const int64_t blocks = int64_t((width + 15) / 16) * ((height + 15) / 16);
+        const int64_t needed = (blocks * kWholeNumerator + kWholeDenominator - 1) / kWholeDenominator;
+        int64_t seen = 0, changed = 0;
+        for (int y = 0; y < height; y += 16)
+            for (int x = 0; x < width; x += 16) {
+                const int w = std::min(16, width - x), h = std::min(16, height - y);
+                const int cx = x / 2, cy = y / 2, cw = (w + 1) / 2, ch = (h + 1) / 2;
+                ++seen;
+                if (differs(before->DataY(), before->StrideY(), after->DataY(), after->StrideY(), x, y, w, h)
+                    || differs(before->DataU(), before->StrideU(), after->DataU(), after->StrideU(), cx, cy, cw, ch)
+                    || differs(before->DataV(), before->StrideV(), after->DataV(), after->StrideV(), cx, cy, cw, ch))
+                    ++changed;
+                if (changed >= needed)
+                    return true;
+                if (changed + blocks - seen < needed)
+                    return false;
+            }
+        return false;
+    }
     void refineAnew()
     {
         m_refined = false;
@@ -368,6 +431,10 @@ private:
     int m_bestQp = std::numeric_limits<int>::max();
     int m_encodesWithoutGain = 0;
     int64_t m_lastOutputMs = 0;
+    // The last picture handed to the encoder: the next one is compared with it.
+    rtc::scoped_refptr<webrtc::VideoFrameBuffer> m_lastPicture;
+    // Whether the frame before this one showed no change.
+    bool m_stoodStill = false;
 };
 
 class ScreenEncoderFactory final : public webrtc::VideoEncoderFactory
@@ -671,7 +738,7 @@ void trace(const char *stage, const char *detail)
     std::fprintf(stderr, "trace %s%s%s t=%.2f\n", stage, detail ? " " : "", detail ? detail : "", ms);
 }
 
-int64_t msSinceScreenEncode()
+int64_t msSinceScreenChangeEncode()
 {
     return rtc::TimeMillis() - g_lastScreenEncodeMs.load();
 }

@@ -167,9 +167,10 @@ std::unique_ptr<dcsctp::DcSctpSocketFactory> createSctpSocketFactory();
 // `dtls` false (the conductor's loopback mode) only logs a warning.
 void setDtlsSrtp(webrtc::PeerConnectionInterface::RTCConfiguration &config, bool dtls);
 
-// Milliseconds since a screen encoder (of any session) last took a frame to encode; very many
-// when none did yet. Any thread.
-int64_t msSinceScreenEncode();
+// Milliseconds since a screen encoder (of any session) last took a change of its picture (or a
+// key frame request) to encode, not a repeat of a still picture; very many when none did yet.
+// Any thread.
+int64_t msSinceScreenChangeEncode();
 
 // Settings for a session that carries a screen: the library's adaptation to CPU load and
 // bandwidth scales the resolution through the source, which keeps the screen's size (text must

@@ -441,7 +441,7 @@ void TestDesktopVideoCapturer::drawingAfterStillSpellIsCapturedAtOnce()
 // is followed by another drawing at once: nothing comes within a period after a changed frame. On a
 // busy machine a tick may come before the report of a drawing and hand the last picture on
 // unchanged; the report then ends a still spell, and its capture at once may follow that tick
-// sooner (an encoder would have taken that tick, which holds the capture back to the next tick).
+// sooner.
 void TestDesktopVideoCapturer::movingScreenKeepsTheCadence()
 {
     LoginAccountStatus::instance().setScreenIndex(0);
