@@ -26,10 +26,8 @@ class Sink : public webrtc::EncodedImageCallback
 public:
     Result OnEncodedImage(const webrtc::EncodedImage &, const webrtc::CodecSpecificInfo *) override
     {
-        ++images;
         return Result(Result::OK);
     }
-    int images = 0;
 };
 
 struct Figures { double p50, p90, total; };

@@ -23,13 +23,7 @@ bash "$root/scripts/install-deps.sh" > /dev/null
 . "$root/bench/lib.sh"
 XPIXEL=$RA_BUILD_DIR/bench/peers/xpixel
 [ -x "$XPIXEL" ] || fail "build first: $XPIXEL is missing"
-# LINK_KBIT shapes the link: each side sends at most this rate (tbf on its end of the veth pair).
-if [ -n "${LINK_KBIT:-}" ]; then
-  for ns in "$RA_NETNS_A" "$RA_NETNS_B"; do
-    dev=$(ip -n "$ns" -o link show type veth | awk -F': ' '{ sub(/@.*/, "", $2); print $2 }')
-    tc -n "$ns" qdisc replace dev "$dev" root tbf rate "${LINK_KBIT}kbit" burst 16kb latency 300ms
-  done
-fi
+. "$root/bench/peers/shape-link.sh"
 
 cpu_seconds=${CPU_SECONDS:-30}
 switches=${SWITCHES:-30}

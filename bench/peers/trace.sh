@@ -18,12 +18,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 . "$root/bench/lib.sh"
 XPIXEL=$RA_BUILD_DIR/bench/peers/xpixel
 [ -x "$XPIXEL" ] || fail "build first: $XPIXEL is missing"
-if [ -n "${LINK_KBIT:-}" ]; then
-  for ns in "$RA_NETNS_A" "$RA_NETNS_B"; do
-    dev=$(ip -n "$ns" -o link show type veth | awk -F': ' '{ sub(/@.*/, "", $2); print $2 }')
-    tc -n "$ns" qdisc replace dev "$dev" root tbf rate "${LINK_KBIT}kbit" burst 16kb latency 300ms
-  done
-fi
+. "$root/bench/peers/shape-link.sh"
 switches=${SWITCHES:-20}
 connects=${CONNECTS:-5}
 flips=(cc3333 33cc33 3333cc cccc33)

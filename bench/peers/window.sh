@@ -18,12 +18,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 out=$(cd "$2" && pwd)
 . "$root/bench/program-lib.sh" "$1"
 XPIXEL=$RA_BUILD_DIR/bench/peers/xpixel
-if [ -n "${LINK_KBIT:-}" ]; then
-  for ns in "$RA_NETNS_A" "$RA_NETNS_B"; do
-    dev=$(ip -n "$ns" -o link show type veth | awk -F': ' '{ sub(/@.*/, "", $2); print $2 }')
-    tc -n "$ns" qdisc replace dev "$dev" root tbf rate "${LINK_KBIT}kbit" burst 16kb latency 300ms
-  done
-fi
+. "$root/bench/peers/shape-link.sh"
 cpu_seconds=${CPU_SECONDS:-30}
 switches=${SWITCHES:-30}
 flips=(cc3333 33cc33 3333cc cccc33)
