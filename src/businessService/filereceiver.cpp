@@ -331,7 +331,8 @@ void FileReceiver::onFileInfo(const QString& source, const QString& target, qint
     }
     // Every announcement takes one of the announced items, also one that is refused below.
     if (!m_link->takeItem()) {
-        refuseUnannounced(target, "More items than the paste announced, refusing:", tr("refused: not among the copied files"));
+        refuseUnannounced(target, "More items than the paste announced, refusing:",
+                          tr("refused: not among the copied files"));
         return;
     }
     // Refused before anything is made: a name with a NUL would be cut short by the system.
@@ -351,16 +352,19 @@ void FileReceiver::onFileInfo(const QString& source, const QString& target, qint
     }
     const QString resolved = resolveTarget(pasteFolder, underPlacedItem(target));
     if (resolved.isEmpty() || size < 0) {
-        refuseUnannounced(target, "Target outside the paste folder, refusing:", tr("refused: not among the copied files"));
+        refuseUnannounced(target, "Target outside the paste folder, refusing:",
+                          tr("refused: not among the copied files"));
         return;
     }
     const QString local = placeInAnnouncedItems(QFileInfo(pasteFolder).canonicalFilePath(), target, resolved, isDir);
     if (local.isEmpty()) {
-        refuseUnannounced(target, "Target outside the items announced for this paste, refusing:", tr("refused: not among the copied files"));
+        refuseUnannounced(target, "Target outside the items announced for this paste, refusing:",
+                          tr("refused: not among the copied files"));
         return;
     }
     if (!isDir && !m_link->takeBytes(size)) {
-        refuseUnannounced(target, "File larger than what is left of the paste's announced total, refusing:", tr("refused: larger than announced"));
+        refuseUnannounced(target, "File larger than what is left of the paste's announced total, refusing:",
+                          tr("refused: larger than announced"));
         return;
     }
     if (isDir) {

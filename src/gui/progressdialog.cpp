@@ -191,7 +191,8 @@ void ProgressDialog::showEndText(const QString& text)
     m_messageLabel->hide();
     m_endLabel->setText(text);
     // As high as the text, up to the cap; past it the text scrolls.
-    const int textHeight = m_endLabel->heightForWidth(m_fixedWidth - m_endArea->verticalScrollBar()->sizeHint().width());
+    const int scrollBar = m_endArea->verticalScrollBar()->sizeHint().width();
+    const int textHeight = m_endLabel->heightForWidth(m_fixedWidth - scrollBar);
     m_endArea->setFixedHeight(qMin(textHeight, kEndAreaMaxHeight));
     m_endArea->verticalScrollBar()->setValue(0);
     m_endArea->show();

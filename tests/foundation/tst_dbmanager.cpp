@@ -266,7 +266,8 @@ void TestDBManager::notADatabase()
     const QString kept = DBManager::dbFilePath() + ".corrupt";
     // Named as the user reads it: the home folder as ~, the kept file beside it by its name.
     const QString shown = "~" + QDir::cleanPath(DBManager::dbFilePath()).mid(QDir::homePath().size());
-    QVERIFY2(log.has("The connection history " + shown + " cannot be read; it was kept as record.db.corrupt in the same folder",
+    QVERIFY2(log.has("The connection history " + shown +
+                         " cannot be read; it was kept as record.db.corrupt in the same folder",
                      QtWarningMsg),
              qPrintable(log.all()));
     QVERIFY(db->insert(kHistory, record("10.0.0.4", 0, "Connected")));

@@ -288,7 +288,8 @@ void TestUtils::shortPath_data()
     QTest::addColumn<QString>("home");
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("under home") << "/home/ann" << "/home/ann/.local/share/x/remote.ini" << "~/.local/share/x/remote.ini";
+    QTest::newRow("under home") << "/home/ann" << "/home/ann/.local/share/x/remote.ini"
+                                << "~/.local/share/x/remote.ini";
     QTest::newRow("uncleaned") << "/home/ann/" << "/home/ann//.local/./share/../share/db/" << "~/.local/share/db";
     QTest::newRow("home itself") << "/home/ann" << "/home/ann" << "~";
     QTest::newRow("a sibling sharing its start") << "/home/ann" << "/home/anna/remote.ini" << "/home/anna/remote.ini";
