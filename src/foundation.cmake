@@ -19,6 +19,8 @@ ra_add_library(foundation
     ${CMAKE_CURRENT_LIST_DIR}/common/refreshcode.cpp
     ${CMAKE_CURRENT_LIST_DIR}/common/settings.cpp
     ${CMAKE_CURRENT_LIST_DIR}/common/securepassword.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/common/usernotices.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/common/usernotices.h
     ${CMAKE_CURRENT_LIST_DIR}/common/utils.cpp
     ${CMAKE_CURRENT_LIST_DIR}/common/commondata.h
     ${CMAKE_CURRENT_LIST_DIR}/common/refreshcode.h

@@ -76,6 +76,7 @@ MainWindow::MainWindow(QWidget *parent)
     setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
     setAttribute(Qt::WA_MouseTracking);
     setFixedSize(800, 560);
+    watchUserNotices();
 
     initVoiceWidgets();
     DbusConnectInfo::instance().stopRemoteRecord();

@@ -102,6 +102,12 @@ public:
     void sendHotkeyNotification(const QString &body);
     void closeHotkeyNotification();
     void showFloatingMessage(QWidget *window, const QIcon &icon, const QString &text);
+    // Messages that ask the user to mend a file or setting: in a window of their own, beside
+    // the main window whenever it shows, until the user closes it.
+    void watchUserNotices();
+    void onUserNotice(const QString &text);
+    void openUserNotices();
+    Quor::Widget::DDialog *userNoticeDialog() const;
     void showSettingsWindow();
     void showAgreementWidget();
     void closeAgreementWidget();
@@ -227,6 +233,9 @@ private:
     QTimer m_connectTimer;
     QElapsedTimer m_connectClock;  // the duration: a busy machine delays and drops timer ticks
     Quor::Widget::DDialog *m_pExitDialog = nullptr;
+    QPointer<Quor::Widget::DDialog> m_pUserNoticeDialog;
+    QStringList m_userNoticesShown;    // in the open notice dialog
+    QStringList m_userNoticesPending;  // told while the window was hidden
     ConnectionRecord m_connectionRecord;
     MainWindowObserver *m_pObserver = nullptr;
     SettingsWindow *m_pSettingsWindow = nullptr;

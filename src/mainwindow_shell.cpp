@@ -5,6 +5,7 @@
 
 #include "businessService/mainwindowproxy.h"
 #include "common/customdialog.h"
+#include "common/usernotices.h"
 #include "connectrecord/dbmanager.h"
 #include "connectrecord/blackdialog.h"
 #include "connectrecord/blacklistwidget.h"
@@ -38,6 +39,7 @@
 namespace {
 const QString kAppName = QStringLiteral("velmo-remote-assistance");
 constexpr int kQuitDelayMs = 50;
+constexpr int kUserNoticeWidth = 600;
 
 // exit(), not quit(): Qt's quit() first asks every visible window to close, and the main window's
 // close only hides it, so the quit would be refused.
@@ -164,6 +166,9 @@ void MainWindow::showEvent(QShowEvent *event)
         bar->setFocus(Qt::OtherFocusReason);
     }
     Quor::Widget::DMainWindow::showEvent(event);
+    // Once the window is up, so the notice opens over it.
+    if (!m_userNoticesPending.isEmpty())
+        QTimer::singleShot(0, this, &MainWindow::openUserNotices);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -288,6 +293,51 @@ void MainWindow::sendHotkeyNotification(const QString &body)
 void MainWindow::closeHotkeyNotification()
 {
     DbusConnectInfo::instance().callNotifications(QStringLiteral("CloseNotification"), QVariantList{QVariant(kHotkeyNoticeId)});
+}
+
+void MainWindow::watchUserNotices()
+{
+    // Most are told while the program starts, before this window exists.
+    m_userNoticesPending = UserNotices::instance()->messages();
+    connect(UserNotices::instance(), &UserNotices::posted, this, &MainWindow::onUserNotice);
+}
+
+void MainWindow::onUserNotice(const QString &text)
+{
+    m_userNoticesPending << text;
+    if (isVisible())
+        openUserNotices();
+}
+
+Quor::Widget::DDialog *MainWindow::userNoticeDialog() const
+{
+    return m_pUserNoticeDialog.data();
+}
+
+void MainWindow::openUserNotices()
+{
+    if (m_userNoticesPending.isEmpty() || !isVisible())
+        return;
+    if (!m_pUserNoticeDialog) {
+        m_userNoticesShown.clear();
+        auto *dialog = new Quor::Widget::DDialog(this);
+        dialog->setObjectName(QStringLiteral("userNoticeDialog"));
+        dialog->setAccessibleName(QStringLiteral("userNoticeDialog"));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setIcon(QIcon::fromTheme(QStringLiteral("zim_warning")));
+        dialog->setTextFormat(Qt::PlainText);
+        dialog->setWordWrapMessage(true);
+        // Wide enough for a path on a line of its own.
+        dialog->setFixedWidth(kUserNoticeWidth);
+        dialog->addButton(tr("OK", "button"), true);
+        m_pUserNoticeDialog = dialog;
+    }
+    m_userNoticesShown << m_userNoticesPending;
+    m_userNoticesPending.clear();
+    m_pUserNoticeDialog->setMessage(m_userNoticesShown.join(QStringLiteral("\n\n")));
+    m_pUserNoticeDialog->adjustSize();
+    m_pUserNoticeDialog->show();
+    m_pUserNoticeDialog->raise();
 }
 
 void MainWindow::showFloatingMessage(QWidget *window, const QIcon &icon, const QString &text)

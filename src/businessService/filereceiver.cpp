@@ -83,7 +83,7 @@ void FileReceiver::run()
         }
         // Cancelled, or the worker is going: a file not received whole leaves nothing behind.
         if (!m_targetName.isEmpty())
-            discardCurrent("the transfer ended");
+            discardCurrent("the transfer ended", tr("cut off when the transfer ended"));
         qDebug() << "File receiver thread exiting";
     } while (!finishThread());
 }
@@ -322,7 +322,7 @@ void FileReceiver::onFileInfo(const QString& source, const QString& target, qint
     qDebug() << "Processing file info for:" << source << "->" << target;
     // The previous file's outcome never came: it did not arrive.
     if (!m_targetName.isEmpty())
-        discardCurrent("the next item was announced before it was whole");
+        discardCurrent("the next item was announced before it was whole", tr("arrived incomplete"));
     const QString pasteFolder = m_link->pasteFolder();
     if (pasteFolder.isEmpty()) {
         qWarning() << "No paste request pending, refusing:" << target;
@@ -331,13 +331,14 @@ void FileReceiver::onFileInfo(const QString& source, const QString& target, qint
     }
     // Every announcement takes one of the announced items, also one that is refused below.
     if (!m_link->takeItem()) {
-        refuseUnannounced(target, "More items than the paste announced, refusing:");
+        refuseUnannounced(target, "More items than the paste announced, refusing:",
+                          tr("refused: not among the copied files"));
         return;
     }
     // Refused before anything is made: a name with a NUL would be cut short by the system.
     if (!holdableName(target)) {
         qWarning() << "Refusing a name the file system cannot hold:" << QString(target).replace(QChar(0), QStringLiteral("\\0"));
-        Q_EMIT notArrived(shownName(target));
+        Q_EMIT notArrived(shownName(target), tr("refused: a name no file can have"));
         refuse();
         return;
     }
@@ -345,22 +346,25 @@ void FileReceiver::onFileInfo(const QString& source, const QString& target, qint
     const QString folderPrefix = pasteFolder.endsWith('/') ? pasteFolder : pasteFolder + '/';
     if (!plainName(target.startsWith(folderPrefix) ? target.mid(folderPrefix.size()) : target)) {
         qWarning() << "Refusing a name with control or bidirectional characters:" << shownName(target);
-        Q_EMIT notArrived(shownName(target));
+        Q_EMIT notArrived(shownName(target), tr("refused: its name has control or direction characters"));
         refuse();
         return;
     }
     const QString resolved = resolveTarget(pasteFolder, underPlacedItem(target));
     if (resolved.isEmpty() || size < 0) {
-        refuseUnannounced(target, "Target outside the paste folder, refusing:");
+        refuseUnannounced(target, "Target outside the paste folder, refusing:",
+                          tr("refused: not among the copied files"));
         return;
     }
     const QString local = placeInAnnouncedItems(QFileInfo(pasteFolder).canonicalFilePath(), target, resolved, isDir);
     if (local.isEmpty()) {
-        refuseUnannounced(target, "Target outside the items announced for this paste, refusing:");
+        refuseUnannounced(target, "Target outside the items announced for this paste, refusing:",
+                          tr("refused: not among the copied files"));
         return;
     }
     if (!isDir && !m_link->takeBytes(size)) {
-        refuseUnannounced(target, "File larger than what is left of the paste's announced total, refusing:");
+        refuseUnannounced(target, "File larger than what is left of the paste's announced total, refusing:",
+                          tr("refused: larger than announced"));
         return;
     }
     if (isDir) {
@@ -381,7 +385,7 @@ void FileReceiver::onFileInfo(const QString& source, const QString& target, qint
     if (madeDir && space && renamed && QFileInfo(free).isSymLink()) {
         // A dangling link passes for a free name; the file is created new, never through it.
         qWarning() << "Free name is a symbolic link, refusing:" << free;
-        Q_EMIT notArrived(target);
+        Q_EMIT notArrived(target, tr("refused: a link stands where it would go"));
         refuse();
         return;
     }
@@ -401,21 +405,24 @@ void FileReceiver::onFileInfo(const QString& source, const QString& target, qint
         return;
     }
     qWarning() << "Receiver does not support file:" << target;
+    QString reason = tr("its folder could not be made");
     if (!space) {
         qWarning() << "Insufficient space for file transfer";
         Q_EMIT result(NoSpace, QString(), size, 0);
+        reason = tr("not enough disk space");
     } else if (!renamed) {
         qWarning() << "Failed to rename file";
         Q_EMIT result(RenameFailed, target, size, 0);
+        reason = tr("no free name for it in the folder");
     }
-    Q_EMIT notArrived(target);
+    Q_EMIT notArrived(target, reason);
     refuse();
 }
 
-void FileReceiver::refuseUnannounced(const QString& target, const char* why)
+void FileReceiver::refuseUnannounced(const QString& target, const char* why, const QString& reason)
 {
     qWarning() << why << target;
-    Q_EMIT notArrived(target);
+    Q_EMIT notArrived(target, reason);
     refuse();
 }
 
@@ -435,13 +442,13 @@ void FileReceiver::closeTarget()
         m_target.close();
 }
 
-void FileReceiver::discardCurrent(const char* why)
+void FileReceiver::discardCurrent(const char* why, const QString& reason)
 {
     qWarning() << "File not received whole, removing what arrived of it:" << m_targetName << "-" << why;
     closeTarget();
     if (!m_tempName.isEmpty() && ::unlink(QFile::encodeName(m_tempName).constData()) != 0 && errno != ENOENT)
         qWarning() << "Could not remove the partial file" << m_tempName << ::strerror(errno);
-    Q_EMIT notArrived(m_requested);
+    Q_EMIT notArrived(m_requested, reason);
     m_targetName.clear();
     m_tempName.clear();
     m_targetOpened = false;
@@ -450,7 +457,7 @@ void FileReceiver::discardCurrent(const char* why)
 void FileReceiver::finishCurrent()
 {
     if (m_written != m_size) {
-        discardCurrent("its outcome came before all its bytes");
+        discardCurrent("its outcome came before all its bytes", tr("arrived incomplete"));
         return;
     }
     if (!m_targetOpened) {
@@ -478,7 +485,7 @@ void FileReceiver::finishCurrent()
         name = freeName(m_targetName);
     }
     qWarning() << "Could not give the received file its name:" << m_targetName << ::strerror(errno);
-    discardCurrent("no free name at the end");
+    discardCurrent("no free name at the end", tr("no free name for it in the folder"));
 }
 
 void FileReceiver::answerTaken()
@@ -494,7 +501,7 @@ void FileReceiver::onFileData(const QByteArray& chunk)
     if (waitWhilePaused("status is pause,suspend current thread and wait to write data")) {
         qDebug() << "status is cancel,not write file ,return";
         if (!m_targetName.isEmpty())
-            discardCurrent("the transfer was cancelled");
+            discardCurrent("the transfer was cancelled", tr("cut off when the transfer ended"));
         return;
     }
     const QString name = m_targetName;
@@ -509,7 +516,7 @@ void FileReceiver::onFileData(const QByteArray& chunk)
     }
     if (m_written + chunk.size() > m_size) {
         qWarning() << "Refusing file data past the announced size of" << m_size << "bytes:" << name;
-        discardCurrent("more bytes came than announced");
+        discardCurrent("more bytes came than announced", tr("refused: larger than announced"));
         return;
     }
     if (!m_target.isOpen()) {
@@ -535,27 +542,27 @@ void FileReceiver::onFileData(const QByteArray& chunk)
                 ::close(fd);
             qWarning() << "file open failed after file data comed" << name;
             Q_EMIT result(OpenFailed, name, m_size, 0);
-            discardCurrent("it could not be written");
+            discardCurrent("it could not be written", tr("it could not be written"));
             return;
         }
     }
     if (!QFileInfo::exists(m_tempName)) {
         closeTarget();
         Q_EMIT result(TargetRemoved, name, 0, 0);
-        discardCurrent("it was removed while it arrived");
+        discardCurrent("it was removed while it arrived", tr("removed while it arrived"));
         setStatus(Cancelled);
         return;
     }
     const int slash = name.lastIndexOf('/');
     if (!Utils::spaceEnough(slash < 0 ? name : name.left(slash), chunk.size())) {
         Q_EMIT result(NoSpace, QString(), 0, 0);
-        discardCurrent("the disk is full");
+        discardCurrent("the disk is full", tr("not enough disk space"));
         return;
     }
     if (m_target.write(chunk) != chunk.size()) {
         qWarning() << "Failed to write file data:" << name << m_target.errorString();
         Q_EMIT result(NoSpace, QString(), 0, 0);
-        discardCurrent("it could not be written");
+        discardCurrent("it could not be written", tr("it could not be written"));
         return;
     }
     m_written += chunk.size();
@@ -569,11 +576,11 @@ void FileReceiver::onResult(int code)
         return;  // refused or already failed: reported then
     if (code >= FileModified && code <= SendFailed) {
         Q_EMIT result(code, m_source, m_size, m_written);
-        discardCurrent("the sender could not send it whole");
+        discardCurrent("the sender could not send it whole", tr("the partner could not send it whole"));
     } else if (code == Finished) {
         finishCurrent();
     } else {
-        discardCurrent("its outcome is unknown");
+        discardCurrent("its outcome is unknown", tr("arrived incomplete"));
     }
 }
 

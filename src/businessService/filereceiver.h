@@ -67,7 +67,8 @@ public:
 Q_SIGNALS:
     void writed(QString src, QString dst, int size);
     // An announced item that was not received whole (its requested target), and one that was.
-    void notArrived(QString target);
+    // reason: why, as the user reads it.
+    void notArrived(QString target, QString reason);
     void arrived(QString target);
     // Every item the running paste announced has been handled: nothing more will be written.
     void announcedItemsHandled();
@@ -80,7 +81,7 @@ private:
     void refuse();
     void closeTarget();
     // The accepted file ends without arriving whole: its temporary file goes, the user is told.
-    void discardCurrent(const char* why);
+    void discardCurrent(const char* why, const QString& reason);
     void finishCurrent();
     // A target under a top-level folder that was given a free name, moved under that name.
     QString underPlacedItem(const QString& target);
@@ -92,7 +93,7 @@ private:
     void answerTaken();
     // Says announcedItemsHandled once per paste, when it holds.
     void checkAllHandled();
-    void refuseUnannounced(const QString& target, const char* why);
+    void refuseUnannounced(const QString& target, const char* why, const QString& reason);
 
     // Receiver's thread only.
     QFile m_target;               // opened from a descriptor, so it keeps no name of its own

@@ -1,6 +1,7 @@
 #include "businessService/filetransfer.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 
@@ -11,6 +12,14 @@
 #include "common/utils.h"
 
 ProgressView::~ProgressView() = default;
+
+void ProgressView::showMissing(const QString& heading, const QList<MissingItem>& items)
+{
+    QStringList named;
+    for (const MissingItem& item : items)
+        named << QStringLiteral("%1 (%2)").arg(item.name, item.reason);
+    showEnd(heading + QLatin1Char(' ') + named.join(QStringLiteral(", ")));
+}
 
 namespace {
 FileTransfer::ClipBoardAccess& clipBoardAccess()
@@ -95,8 +104,15 @@ int FileTransfer::pasteQuietMs(int baseMs) const
 void FileTransfer::noteUnsentNames()
 {
     for (const QString& name : m_link->namesNotTaken())
-        if (!m_missing.contains(FileReceiver::shownName(name)))
-            m_missing << FileReceiver::shownName(name);
+        noteMissing(FileReceiver::shownName(name), tr("not sent by the partner"));
+}
+
+void FileTransfer::noteMissing(const QString& name, const QString& reason)
+{
+    for (const MissingItem& item : std::as_const(m_missing))
+        if (item.name == name)
+            return;
+    m_missing.append({name, reason});
 }
 
 void FileTransfer::finishPaste()
@@ -137,14 +153,12 @@ void FileTransfer::onPasteStalled()
 void FileTransfer::showMissing()
 {
     if (m_dialog && !m_missing.isEmpty())
-        m_dialog->showEnd(tr("These files did not arrive: %1").arg(m_missing.join(", ")));
+        m_dialog->showMissing(tr("These files did not arrive:"), m_missing);
 }
 
-void FileTransfer::onNotArrived(QString target)
+void FileTransfer::onNotArrived(QString target, QString reason)
 {
-    const QString name = FileReceiver::shownName(QFileInfo(target).fileName());
-    if (!m_missing.contains(name))
-        m_missing << name;
+    noteMissing(FileReceiver::shownName(QFileInfo(target).fileName()), reason);
     // Named at once when the paste has already ended; else when it ends.
     if (m_interrupted || m_pasteFailed)
         showMissing();
@@ -304,6 +318,10 @@ void FileTransfer::onPaste(const QString& folder)
     m_receiver->setStatus(FileWorker::Working);
     if (m_dialog) {
         m_dialog->setTotalSize(total);
+        if (!announced.names.isEmpty()) {
+            const QString first = announced.names.first();
+            m_dialog->setFirstItem(first, QDir(folder).filePath(first));
+        }
         m_dialog->start();
     }
     qInfo() << "New file transfer started";

@@ -12,6 +12,7 @@
 
 #include "businessService/filechannellink.h"
 #include "businessService/fileworker.h"
+#include "businessService/progressview.h"
 #include "businessService/transfermode.h"
 #include "common/singleton.h"
 
@@ -19,7 +20,6 @@ class FileChannelLink;
 class FileReceiver;
 class FileSender;
 class MainWindowObserver;
-class ProgressView;
 
 // Process-wide coordinator of file transfer: the single door to the peer for the file workers
 // and the clipboard hand-over, the router of received file-channel messages, and the keeper of
@@ -94,7 +94,7 @@ public:
     // every announced item arrived whole, else it failed and the window names what is missing.
     void finishPaste();
     // Receiving side: the running or last paste's announced items that did not arrive.
-    QStringList missingItems() const { return m_missing; }
+    QList<MissingItem> missingItems() const { return m_missing; }
 
     QString pendingPasteFolder() const;
     ProgressView* progressView() const { return m_dialog; }
@@ -109,7 +109,8 @@ public:
 private Q_SLOTS:
     void onWrited(QString src, QString dst, int size);
     void onResult(int code, QString filepath, qlonglong filesize, qlonglong writed);
-    void onNotArrived(QString target);
+    void onNotArrived(QString target, QString reason);
+    void noteMissing(const QString& name, const QString& reason);
     void onNotDelivered(QString path);
     void onPasteStalled();
 
@@ -137,7 +138,7 @@ private:
     QTimer m_pasteStallTimer;
     bool m_interrupted = false;  // the paste shown was cut by a lost connection
     bool m_pasteFailed = false;  // the paste shown ended with items missing
-    QStringList m_missing;       // receiving side: announced items that did not arrive
+    QList<MissingItem> m_missing;  // receiving side: announced items that did not arrive
     QStringList m_undelivered;   // sending side: items that did not reach the partner
     QTimer m_undeliveredTimer;   // tells the user of them together
     void showMissing();

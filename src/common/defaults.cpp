@@ -30,7 +30,7 @@ quint16 getServerPort()
                         QCoreApplication::translate("QObject",
                                                     "The port %1 (Server/port in %2) is not a number from 1 to "
                                                     "65535; the program listens on %3. Correct the value in that file.")
-                            .arg(stored.toString(), QDir::cleanPath(Settings::instance()->filePath()))
+                            .arg(stored.toString(), Utils::shortPath(Settings::instance()->filePath()))
                             .arg(kDefaultServerPort));
     return kDefaultServerPort;
 }

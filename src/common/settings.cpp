@@ -83,6 +83,55 @@ bool isUnreadableIni(const QString& path)
     return false;
 }
 
+// What an unreadable file still shows of secure mode: its section's "isSafeMode" line.
+enum class SecureModeSeen { On, Off, Unknown };
+
+SecureModeSeen secureModeIn(const QByteArray& data)
+{
+    SecureModeSeen seen = SecureModeSeen::Unknown;
+    bool inSection = false;
+    for (const QByteArray& raw : data.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith('[') && line.endsWith(']')) {
+            inSection = line == "[SafeMode]";
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (!inSection || equals < 0 || line.left(equals).trimmed() != "isSafeMode")
+            continue;
+        const QByteArray value = line.mid(equals + 1).trimmed();
+        if (value == "true")
+            seen = SecureModeSeen::On;
+        else if (value == "false")
+            seen = SecureModeSeen::Off;
+    }
+    return seen;
+}
+
+// The defaults have secure mode off: a file that had it on loses it, and its password, unseen.
+// The sentence that says so, led by a blank; empty when the file shows it was off.
+QString secureModeLoss(const QString& unreadable)
+{
+    QFile file(unreadable);
+    const SecureModeSeen seen =
+        file.open(QIODevice::ReadOnly) ? secureModeIn(file.readAll()) : SecureModeSeen::Unknown;
+    switch (seen) {
+    case SecureModeSeen::On:
+        return QLatin1Char(' ') + QCoreApplication::translate("QObject",
+                                                              "Secure mode was on in it and is off now, its password "
+                                                              "gone: turn it on and set the password again in the "
+                                                              "settings.");
+    case SecureModeSeen::Unknown:
+        return QLatin1Char(' ') + QCoreApplication::translate("QObject",
+                                                              "If secure mode was on in it, it is off now and its "
+                                                              "password gone: turn it on and set the password again "
+                                                              "in the settings.");
+    case SecureModeSeen::Off:
+        break;
+    }
+    return QString();
+}
+
 }  // namespace
 
 Settings* Settings::instance()
@@ -122,16 +171,18 @@ void Settings::initSettings()
     // QSettings would read such a file as a few odd keys and write the defaults over it.
     if (isUnreadableIni(file)) {
         const QString kept = Utils::keepAside(file);
-        const QString shown = QDir::cleanPath(file);
-        Utils::tellOnce(shown, kept.isEmpty()
-                                  ? QCoreApplication::translate("QObject",
-                                                                "The settings file %1 cannot be read; the default "
-                                                                "settings are used. Repair or remove that file.")
-                                        .arg(shown)
-                                  : QCoreApplication::translate("QObject",
-                                                                "The settings file %1 cannot be read; it was kept as "
-                                                                "%2 and the default settings are used.")
-                                        .arg(shown, QDir::cleanPath(kept)));
+        const QString shown = Utils::shortPath(file);
+        Utils::tellOnce(QDir::cleanPath(file),
+                        (kept.isEmpty()
+                             ? QCoreApplication::translate("QObject",
+                                                           "The settings file %1 cannot be read; the default "
+                                                           "settings are used. Repair or remove that file.")
+                                   .arg(shown)
+                             : QCoreApplication::translate("QObject",
+                                                           "The settings file %1 cannot be read; it was kept as "
+                                                           "%2 in the same folder and the default settings are used.")
+                                   .arg(shown, QFileInfo(kept).fileName())) +
+                            secureModeLoss(kept.isEmpty() ? file : kept));
     }
     // Created owner-only before QSettings first writes it; its atomic rewrites keep the mode.
     PrivateFiles::makeFile(file);
@@ -144,12 +195,11 @@ void Settings::checkStatus() const
 {
     if (m_settings->status() == QSettings::NoError)
         return;
-    const QString shown = QDir::cleanPath(filePath());
-    Utils::tellOnce(shown, QCoreApplication::translate("QObject",
-                                                            "The settings file %1 cannot be read or written, so no "
-                                                            "setting is kept. Make it a file you can write, or "
-                                                            "remove it.")
-                                    .arg(shown));
+    Utils::tellOnce(QDir::cleanPath(filePath()), QCoreApplication::translate("QObject",
+                                                                          "The settings file %1 cannot be read or "
+                                                                          "written, so no setting is kept. Make it a "
+                                                                          "file you can write, or remove it.")
+                                                     .arg(Utils::shortPath(filePath())));
 }
 
 void Settings::restrictFile() const

@@ -1,5 +1,7 @@
 #include "common/utils.h"
 
+#include "common/usernotices.h"
+
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -264,7 +266,7 @@ QString Utils::rename(QString path)
     return QString();
 }
 
-void Utils::notify(const QString& message)
+void Utils::notify(const QString& message, int expireMs)
 {
     qDebug() << "Sending notification:" << message;
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -278,7 +280,7 @@ void Utils::notify(const QString& message)
     call << QStringLiteral("velmo-remote-assistance") << uint(0) << QStringLiteral("velmo-remote-assistance")
          // A notification server may read the body as markup; names in it are the partner's.
          << QCoreApplication::translate("QObject", "Remote Assistance") << message.toHtmlEscaped() << QStringList() << hints
-         << int(3000);
+         << int(expireMs);
     bus.asyncCall(call);
 }
 
@@ -289,7 +291,22 @@ void Utils::tellOnce(const QString& what, const QString& message)
     if (told.contains(what))
         return;
     told.insert(what);
-    notify(message);
+    // Each asks the user to act on a file or a setting: it must still be there when they look.
+    notify(message, 0);
+    UserNotices::instance()->post(message);
+}
+
+QString Utils::shortPath(const QString& path)
+{
+    const QString clean = QDir::cleanPath(path);
+    const QString home = QDir::cleanPath(QDir::homePath());
+    if (home.isEmpty() || home == QLatin1String("/"))
+        return clean;
+    if (clean == home)
+        return QStringLiteral("~");
+    if (clean.startsWith(home + QLatin1Char('/')))
+        return QLatin1Char('~') + clean.mid(home.size());
+    return clean;
 }
 
 QString Utils::keepAside(const QString& path)

@@ -39,10 +39,15 @@ public:
     static bool saveImage(const QImage& image, const QString& path, const char* format, int quality);
 
     // Desktop notification, asynchronous; nothing happens without a notification service.
-    static void notify(const QString& message);
-    // notify, at most once per run for each `what` (a file or setting the user has to mend); the
-    // message is logged as a warning each time.
+    // expireMs 0: it stays until the user closes it.
+    static void notify(const QString& message, int expireMs = kNoticeMs);
+    static constexpr int kNoticeMs = 3000;
+    // At most once per run for each `what` (a file or setting the user has to mend): a
+    // notification that stays until the user closes it, and the same message for the main
+    // window (UserNotices). The message is logged as a warning each time.
     static void tellOnce(const QString& what, const QString& message);
+    // The path as the user reads it: cleaned, the home folder as "~".
+    static QString shortPath(const QString& path);
     // Moves an unreadable file out of the way as "<path>.corrupt" (".corrupt-2" ... when taken), so
     // that a new one never overwrites it; the new name, empty when it could not be moved.
     static QString keepAside(const QString& path);

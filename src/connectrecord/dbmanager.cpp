@@ -109,8 +109,8 @@ bool DBManager::init()
         Utils::tellOnce(QDir::cleanPath(dbFilePath()) + QStringLiteral(":damaged"),
                         QCoreApplication::translate("QObject",
                                                     "The connection history %1 cannot be read; it was kept as %2 "
-                                                    "and a new history was begun.")
-                            .arg(QDir::cleanPath(dbFilePath()), QDir::cleanPath(kept)));
+                                                    "in the same folder and a new history was begun.")
+                            .arg(Utils::shortPath(dbFilePath()), QFileInfo(kept).fileName()));
         if (!openDB())
             return unusable(m_db.lastError().text());
     }
@@ -141,7 +141,7 @@ bool DBManager::unusable(const QString& error) const
                                                               "written (%2), so connections are not recorded. "
                                                               "Check that the file and its folder exist and can "
                                                               "be written.")
-                                      .arg(QDir::cleanPath(dbFilePath()), error));
+                                      .arg(Utils::shortPath(dbFilePath()), error));
     return false;
 }
 
@@ -213,7 +213,7 @@ bool DBManager::insert(const QString& table, const ConnectionRecord& record)
                         QCoreApplication::translate("QObject",
                                                     "The connection history %1 was removed while the program ran; "
                                                     "a new history was begun.")
-                            .arg(QDir::cleanPath(dbFilePath())));
+                            .arg(Utils::shortPath(dbFilePath())));
     }
     if (!isTableReady(table)) {
         qWarning() << "DBManager::insert - database not ready, reinitializing";

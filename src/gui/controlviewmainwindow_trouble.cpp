@@ -129,6 +129,9 @@ void ControlViewMainWindow::initTroublePages()
     auto* confirm = new QPushButton(tr("Confirm", "button"), m_pConnectFailedPage);
     confirm->setFixedSize(300, 40);
     connect(confirm, &QPushButton::clicked, this, &ControlViewMainWindow::onReconnectfailed);
+    // Return presses the focused button, as in a dialog; outside one a push button ignores it.
+    for (QPushButton* button : {unstableCancel, netCancel, static_cast<QPushButton*>(m_pReconnectButton), confirm})
+        button->setAutoDefault(true);
     centre(m_pConnectFailedPage,
            {centred(pageIcon(m_pConnectFailedPage, QSize(300, 300))), gap(10),
             centred(pageLabel(tr("Connection failed, check your network please"), m_pConnectFailedPage, 300)),

@@ -6,8 +6,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include <utility>
 
 #include "businessService/filetransfer.h"
 #include "quor/dtitlebar.h"
@@ -76,12 +80,26 @@ void ProgressDialog::initUI()
     messageRow->addWidget(m_messageLabel);
     messageRow->addStretch(1);
 
+    m_endLabel = new QLabel;
+    m_endLabel->setTextFormat(Qt::PlainText);
+    m_endLabel->setWordWrap(true);
+    m_endLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_endLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_endLabel->setContentsMargins(20, 10, 20, 10);
+    m_endArea = new QScrollArea(this);
+    m_endArea->setWidget(m_endLabel);
+    m_endArea->setWidgetResizable(true);
+    m_endArea->setFrameShape(QFrame::NoFrame);
+    m_endArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_endArea->hide();
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_titlebar);
     layout->addLayout(messageRow);
     layout->addWidget(m_taskWidget);
+    layout->addWidget(m_endArea);
     layout->addStretch(1);
 }
 
@@ -119,9 +137,11 @@ void ProgressDialog::start()
     m_closeTimer.stop();
     m_writtenSize = 0;
     m_intervalBytes = 0;
-    m_sourcePath.clear();
-    m_targetPath.clear();
+    // Until its first byte, the paste shows what it begins with.
+    m_sourcePath = std::exchange(m_firstSource, QString());
+    m_targetPath = std::exchange(m_firstTarget, QString());
     m_messageLabel->hide();
+    m_endArea->hide();
     m_taskWidget->show();
     // The first frame shows what the first tick will, not blanks until then.
     showTexts(0);
@@ -144,12 +164,38 @@ void ProgressDialog::showMessage(const QString& text)
     m_messageLabel->show();
 }
 
+void ProgressDialog::setFirstItem(const QString& source, const QString& target)
+{
+    m_firstSource = source;
+    m_firstTarget = target;
+}
+
 void ProgressDialog::showEnd(const QString& text)
+{
+    showEndText(text);
+}
+
+void ProgressDialog::showMissing(const QString& heading, const QList<MissingItem>& items)
+{
+    QStringList lines{heading};
+    for (const MissingItem& item : items)
+        lines << tr("%1: %2").arg(item.name, item.reason);
+    showEndText(lines.join(QLatin1Char('\n')));
+}
+
+void ProgressDialog::showEndText(const QString& text)
 {
     m_timer.stop();
     m_closeTimer.stop();
     m_taskWidget->hide();
-    showMessage(text);
+    m_messageLabel->hide();
+    m_endLabel->setText(text);
+    // As high as the text, up to the cap; past it the text scrolls.
+    const int scrollBar = m_endArea->verticalScrollBar()->sizeHint().width();
+    const int textHeight = m_endLabel->heightForWidth(m_fixedWidth - scrollBar);
+    m_endArea->setFixedHeight(qMin(textHeight, kEndAreaMaxHeight));
+    m_endArea->verticalScrollBar()->setValue(0);
+    m_endArea->show();
     adjustSize();
 }
 
@@ -192,7 +238,8 @@ float ProgressDialog::speedOf(qint64 intervalBytes, int intervalMs)
 
 QString ProgressDialog::speedText(float speed)
 {
-    QString text = "0";
+    // Without a unit a still transfer read as a lone "0".
+    QString text = "0B/s";
     if (speed != 0) {
         // The largest unit whose value exceeds 0.1 wins.
         if (speed * 1000 > 0.1)

@@ -13,6 +13,7 @@
 #include <QDebug>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -78,6 +79,10 @@ void UserAgreementWidget::initUI()
     bottomRow->addWidget(m_readCheckBox);
     bottomRow->addWidget(m_cancelButton);
     bottomRow->addWidget(m_confirmButton);
+    // Return presses the focused button; elsewhere on the page (the ticked box) it agrees, as
+    // a dialog's default button does.
+    m_cancelButton->setAutoDefault(true);
+    m_confirmButton->setAutoDefault(true);
     connect(m_readCheckBox, &QCheckBox::clicked, this, &UserAgreementWidget::clickedCheckBox);
     connect(m_cancelButton, &QPushButton::clicked, this, &UserAgreementWidget::btnCancelClicked);
     connect(m_confirmButton, &QPushButton::clicked, this, &UserAgreementWidget::btnAgreeClicked);
@@ -175,6 +180,16 @@ void UserAgreementWidget::refreshTexts()
     fit(m_cancelButton, cancel, 65, cancel);
     fit(m_confirmButton, tr("Confirm", "button"), 65, tr("Confirm"));
     m_refreshTimer.stop();
+}
+
+void UserAgreementWidget::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && m_confirmButton->isEnabled()) {
+        m_confirmButton->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void UserAgreementWidget::changeEvent(QEvent* event)

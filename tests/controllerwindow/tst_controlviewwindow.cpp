@@ -87,6 +87,8 @@ private Q_SLOTS:
     void reconnectChecks_data();
     void reconnectChecks();
     void unstableAndConnectFailedPages();
+    void returnPressesTheFocusedButton_data();
+    void returnPressesTheFocusedButton();
     void tabGoesToThePartnerOnlyInControlMode();
     void modeButtonsAskOnlyForAnotherMode();
     void screenCountDecidesTheScreenButton_data();
@@ -403,6 +405,42 @@ void TestControlViewWindow::unstableAndConnectFailedPages()
     // Giving up after a failed connection asks for no reconnect, only ends.
     QCOMPARE(reconnect.count(), 1);
     QVERIFY(m_window->isEndCountdownRunning());
+}
+
+void TestControlViewWindow::returnPressesTheFocusedButton_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("giveUp");
+    QTest::newRow("Return on Reconnect") << int(Qt::Key_Return) << QString("Reconnect") << false;
+    QTest::newRow("keypad Enter on Reconnect") << int(Qt::Key_Enter) << QString("Reconnect") << false;
+    QTest::newRow("Return on Cancel") << int(Qt::Key_Return) << QString("Cancel") << true;
+}
+
+// The key goes where the window system sends it: to the window's focus widget.
+void TestControlViewWindow::returnPressesTheFocusedButton()
+{
+    QFETCH(int, key);
+    QFETCH(QString, button);
+    QFETCH(bool, giveUp);
+    QSignalSpy reconnect(m_window.get(), &ControlViewMainWindow::reconnectRequest);
+    LoginAccountStatus::instance().setReconnect(false);
+    m_window->startLoading();
+    m_window->showVideoPage();
+    m_window->onNetErrorStateChanged(ControlViewMainWindow::NetworkError);
+    QPushButton* target = buttonWithText(page(ControlViewMainWindow::NetErrorPage), button);
+    QVERIFY(target);
+    target->setFocus(Qt::TabFocusReason);
+    QCOMPARE(m_window->focusWidget(), target);
+    QTest::keyClick(m_window->windowHandle(), Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QCOMPARE(reconnect.count(), 1);
+    QCOMPARE(reconnect.at(0).at(0).toBool(), giveUp);
+    QCOMPARE(LoginAccountStatus::instance().getReconnect(), !giveUp);
+    if (!giveUp)
+        QCOMPARE(m_window->netErrorText(), QString("Reconnecting..."));
+    else
+        QVERIFY(m_window->isEndCountdownRunning());
+    LoginAccountStatus::instance().setReconnect(false);
 }
 
 void TestControlViewWindow::tabGoesToThePartnerOnlyInControlMode()

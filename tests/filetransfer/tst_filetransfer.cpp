@@ -672,15 +672,15 @@ void FileTransferTest::modifiedSenderRefused_data()
     QTest::addColumn<QString>("missing");
     const QString bad = QString(QChar(QChar::ReplacementCharacter));
     QTest::newRow("deep name with no item announced")
-        << "|-1|3" << QStringList{} << QStringList{"f .config/autostart/x.desktop 3 3"} << QStringList{} << "x.desktop";
+        << "|-1|3" << QStringList{} << QStringList{"f .config/autostart/x.desktop 3 3"} << QStringList{} << "x.desktop (refused: not among the copied files)";
     QTest::newRow("deep name beside an announced folder")
         << "photos|2|3" << QStringList{} << QStringList{"d photos", "f .ssh/authorized_keys 3 3"}
-        << QStringList{"photos"} << "authorized_keys";
+        << QStringList{"photos"} << "authorized_keys (refused: not among the copied files)";
     QTest::newRow("under an announced file")
-        << "a.txt|2|2" << QStringList{} << QStringList{"f a.txt 1 1", "f a.txt/b 1 1"} << QStringList{"a.txt"} << "b";
+        << "a.txt|2|2" << QStringList{} << QStringList{"f a.txt 1 1", "f a.txt/b 1 1"} << QStringList{"a.txt"} << "b (refused: not among the copied files)";
     QTest::newRow("bytes past the size")
         << "big.txt,next.txt|2|7" << QStringList{} << QStringList{"f big.txt 5 9", "f next.txt 2 2"}
-        << QStringList{"next.txt"} << "big.txt";
+        << QStringList{"next.txt"} << "big.txt (refused: larger than announced)";
     QTest::newRow("inside an announced folder")
         << "tree|2|2" << QStringList{} << QStringList{"d tree", "f tree/sub/x.txt 2 2"}
         << QStringList{"tree", "tree/sub", "tree/sub/x.txt"} << "";
@@ -693,23 +693,23 @@ void FileTransferTest::modifiedSenderRefused_data()
         << "";
     QTest::newRow("another name than announced")
         << "announced.txt|1|3" << QStringList{} << QStringList{"f .xsessionrc 3 3"} << QStringList{}
-        << ".xsessionrc, announced.txt";
+        << ".xsessionrc (refused: not among the copied files), announced.txt (not sent by the partner)";
     QTest::newRow("more items than announced")
         << "tree|2|4" << QStringList{} << QStringList{"d tree", "f tree/a 2 2", "f tree/b 2 2"}
-        << QStringList{"tree", "tree/a"} << "b";
+        << QStringList{"tree", "tree/a"} << "b (refused: not among the copied files)";
     QTest::newRow("more bytes than announced")
         << "tree|3|3" << QStringList{} << QStringList{"d tree", "f tree/a 2 2", "f tree/b 2 2"}
-        << QStringList{"tree", "tree/a"} << "b";
+        << QStringList{"tree", "tree/a"} << "b (refused: larger than announced)";
     QTest::newRow("a total of 0")
-        << "e,a.txt|2|0" << QStringList{} << QStringList{"f e 0 0", "f a.txt 3 3"} << QStringList{"e"} << "a.txt";
+        << "e,a.txt|2|0" << QStringList{} << QStringList{"f e 0 0", "f a.txt 3 3"} << QStringList{"e"} << "a.txt (refused: larger than announced)";
     QTest::newRow("nothing announced")
-        << "|0|0" << QStringList{} << QStringList{"f a.txt 3 3"} << QStringList{} << "a.txt";
+        << "|0|0" << QStringList{} << QStringList{"f a.txt 3 3"} << QStringList{} << "a.txt (refused: not among the copied files)";
     QTest::newRow("names that show as others")
         << "tree|5|4" << QStringList{}
         << QStringList{"d tree", "f tree/new\nline 1 1", "f tree/esc\x1b[31mred 1 1",
                        QString("f tree/photo") + QChar(0x202E) + "gnp.desktop 1 1", "f tree/ok 1 1"}
         << QStringList{"tree", "tree/ok"}
-        << "new" + bad + "line, esc" + bad + "[31mred, photo" + bad + "gnp.desktop";
+        << "new" + bad + "line (refused: its name has control or direction characters), esc" + bad + "[31mred (refused: its name has control or direction characters), photo" + bad + "gnp.desktop (refused: its name has control or direction characters)";
 }
 
 void FileTransferTest::modifiedSenderRefused()
@@ -824,7 +824,8 @@ void FileTransferTest::stalledPasteEnds()
     m_b->onMessage(data);
     QTRY_COMPARE(partials(m_paste).size(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(m_log.contains("Paste stalled"), FileTransfer::kPasteStalledMs + 10000);
-    QTRY_COMPARE(m_view.messages.last(), QString("These files did not arrive: b.txt, a.txt"));
+    QTRY_COMPARE(m_view.messages.last(), QString("These files did not arrive: b.txt (not sent by the partner), "
+                                                 "a.txt (cut off when the transfer ended)"));
     QCOMPARE(m_view.messages.first(), QString("The transfer was interrupted"));
     QTRY_VERIFY(partials(m_paste).isEmpty());
     QVERIFY(QDir(m_paste).isEmpty());

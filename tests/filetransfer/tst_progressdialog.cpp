@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "businessService/filereceiver.h"
@@ -32,6 +34,7 @@ private Q_SLOTS:
     void screenshot();
     void firstFrameShowsTexts();
     void brokenCopyShowsOnlyItsEnd();
+    void missingListShowsEveryNameWithItsReason();
 };
 
 void ProgressDialogTest::speedText_data()
@@ -42,8 +45,8 @@ void ProgressDialogTest::speedText_data()
     QTest::newRow("1000 B in 500 ms") << 1000LL << 500 << "2.0KB/s";
     QTest::newRow("40 B") << 40LL << 500 << "80.0B/s";
     QTest::newRow("60 MB") << 60000000LL << 500 << "120.0MB/s";
-    QTest::newRow("nothing new") << 0LL << 500 << "0";
-    QTest::newRow("no interval") << 1000LL << 0 << "0";
+    QTest::newRow("nothing new") << 0LL << 500 << "0B/s";
+    QTest::newRow("no interval") << 1000LL << 0 << "0B/s";
     QTest::newRow("just above 100 B/s") << 51LL << 500 << "0.1KB/s";
 }
 
@@ -119,7 +122,7 @@ void ProgressDialogTest::emptyPasteClosesAfterFirstTick()
     QVERIFY(f.dialog->isVisible());
     QCOMPARE(f.ft.receiverStatus(), FileWorker::Working);
     QTRY_COMPARE_WITH_TIMEOUT(f.dialog->taskWidget()->progressValue(), 100, 10000);
-    QCOMPARE(f.dialog->taskWidget()->speedLabelText(), QString("0"));
+    QCOMPARE(f.dialog->taskWidget()->speedLabelText(), QString("0B/s"));
     QCOMPARE(f.dialog->taskWidget()->remainLabelText(), QString("0s"));
     QTRY_VERIFY_WITH_TIMEOUT(!f.dialog->isVisible(), 10000);
     QCOMPARE(f.ft.receiverStatus(), FileWorker::Cancelled);
@@ -262,22 +265,33 @@ QString artifact(const QString& name)
 }
 }  // namespace
 
+// The paste's announcement as the clipboard hand-over gives it, for one test.
+struct Announced {
+    explicit Announced(const PasteAnnouncement& announced)
+    {
+        FileTransfer::setClipBoardAccess({{}, [announced] { return announced; }});
+    }
+    ~Announced() { FileTransfer::setClipBoardAccess({}); }
+};
+
 void ProgressDialogTest::firstFrameShowsTexts()
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         QSKIP("needs the display fixture");
+    Announced announced(PasteAnnouncement{{"quarterly report.pdf", "notes.txt"}, 2, 1000});
     Fixture f;
-    f.dialog->setTotalSize(1000);
-    f.dialog->start();
+    f.ft.onPaste(QDir::homePath());
     QVERIFY(QTest::qWaitForWindowExposed(f.dialog));
     QTest::qWait(50);
     // What the display shows before the first tick, which comes half a second after the start.
     const QImage shot = f.dialog->screen()->grabWindow(f.dialog->winId()).toImage();
     QVERIFY(shot.save(artifact("progressdialog-first-frame.png")));
     VARXTaskWidget* row = f.dialog->taskWidget();
-    QCOMPARE(row->firstLineText(), QString("Copying "));
-    QCOMPARE(row->secondLineText(), QString("to "));
-    QCOMPARE(row->speedLabelText(), QString("0"));
+    QCOMPARE(row->firstLineText(), QString("Copying quarterly report.pdf"));
+    // The paste folder's path shortened in the middle to the line's width.
+    QVERIFY2(row->secondLineText().startsWith("to /") && row->secondLineText().endsWith("/quarterly report.pdf"),
+             qPrintable(row->secondLineText()));
+    QCOMPARE(row->speedLabelText(), QString("0B/s"));
     QCOMPARE(row->remainLabelText(), QString("0s"));
     QCOMPARE(row->progressValue(), 0);
     // One title bar: its own, with the window manager's left out.
@@ -295,8 +309,8 @@ void ProgressDialogTest::brokenCopyShowsOnlyItsEnd()
     f.ft.interruptAll();  // the partner's connection is lost
     QVERIFY(f.dialog->isVisible());
     QVERIFY(!f.dialog->taskWidget()->isVisible());
-    QVERIFY(f.dialog->messageLabel()->isVisible());
-    QCOMPARE(f.dialog->messageLabel()->text(), QString("The transfer was interrupted"));
+    QVERIFY(f.dialog->endArea()->isVisible());
+    QCOMPARE(f.dialog->endLabel()->text(), QString("The transfer was interrupted"));
     // No tick brings the stale row back, and nothing closes the window behind the user's back.
     QTest::qWait(ProgressDialog::kTickMs * 2 + ProgressDialog::kCloseDelayMs);
     QVERIFY(f.dialog->isVisible());
@@ -306,8 +320,51 @@ void ProgressDialogTest::brokenCopyShowsOnlyItsEnd()
     QVERIFY(!f.dialog->isVisible());
     f.ft.onPaste(QDir::homePath());
     QVERIFY(f.dialog->taskWidget()->isVisible());
-    QVERIFY(!f.dialog->messageLabel()->isVisible());
+    QVERIFY(!f.dialog->endArea()->isVisible());
     f.ft.cancelReceive();
+}
+
+// Forty announced files of which none came: the end names every one with why, wrapped, and
+// scrolls past its height; the first frame of the next paste is its own again.
+void ProgressDialogTest::missingListShowsEveryNameWithItsReason()
+{
+    QStringList names;
+    for (int i = 0; i < 39; ++i)
+        names << QStringLiteral("holiday-photo-%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+    names << "a name long enough to need more than one line of the window to show it whole, "
+             "which it must, since the user has to find that file again.txt";
+    Announced announced(PasteAnnouncement{names, int(names.size()), 40 * 1000});
+    Fixture f;
+    f.ft.onPaste(QDir::homePath());
+    f.ft.finishPaste();  // the partner sent nothing
+    QVERIFY(f.dialog->isVisible());
+    QVERIFY(!f.dialog->taskWidget()->isVisible());
+    QVERIFY(!f.dialog->messageLabel()->isVisible());
+    QScrollArea* area = f.dialog->endArea();
+    QLabel* label = f.dialog->endLabel();
+    QVERIFY(area->isVisible());
+    const QStringList lines = label->text().split('\n');
+    QCOMPARE(lines.size(), 41);
+    QCOMPARE(lines.first(), QString("These files did not arrive:"));
+    for (int i = 0; i < names.size(); ++i)
+        QCOMPARE(lines.at(i + 1), names.at(i) + ": not sent by the partner");
+    QVERIFY(label->wordWrap());
+    QVERIFY(!label->text().contains(QChar(0x2026)));
+    // Within the window's width, at most its cap high, the rest a scroll away.
+    QVERIFY(area->height() <= ProgressDialog::kEndAreaMaxHeight);
+    QVERIFY(area->verticalScrollBar()->maximum() > 0);
+    QCOMPARE(f.dialog->width(), 700);
+    QVERIFY(label->width() <= area->viewport()->width());
+    if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
+        QVERIFY(QTest::qWaitForWindowExposed(f.dialog));
+        QTest::qWait(100);
+        QVERIFY(f.dialog->grab().toImage().save(artifact("progressdialog-not-arrived.png")));
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        QTest::qWait(50);
+        QVERIFY(f.dialog->grab().toImage().save(artifact("progressdialog-not-arrived-end.png")));
+    }
+    f.dialog->close();
+    QVERIFY(!f.dialog->isVisible());
 }
 
 int main(int argc, char** argv)

@@ -264,7 +264,12 @@ void TestDBManager::notADatabase()
     // The user's file is kept aside as it was; a new history begins in its place.
     QVERIFY(db->init());
     const QString kept = DBManager::dbFilePath() + ".corrupt";
-    QVERIFY2(log.has("cannot be read; it was kept as " + QDir::cleanPath(kept), QtWarningMsg), qPrintable(log.all()));
+    // Named as the user reads it: the home folder as ~, the kept file beside it by its name.
+    const QString shown = "~" + QDir::cleanPath(DBManager::dbFilePath()).mid(QDir::homePath().size());
+    QVERIFY2(log.has("The connection history " + shown +
+                         " cannot be read; it was kept as record.db.corrupt in the same folder",
+                     QtWarningMsg),
+             qPrintable(log.all()));
     QVERIFY(db->insert(kHistory, record("10.0.0.4", 0, "Connected")));
     QCOMPARE(db->queryRecord(kHistory, 0, 100, Qt::DescendingOrder).size(), 1);
     QVERIFY(db->deleteAll(kHistory));

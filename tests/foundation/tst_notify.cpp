@@ -1,8 +1,10 @@
+#include "common/usernotices.h"
 #include "common/utils.h"
 #include "fakedesktopservices.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QtTest>
 
 class TestNotify : public QObject
@@ -12,6 +14,7 @@ class TestNotify : public QObject
 private Q_SLOTS:
     void notificationArguments();
     void withoutService();
+    void toldOnceStaysUntilClosed();
 };
 
 void TestNotify::notificationArguments()
@@ -42,6 +45,31 @@ void TestNotify::withoutService()
     Utils::notify("nobody listens");  // asynchronous: returns at once, nothing to report
     QTest::qWait(200);
     QVERIFY(fake.callsTo("Notify").isEmpty());
+}
+
+// A file or setting to mend: one notification without expiry, the same text kept for the main
+// window, however often it is told.
+void TestNotify::toldOnceStaysUntilClosed()
+{
+    FakeDesktopServices fake;
+    QVERIFY(fake.start());
+    QSignalSpy posted(UserNotices::instance(), &UserNotices::posted);
+    const QString text = "The settings file ~/conf/remote.ini cannot be read";
+    Utils::tellOnce("remote.ini", text);
+    Utils::tellOnce("remote.ini", text);
+    Utils::tellOnce("Server/port", "The port abc is not a number");
+    QTRY_COMPARE_WITH_TIMEOUT(fake.callsTo("Notify").size(), 2, 5000);
+    QTest::qWait(200);
+    QCOMPARE(fake.callsTo("Notify").size(), 2);
+    for (const QJsonValue& call : fake.callsTo("Notify"))
+        QCOMPARE(call.toObject().value("args").toArray().at(7).toInt(), 0);
+    QCOMPARE(fake.callsTo("Notify").first().toObject().value("args").toArray().at(4).toString(), text);
+    QCOMPARE(UserNotices::instance()->messages(), (QStringList{text, "The port abc is not a number"}));
+    QCOMPARE(posted.count(), 2);
+    // Ordinary notices keep their 3 s.
+    Utils::notify("File received");
+    QTRY_COMPARE_WITH_TIMEOUT(fake.callsTo("Notify").size(), 3, 5000);
+    QCOMPARE(fake.callsTo("Notify").last().toObject().value("args").toArray().at(7).toInt(), 3000);
 }
 
 QTEST_GUILESS_MAIN(TestNotify)

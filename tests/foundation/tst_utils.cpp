@@ -45,6 +45,8 @@ private Q_SLOTS:
     void supportFromOutput_data();
     void supportFromOutput();
     void fileManagerAskedOnceWithoutWaiting();
+    void shortPath_data();
+    void shortPath();
 
 private:
     QTemporaryDir m_tmp;
@@ -279,6 +281,32 @@ void TestUtils::fileManagerAskedOnceWithoutWaiting()
     qunsetenv("FAKE_APT_CALLS");
     qunsetenv("FAKE_APT_DELAY");
     qunsetenv("FAKE_APT_FILE_MANAGER_VERSION");
+}
+
+void TestUtils::shortPath_data()
+{
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("under home") << "/home/ann" << "/home/ann/.local/share/x/remote.ini"
+                                << "~/.local/share/x/remote.ini";
+    QTest::newRow("uncleaned") << "/home/ann/" << "/home/ann//.local/./share/../share/db/" << "~/.local/share/db";
+    QTest::newRow("home itself") << "/home/ann" << "/home/ann" << "~";
+    QTest::newRow("a sibling sharing its start") << "/home/ann" << "/home/anna/remote.ini" << "/home/anna/remote.ini";
+    QTest::newRow("outside") << "/home/ann" << "/var/lib/remote.ini" << "/var/lib/remote.ini";
+    QTest::newRow("home is the root") << "/" << "/etc/remote.ini" << "/etc/remote.ini";
+}
+
+void TestUtils::shortPath()
+{
+    QFETCH(QString, home);
+    QFETCH(QString, path);
+    QFETCH(QString, shown);
+    const QByteArray saved = qgetenv("HOME");
+    qputenv("HOME", home.toLocal8Bit());
+    const QString got = Utils::shortPath(path);
+    qputenv("HOME", saved);
+    QCOMPARE(got, shown);
 }
 
 QTEST_GUILESS_MAIN(TestUtils)

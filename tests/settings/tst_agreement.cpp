@@ -67,6 +67,7 @@ private Q_SLOTS:
     void confirmFollowsCheckBox();
     void pageKeepsItsControlsInside();
     void confirmStoresAcceptanceAndDigest();
+    void returnAgreesOnceTicked();
     void cancelQuitsTheApplication();
     void updateNoticeOnlyAfterChange();
     void textsElidedAfterFontChange();
@@ -309,6 +310,30 @@ void AgreementTest::confirmStoresAcceptanceAndDigest()
     QSettings file(settings->filePath(), QSettings::IniFormat);
     QCOMPARE(file.value("ConnectionMode/agreement").toString(), QString("true"));
     QCOMPARE(file.value("ConnectionMode/agreementDate").toByteArray(), digest);
+}
+
+// As a dialog's default button: Return agrees from the ticked box, and does nothing before it is
+// ticked. The key goes where the window system sends it: to the window's focus widget.
+void AgreementTest::returnAgreesOnceTicked()
+{
+    QWidget home;
+    UserAgreementWidget page(&home);
+    home.resize(400, 520);
+    home.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&home));
+    QSignalSpy hidden(&page, &UserAgreementWidget::hideAgreement);
+    page.readCheckBox()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(home.windowHandle(), Qt::Key_Return);
+    QCOMPARE(hidden.count(), 0);
+    QTest::keyClick(home.windowHandle(), Qt::Key_Space);
+    QVERIFY(page.readCheckBox()->isChecked());
+    QCOMPARE(home.focusWidget(), page.readCheckBox());
+    QTest::keyClick(home.windowHandle(), Qt::Key_Return);
+    QCOMPARE(hidden.count(), 1);
+    // On the focused Agree button itself too.
+    page.confirmButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(home.windowHandle(), Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(hidden.count(), 2);
 }
 
 void AgreementTest::cancelQuitsTheApplication()
