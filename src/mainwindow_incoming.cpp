@@ -9,7 +9,6 @@
 #include "businessService/mainwindowobserver.h"
 #include "businessService/mainwindowproxy.h"
 #include "businessService/lanenvelope.h"
-#include "businessService/reconnectproof.h"
 #include "common/commondata.h"
 #include "common/customdialog.h"
 #include "common/settings.h"

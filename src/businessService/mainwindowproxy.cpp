@@ -344,6 +344,8 @@ MainWindowProxy::Proven MainWindowProxy::checkReconnectProof(const QString &peer
         gate = &m_sessionGate;
     switch (gate ? gate->check(request) : ReconnectGate::Check::NoProof) {
     case ReconnectGate::Check::NoProof:
+        if (gate)
+            qInfo() << "Reconnect from" << peerId << "without a proof of the session";
         return Proven::Nothing;
     case ReconnectGate::Check::Wrong:
         qInfo() << "Reconnect from" << peerId << "with a proof that does not hold";

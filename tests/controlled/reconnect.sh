@@ -113,5 +113,7 @@ dlg=$(ctl_dialog "Remote Connection Request")
 ctl_dialog_button "$dlg" 3 1
 hwait_count h '^answer-json' 9 20
 grep '^answer-json' "$PROG_WORK/h.log" | tail -n1 | grep -q '"ack":3,' || fail "the late reconnect was not declined"
-prog_wait_log ctl 'past the 60 s window: asking the user' 1
+# The controller's key proves nothing past its window: it asks without a proof.
+grep -q 'The reconnect window of the broken session is over' "$PROG_WORK/h-stderr.log" ||
+  fail "the controller still offered a proof past its window"
 echo "a reconnect after the window gets the dialog: ok"
