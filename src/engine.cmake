@@ -1,4 +1,5 @@
 # Session engine: the connection-manager and window-bridge interfaces and the LAN managers.
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 ra_add_library(engine
   SOURCES
     businessService/connectmode.h
@@ -16,4 +17,7 @@ ra_add_library(engine
     businessService/serverconnectionmanager.cpp
     businessService/datachannelmessage.h
     businessService/datachannelmessage.cpp
-  PUBLIC_LIBS foundation desktopservices Qt6::Core Qt6::Network Qt6::WebSockets)
+    businessService/reconnectproof.h
+    businessService/reconnectproof.cpp
+  PUBLIC_LIBS foundation desktopservices Qt6::Core Qt6::Network Qt6::WebSockets
+  PRIVATE_LIBS OpenSSL::Crypto)

@@ -295,8 +295,12 @@ public:
 private:
     void handleConnectRequest(const QString &peerId, const QJsonObject &request);
     void sendRequestAnswer(QJsonObject answer);
-    bool checkRequest(const QString &peerId, QJsonObject &request);
-    int execRequestDialog(bool byCode, bool reconnect, const QByteArray &sessionKey);
+    bool checkRequest(const QString &peerId, QJsonObject &request, bool proven);
+    // Whether the request proves the session that broke off here; the next nonce into ANSWER.
+    bool checkReconnectProof(const QString &peerId, const QJsonObject &request, QJsonObject &answer);
+    // The break is used up; true when it was within the reconnect window.
+    bool takeBrokenOffSession();
+    int execRequestDialog(bool byCode, bool unasked);
     void setRequestDialogText(QWidget *window, const QString &title, const QString &message);
     void setSwitchModeDialogText(QWidget *window, const QString &title, const QString &message);
     void acceptRequest(const QString &peerId, QJsonObject &request, int screenIndex, bool controlMode);
@@ -331,8 +335,6 @@ private:
     // and the time since the break: the reconnect goes without asking only within the window.
     SwitchMode m_brokenOffMode = ViewMode;
     QElapsedTimer m_brokenOffClock;
-    // The broken session's key: only a reconnect that shows it comes from that session.
-    QByteArray m_brokenOffKey;
 
     // -- mainwindow_mode.cpp --
 private:

@@ -46,17 +46,6 @@ constexpr qint64 kRefusalFoldMs = 10 * 1000;
 constexpr int kMaxRefusedDialogsPerMinute = 3;
 constexpr qint64 kMinuteMs = 60 * 1000;
 
-// Compares in a time that does not depend on where the two differ.
-bool sameKey(const QByteArray &a, const QByteArray &b)
-{
-    if (a.isEmpty() || a.size() != b.size())
-        return false;
-    unsigned char diff = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return diff == 0;
-}
-
 // Moves `dialog` so that it is centred on `window`'s geometry, or on the primary screen's.
 void centreDialog(QWidget *dialog, QWidget *window)
 {
@@ -104,6 +93,11 @@ QString MainWindow::displayPeerName(const QString &name)
 void MainWindow::handleConnectRequest(const QString &peerId, const QJsonObject &request)
 {
     QJsonObject answer = request;
+    answer.remove("sessionNonce");
+    answer.remove("sessionProof");
+    // Before anything answers the request: a proof that holds uses its nonce up whatever the
+    // answer, and the answer brings the next one.
+    const bool proven = checkReconnectProof(peerId, request, answer);
     // One request at a time, as the state says: a second one while the dialog is up, a request
     // of this side's own is pending, a session runs or its controller window offers the
     // reconnect is turned away as busy and leaves the pending request's or the session's
@@ -125,21 +119,31 @@ void MainWindow::handleConnectRequest(const QString &peerId, const QJsonObject &
     m_connectionRecord.time = QDateTime::currentDateTime();
     m_connectionRecord.mode = 1;
     m_connectionRecord.connectionID = peerId;
-    if (checkRequest(peerId, answer))
+    if (checkRequest(peerId, answer, proven))
         sendRequestAnswer(answer);
     if (m_sessionState == SessionState::IncomingCheck || m_sessionState == SessionState::IncomingDialog)
         setSessionState(SessionState::Idle, isWithdrawal(answer) ? "request withdrawn" : "request refused");
 }
 
+bool MainWindow::checkReconnectProof(const QString &peerId, const QJsonObject &request, QJsonObject &answer)
+{
+    QByteArray next;
+    const MainWindowProxy::Proven proven = m_pMainWindowProxy->checkReconnectProof(peerId, request, &next);
+    if (!next.isEmpty())
+        answer["sessionNonce"] = QString::fromLatin1(next);
+    return proven == MainWindowProxy::Proven::BrokenOffSession && peerId == m_strBrokenOffPeer;
+}
+
 void MainWindow::sendRequestAnswer(QJsonObject answer)
 {
-    // The answer is the request sent back: the key it may hold goes no further.
-    answer.remove("sessionKey");
+    // An accepted request starts a session of its own keys.
+    if (answer.value("ack").toInt() == AckAccepted)
+        answer.remove("sessionNonce");
     answer["msgtype"] = 1;
     Q_EMIT sendMessage(QString::fromUtf8(LanEnvelope::payload(answer)));
 }
 
-bool MainWindow::checkRequest(const QString &peerId, QJsonObject &request)
+bool MainWindow::checkRequest(const QString &peerId, QJsonObject &request, bool proven)
 {
     Settings *settings = Settings::instance();
     const bool connectionsOff = settings->value("Security/connection").toBool();
@@ -149,7 +153,6 @@ bool MainWindow::checkRequest(const QString &peerId, QJsonObject &request)
     m_pMainWindowProxy->setConnectionRecord(m_connectionRecord);
 
     const QString version = request.value("version").toString();
-    const bool reconnect = request.value("reconnect").toBool();
     const int screenRequest = request.value("iSelectScreenRequest").toInt();
     m_bRequestPending = true;
     m_connectionRecord.mode = 1;
@@ -181,7 +184,10 @@ bool MainWindow::checkRequest(const QString &peerId, QJsonObject &request)
         qInfo() << "Request refused: connections of this kind are switched off";
         return refuseBeforeAsking(StateNotAnswered);
     }
-    if (refusedPeer(peerId).refusedDialogs.size() >= kMaxRefusedDialogsPerMinute) {
+    // The broken session's own controller comes back in its window however often others at its
+    // address were refused; past the window it is asked like anyone.
+    const bool unasked = proven && takeBrokenOffSession();
+    if (!unasked && refusedPeer(peerId).refusedDialogs.size() >= kMaxRefusedDialogsPerMinute) {
         qInfo() << "Request refused without asking: this address was refused" << kMaxRefusedDialogsPerMinute
                 << "times within a minute";
         m_connectionRecord.status = QStringLiteral("Rejected");
@@ -209,7 +215,7 @@ bool MainWindow::checkRequest(const QString &peerId, QJsonObject &request)
     if (byCode && !signaling::SignalingServiceManager::instance()->isConnected())
         qInfo() << "Request by code while the signaling service is down: declined";
     else
-        result = execRequestDialog(byCode, reconnect, request.value("sessionKey").toString().toLatin1());
+        result = execRequestDialog(byCode, unasked);
 
     m_pCustomDialog->clearButtons();
     const bool accepted = (result == 2 && !byCode) || (result == 1 && byCode);
@@ -225,27 +231,25 @@ bool MainWindow::checkRequest(const QString &peerId, QJsonObject &request)
     return true;
 }
 
-int MainWindow::execRequestDialog(bool byCode, bool reconnect, const QByteArray &sessionKey)
+bool MainWindow::takeBrokenOffSession()
 {
-    m_bReconnectAccepted = false;
-    const bool brokenOffPeer = reconnect && !m_strBrokenOffPeer.isEmpty() && m_strRequestPeer == m_strBrokenOffPeer;
-    // Another process at the partner's address, or a partner that never had the key, is asked
-    // like anyone; the break stays for its own controller.
-    if (brokenOffPeer && !sameKey(sessionKey, m_brokenOffKey)) {
-        qInfo() << "Reconnect without the broken session's key: asking the user";
-    } else if (brokenOffPeer) {
-        const bool inWindow = m_brokenOffClock.isValid()
-                              && m_brokenOffClock.elapsed() < kReconnectWindowSeconds * 1000;
-        // Once: this reconnect uses the break up, in the window or not.
-        m_strBrokenOffPeer.clear();
-        m_brokenOffKey.clear();
-        if (inWindow) {
-            qInfo() << "Reconnect of the session that broke off: accepted without asking";
-            m_bReconnectAccepted = true;
-            return byCode ? 1 : 2;
-        }
+    const bool inWindow = m_brokenOffClock.isValid() && m_brokenOffClock.elapsed() < kReconnectWindowSeconds * 1000;
+    // Once: this reconnect uses the break up, in the window or not.
+    m_strBrokenOffPeer.clear();
+    m_pMainWindowProxy->dropBrokenOffGate();
+    if (!inWindow)
         qInfo() << "Reconnect" << m_brokenOffClock.elapsed() / 1000 << "s after the break, past the"
                 << kReconnectWindowSeconds << "s window: asking the user";
+    return inWindow;
+}
+
+int MainWindow::execRequestDialog(bool byCode, bool unasked)
+{
+    m_bReconnectAccepted = false;
+    if (unasked) {
+        qInfo() << "Reconnect of the session that broke off: accepted without asking";
+        m_bReconnectAccepted = true;
+        return byCode ? 1 : 2;
     }
     if (m_pChatWidget) {
         m_pChatWidget->deleteLater();
@@ -313,7 +317,7 @@ void MainWindow::startControlledSession(const QString &peerId, bool controlMode)
     m_bSessionStarted = true;
     m_iConnected = 1;
     m_strBrokenOffPeer.clear();
-    m_brokenOffKey.clear();
+    m_pMainWindowProxy->dropBrokenOffGate();
     m_bReconnectAccepted = false;
 
     CommonData::instance()->setVoiceStatus(VoiceIdle);
@@ -388,7 +392,10 @@ void MainWindow::recordRefusedRequest(const QString &peerId, QJsonObject &reques
     m_connectionRecord.connectionID = peerId;
     m_connectionRecord.connectTime = QStringLiteral("--:--:--");
     insertConnectRecord(QStringLiteral("connectrecoed"));
-    refusedPeer(peerId).refusedDialogs.append(m_refusalClock.elapsed());
+    // Only what the user refused counts toward the address's limit: a request its sender took
+    // back, or whose link went, was not refused by anyone.
+    if (!m_bRequestCanceled)
+        refusedPeer(peerId).refusedDialogs.append(m_refusalClock.elapsed());
     m_pMainWindowProxy->setExitFlag(DisconnectExit);
     if (m_pObserver)
         m_pObserver->stopHeartbeat();

@@ -171,6 +171,9 @@ void MainWindow::onReconnectedRequest(bool cancel)
         if (!setSessionState(SessionState::OutgoingPending, "reconnect started"))
             return;
     }
+    // Given up: the broken session's key proves nothing any more.
+    if (cancel)
+        m_pMainWindowProxy->forgetReconnectKey();
     m_pConnectionWidget->onNetconnectError(cancel);
     if (cancel && m_sessionState == SessionState::ControllerBroken)
         setSessionState(SessionState::EndCountdown, "reconnect given up");
@@ -247,6 +250,7 @@ void MainWindow::verifyAccept(bool controlMode, const QString &peer, int screenC
     m_pMainWindowProxy->setConnected(true);
     m_bConnectionVerified = true;
     m_strBrokenOffPeer.clear();
+    m_pMainWindowProxy->dropBrokenOffGate();
 
     m_connectionRecord.time = QDateTime::currentDateTime();
     m_connectionRecord.mode = 0;

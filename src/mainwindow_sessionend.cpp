@@ -156,7 +156,7 @@ void MainWindow::closeSessionUI(bool showEnded, int reason)
         m_strBrokenOffPeer = m_connectionRecord.connectionID;
         m_brokenOffMode = CommonData::instance()->getSwitchMode() == ControlMode ? ControlMode : ViewMode;
         m_brokenOffClock.start();
-        m_brokenOffKey = m_pMainWindowProxy->takeSessionKey();
+        m_pMainWindowProxy->keepBrokenOffGate(m_strBrokenOffPeer);
     }
     closeVoiceWidgets();
     // The end a controller window is about to show is the state the reset keeps: its reconnect

@@ -170,8 +170,11 @@ void ClientConnectionManager::onReadFinished(QByteArray message)
             m_observer->onSignedOut(object);
         break;
     case LanEnvelope::Busy:
-        if (m_observer)
+        if (m_observer) {
+            if (const QString nonce = object.value(QLatin1String("sessionNonce")).toString(); !nonce.isEmpty())
+                m_observer->onBusyNonce(m_peerId, nonce.toLatin1());
             m_observer->onPeerBusy();
+        }
         break;
     case LanEnvelope::Payload:
         if (m_observer)

@@ -505,6 +505,20 @@ void ConductorObserver::onPeerBusy()
     switchConnectManager(ConnectMode::Idle);
 }
 
+QByteArray ConductorObserver::onRequestTurnedAway(const QString &peerId, const QJsonObject &request)
+{
+    QByteArray next;
+    if (m_pProxy)
+        m_pProxy->checkReconnectProof(peerId, request, &next);
+    return next;
+}
+
+void ConductorObserver::onBusyNonce(const QString &peerId, const QByteArray &nonce)
+{
+    if (m_pProxy)
+        m_pProxy->keepReconnectNonce(peerId, nonce);
+}
+
 void ConductorObserver::onPeerDisconnected(const QString &peerId)
 {
     qDebug() << "enter onPeerDisconnected";

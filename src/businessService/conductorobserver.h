@@ -76,6 +76,8 @@ public:
     void onSignedOut(const QJsonObject &envelope) override;
     void onServerSignIn(const QString &peerId) override;
     void onPeerBusy() override;
+    QByteArray onRequestTurnedAway(const QString &peerId, const QJsonObject &request) override;
+    void onBusyNonce(const QString &peerId, const QByteArray &nonce) override;
     void onPeerDisconnected(const QString &peerId) override;
     void onMessageFromPeer(const QString &peerId, const QByteArray &message) override;
     void onMessageSent() override;

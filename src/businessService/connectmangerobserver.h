@@ -23,6 +23,15 @@ public:
     virtual void onSignedOut(const QJsonObject& envelope) = 0;
     virtual void onServerSignIn(const QString& peerId) = 0;
     virtual void onPeerBusy() = 0;
+    // A connection request the manager answers busy itself, before the window sees it: a proof
+    // of a broken session it carries is used up all the same. Returns the nonce the busy answer
+    // brings the partner as "sessionNonce" (empty: none).
+    virtual QByteArray onRequestTurnedAway(const QString& peerId, const QJsonObject& request)
+    {
+        Q_UNUSED(peerId) Q_UNUSED(request) return {};
+    }
+    // The nonce a busy answer of the partner brought, for this side's next reconnect to it.
+    virtual void onBusyNonce(const QString& peerId, const QByteArray& nonce) { Q_UNUSED(peerId) Q_UNUSED(nonce) }
     virtual void onPeerDisconnected(const QString& peerId) = 0;
     // message: the JSON text of the envelope's "data" object.
     virtual void onMessageFromPeer(const QString& peerId, const QByteArray& message) = 0;

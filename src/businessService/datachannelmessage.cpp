@@ -168,7 +168,7 @@ bool checkMembers(int msg, const QJsonObject& object, QString* why)
         return members.typed("query", QJsonValue::Bool) && members.typed("answer", QJsonValue::Bool)
             && members.typed("cansend", QJsonValue::Bool) && members.typed("canreceive", QJsonValue::Bool);
     case 16:
-        return members.typed("key", QJsonValue::String);
+        return members.typed("key", QJsonValue::String) && members.typed("nonce", QJsonValue::String);
     default:
         return true;
     }
@@ -181,7 +181,8 @@ bool checkSetupMembers(const QJsonObject& object, QString* why)
         && members.whole("msgtype", 0, 4) && members.whole("mode", 0, 2) && members.whole("state", 0, 3)
         && members.whole("iSelectScreenRequest", -1, kMaxScreens - 1)
         && members.whole("selectScreenIndexReply", -1, kMaxScreens - 1)
-        && members.whole("sdpMLineIndex", 0, 65535);
+        && members.whole("sdpMLineIndex", 0, 65535) && members.typed("sessionNonce", QJsonValue::String)
+        && members.typed("sessionProof", QJsonValue::String);
 }
 
 Parsed read(const QByteArray& bytes)

@@ -75,9 +75,12 @@ QByteArray payloadData(const QJsonObject& envelope)
     return write(envelope.value(QLatin1String("data")).toObject());
 }
 
-QByteArray busy()
+QByteArray busy(const QByteArray& nonce)
 {
-    return write(QJsonObject{{QLatin1String("signal"), Busy}, {QLatin1String("data"), QString()}});
+    QJsonObject envelope{{QLatin1String("signal"), Busy}, {QLatin1String("data"), QString()}};
+    if (!nonce.isEmpty())
+        envelope.insert(QLatin1String("sessionNonce"), QString::fromLatin1(nonce));
+    return write(envelope);
 }
 
 QByteArray heartbeat()

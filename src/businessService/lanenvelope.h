@@ -43,7 +43,8 @@ QByteArray answer(QJsonObject envelope);
 // The "data" object of a payload as indented JSON text (an empty object when missing).
 QByteArray payloadData(const QJsonObject& envelope);
 
-QByteArray busy();
+// With NONCE, the busy answer carries it as "sessionNonce" (a reconnect's next proof).
+QByteArray busy(const QByteArray& nonce = {});
 QByteArray heartbeat();
 
 // The version of the set-up messages this program writes, in its sign-ins and requests.

@@ -3,16 +3,17 @@
 #include "businessService/lanenvelope.h"
 
 #include "businessService/mainwindowobserver.h"
+#include "businessService/reconnectproof.h"
 #include "businessService/sessionservices.h"
 #include "businessService/sessionwindow.h"
 #include "common/defaults.h"
 #include "dbusConnect/loginaccountstatus.h"
 #include "desktopcollect/messageprocessmanager.h"
+#include "requestanswer.h"
 
 #include <QDebug>
 #include <QJsonDocument>
 #include <QMutexLocker>
-#include <QRandomGenerator>
 
 #include <utility>
 
@@ -26,9 +27,6 @@ QByteArray indented(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
-
-// 32 bytes from the system's random source, as 64 hex digits.
-constexpr int kSessionKeyBytes = 32;
 
 QString offlineText()
 {
@@ -159,6 +157,9 @@ void MainWindowProxy::setSignedInPeer(const QString &peerId)
 
 void MainWindowProxy::emitRequestData(const QString &peerId, const QJsonObject &request)
 {
+    // An answer of the partner the key is for brings the nonce its next reconnect proves.
+    if (request.value("ack").toInt() != 0)
+        keepReconnectNonce(peerId, request.value("sessionNonce").toString().toLatin1());
     Q_EMIT handlerRequestData(peerId, request);
 }
 
@@ -305,31 +306,115 @@ void MainWindowProxy::handlerIceConnected()
 void MainWindowProxy::onControlChannelOpen()
 {
     // Once per session, and only the controlled side makes it.
-    if (m_pMainWindow->getControlStatus() != 0 || !m_sessionKey.isEmpty() || !m_pObserver)
+    if (m_pMainWindow->getControlStatus() != 0 || m_sessionGate.isOpen() || !m_pObserver)
         return;
-    QByteArray bytes(kSessionKeyBytes, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), kSessionKeyBytes / 4);
-    m_sessionKey = bytes.toHex();
+    // This computer is helped now: a key of its own as a controller has nothing left to reconnect.
+    forgetReconnectKey();
+    m_sessionGate.open();
     qInfo() << "Sending the session key for a reconnect of this session";
-    sendControlMessage({{"msg", 16}, {"key", QString::fromLatin1(m_sessionKey)}});
+    sendControlMessage({{"msg", 16},
+                        {"key", QString::fromLatin1(m_sessionGate.key())},
+                        {"nonce", QString::fromLatin1(m_sessionGate.nonce())}});
 }
 
 void MainWindowProxy::handlerSessionKey(const QJsonObject &message)
 {
     const QByteArray key = message.value("key").toString().toLatin1();
-    if (m_pMainWindow->getControlStatus() != 1 || key.size() != 2 * kSessionKeyBytes
-        || QByteArray::fromHex(key).toHex() != key) {
+    const QByteArray nonce = message.value("nonce").toString().toLatin1();
+    if (m_pMainWindow->getControlStatus() != 1 || !ReconnectProof::isSecret(key) || !ReconnectProof::isSecret(nonce)) {
         qWarning() << "Ignoring a session key the partner should not send here";
         return;
     }
     m_reconnectKey = key;
+    m_reconnectNonce = nonce;
     m_reconnectKeyTarget = m_record.type == 0 ? m_record.connectionID : m_record.name;
+    m_reconnectClock.invalidate();
     qInfo() << "Session key kept for a reconnect to" << m_reconnectKeyTarget;
 }
 
-QByteArray MainWindowProxy::takeSessionKey()
+MainWindowProxy::Proven MainWindowProxy::checkReconnectProof(const QString &peerId, const QJsonObject &request,
+                                                             QByteArray *next)
 {
-    return std::exchange(m_sessionKey, QByteArray());
+    if (!request.value("reconnect").toBool())
+        return Proven::Nothing;
+    ReconnectGate *gate = nullptr;
+    if (m_brokenOffGate.isOpen() && peerId == m_brokenOffGatePeer)
+        gate = &m_brokenOffGate;
+    else if (m_sessionGate.isOpen() && peerId == m_strPeerId && m_pMainWindow->getControlStatus() == 0)
+        gate = &m_sessionGate;
+    switch (gate ? gate->check(request) : ReconnectGate::Check::NoProof) {
+    case ReconnectGate::Check::NoProof:
+        if (gate)
+            qInfo() << "Reconnect from" << peerId << "without a proof of the session";
+        return Proven::Nothing;
+    case ReconnectGate::Check::Wrong:
+        qInfo() << "Reconnect from" << peerId << "with a proof that does not hold";
+        return Proven::Nothing;
+    case ReconnectGate::Check::Proven:
+        break;
+    }
+    if (next)
+        *next = gate->nonce();
+    if (gate == &m_sessionGate) {
+        qInfo() << "Reconnect from" << peerId << "proves the running session, which has not broken off here";
+        return Proven::RunningSession;
+    }
+    qInfo() << "Reconnect from" << peerId << "proves the session that broke off";
+    return Proven::BrokenOffSession;
+}
+
+void MainWindowProxy::keepBrokenOffGate(const QString &peerId)
+{
+    m_brokenOffGate = std::exchange(m_sessionGate, ReconnectGate());
+    m_brokenOffGatePeer = peerId;
+}
+
+void MainWindowProxy::dropBrokenOffGate()
+{
+    m_brokenOffGate.clear();
+    m_brokenOffGatePeer.clear();
+}
+
+void MainWindowProxy::keepReconnectNonce(const QString &peerId, const QByteArray &nonce)
+{
+    if (!m_reconnectKey.isEmpty() && peerId == m_reconnectKeyTarget && ReconnectProof::isSecret(nonce))
+        m_reconnectNonce = nonce;
+}
+
+void MainWindowProxy::forgetReconnectKey()
+{
+    if (m_reconnectKey.isEmpty())
+        return;
+    qInfo() << "Session key for a reconnect to" << m_reconnectKeyTarget << "forgotten";
+    m_reconnectKey.clear();
+    m_reconnectNonce.clear();
+    m_reconnectKeyTarget.clear();
+    m_reconnectClock.invalidate();
+}
+
+void MainWindowProxy::forgetKeyOfEndedSession()
+{
+    // A session that ended without a break offers no reconnect; the end of a reconnect attempt
+    // in the window leaves the key for the next one.
+    if (!m_reconnectClock.isValid())
+        forgetReconnectKey();
+}
+
+void MainWindowProxy::addReconnectProof(QJsonObject &request)
+{
+    const QString target = m_record.type == 0 ? m_record.connectionID : m_record.name;
+    if (!m_reconnectKey.isEmpty() && m_reconnectClock.isValid()
+        && m_reconnectClock.elapsed() >= kReconnectWindowSeconds * 1000) {
+        qInfo() << "The reconnect window of the broken session is over";
+        forgetReconnectKey();
+    }
+    if (m_reconnectKey.isEmpty() || target != m_reconnectKeyTarget || !m_reconnectClock.isValid()) {
+        qInfo() << "Reconnect without a proof of the broken session: the partner will ask its user";
+        return;
+    }
+    // The nonce stays until an answer brings the next: a request that never arrived used nothing.
+    request["sessionNonce"] = QString::fromLatin1(m_reconnectNonce);
+    request["sessionProof"] = QString::fromLatin1(ReconnectProof::make(m_reconnectKey, m_reconnectNonce));
 }
 
 void MainWindowProxy::enableVoice()
@@ -429,11 +514,8 @@ void MainWindowProxy::sendConnectRequest()
             status.setReconnect(false);
         data["bIsControlMode"] = m_record.controlMode;
         data["reconnect"] = reconnect;
-        const QString target = m_record.type == 0 ? m_record.connectionID : m_record.name;
-        if (reconnect && !m_reconnectKey.isEmpty() && target == m_reconnectKeyTarget)
-            data["sessionKey"] = QString::fromLatin1(m_reconnectKey);
-        else if (reconnect)
-            qInfo() << "Reconnect without a session key: the partner will ask its user";
+        if (reconnect)
+            addReconnectProof(data);
         data["iSelectScreenRequest"] = status.getSelectScreenRequest();
         data["version"] = LanEnvelope::kProtocolVersion;
         data["sendChat"] = true;
@@ -461,6 +543,8 @@ void MainWindowProxy::onConnectPeer()
 {
     qDebug() << "Starting peer connection";
     m_bShareScreen = false;
+    // A new session: the broken one's key, a reconnect's included, is used up.
+    forgetReconnectKey();
     if (m_pObserver) {
         qDebug() << "Connecting to peer via MainWindowObserver";
         m_pObserver->connectToPeer();
@@ -620,7 +704,8 @@ void MainWindowProxy::onDoCloseSession(bool isVisble)
     m_pMainWindow->closeSessionUI(isVisble, 0);
     stopMessagePump();
     m_pMainWindow->endConnectRecord();
-    m_sessionKey.clear();
+    m_sessionGate.clear();
+    forgetKeyOfEndedSession();
     m_pMainWindow->quitIfRequested();
 }
 
@@ -643,7 +728,8 @@ void MainWindowProxy::onDoDisconnectRemote(bool isVisble)
     m_pMainWindow->clearCache();
     m_pMainWindow->resetSessionState();
     stopMessagePump();
-    m_sessionKey.clear();
+    m_sessionGate.clear();
+    forgetKeyOfEndedSession();
     m_pMainWindow->quitIfRequested();
 }
 
@@ -664,5 +750,8 @@ void MainWindowProxy::onDoIceConnectionFailure(bool isVisble)
     m_socketError = -1;
     stopMessagePump();
     m_pMainWindow->endConnectRecord();
-    m_sessionKey.clear();
+    m_sessionGate.clear();
+    // The reconnect window opens with the break; a reconnect attempt's failure leaves it be.
+    if (!m_reconnectKey.isEmpty() && !m_reconnectClock.isValid())
+        m_reconnectClock.start();
 }

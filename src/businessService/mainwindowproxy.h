@@ -2,10 +2,12 @@
 
 #include "businessService/exitflag.h"
 #include "businessService/mainwindowinterface.h"
+#include "businessService/reconnectproof.h"
 #include "connectrecord/connectionrecord.h"
 #include "desktopcollect/desktopvideosink.h"
 
 #include <QAbstractSocket>
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QMutex>
 #include <QObject>
@@ -71,13 +73,23 @@ public:
     void closeDialogs(bool withdrawn);
 
     // The session key: a secret the controlled side makes for each session and sends over the
-    // encrypted data channel once it opens; the controller keeps it for its reconnect to that
-    // partner, which carries it as "sessionKey". Only the broken session's own controller can
-    // show it. Never logged.
+    // encrypted data channel once it opens, with the first nonce; the controller keeps both for
+    // its reconnect to that partner, which proves the broken session with them (ReconnectProof).
+    // Never logged.
     void onControlChannelOpen();
     void handlerSessionKey(const QJsonObject &message);
-    // Controlled side: the running session's key, handed over (and forgotten here) at its end.
-    QByteArray takeSessionKey();
+    // Controlled side: what a reconnect request from PEERID proves, of the running session (its
+    // partner may see the break first) or of the one that broke off. A proof that holds uses its
+    // nonce up, whatever the request's answer; the next nonce, for that answer, goes to *NEXT.
+    enum class Proven { Nothing, RunningSession, BrokenOffSession };
+    Proven checkReconnectProof(const QString &peerId, const QJsonObject &request, QByteArray *next);
+    // The running session broke off: its key stays for its partner's reconnect, until dropped.
+    void keepBrokenOffGate(const QString &peerId);
+    void dropBrokenOffGate();
+    // Controller side: the nonce an answer of PEERID brought; the reconnect window ended or a
+    // session started.
+    void keepReconnectNonce(const QString &peerId, const QByteArray &nonce);
+    void forgetReconnectKey();
 
 Q_SIGNALS:
     void verifyRequest();
@@ -120,6 +132,8 @@ private:
     void requestConnect(const ConnectionRecord &record);
     void loginToServer(const QString &ip);
     void sendConnectRequest();
+    void addReconnectProof(QJsonObject &request);
+    void forgetKeyOfEndedSession();
     void sendControlMessage(const QJsonObject &message);
     void sendToManager(const QByteArray &envelope);
     void stopMessagePump();
@@ -142,9 +156,14 @@ private:
     DesktopVideoSink *m_pVideoSink = nullptr;
     QMutex m_mutex;
     int m_socketError = -1;
-    QByteArray m_sessionKey;
+    ReconnectGate m_sessionGate;
+    ReconnectGate m_brokenOffGate;
+    QString m_brokenOffGatePeer;
     QByteArray m_reconnectKey;
+    QByteArray m_reconnectNonce;
     QString m_reconnectKeyTarget;
+    // Runs from the break of the key's session: the key proves a reconnect only in its window.
+    QElapsedTimer m_reconnectClock;
     // ICE "disconnected" ends the session only after this grace, so a close or disconnect
     // handshake the partner sent at the same moment still decides the end path.
     QTimer m_iceLossTimer;

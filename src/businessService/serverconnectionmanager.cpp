@@ -374,7 +374,9 @@ void ServerConnectionManager::handleSignedInMessage(SocketRequest* request, cons
         || !m_observer->onConnectionBegin(address, ConnectMode::LocalServer)) {
         qInfo() << "Connection request from" << address << "while busy:" << (reason.isEmpty() ? "a partner is in" : reason);
         request->setProperty("busy", true);
-        sendBusy(request);
+        const QByteArray nonce = m_observer ? m_observer->onRequestTurnedAway(address, payloadObject(envelope.object))
+                                            : QByteArray();
+        request->sendBackData(LanEnvelope::busy(nonce));
         return;
     }
     admit(request, address, envelope.object);

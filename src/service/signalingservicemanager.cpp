@@ -354,8 +354,11 @@ void SignalingServiceManager::onRequestConnectionFinished(ErrorCode code, Confir
     }
     if (!m_observer)
         return;
-    if (doc.object().value(QStringLiteral("signal")).toInt() == 2)
+    if (doc.object().value(QStringLiteral("signal")).toInt() == 2) {
+        if (const QString nonce = doc.object().value(QStringLiteral("sessionNonce")).toString(); !nonce.isEmpty())
+            m_observer->onBusyNonce(data.remoteIdentifier, nonce.toLatin1());
         m_observer->onPeerBusy();
+    }
     else
         m_observer->onMessageFromPeer(data.remoteIdentifier, compact(envelopeData(doc.object())));
 }
@@ -384,6 +387,9 @@ void SignalingServiceManager::onConnectionRequestArrived(ConnectData data)
         QJsonObject busy;
         busy.insert(QStringLiteral("signal"), 2);
         busy.insert(QStringLiteral("data"), QString());
+        const QByteArray nonce = m_observer->onRequestTurnedAway(data.localIdentifier, envelopeData(doc.object()));
+        if (!nonce.isEmpty())
+            busy.insert(QStringLiteral("sessionNonce"), QString::fromLatin1(nonce));
         r.connectData = QString::fromUtf8(compact(busy));
         m_service->confirmConnection(r);
         return;

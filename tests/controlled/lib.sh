@@ -161,3 +161,42 @@ send_input() {
     echo "partly: pointer $(pointer), dropped $(($(drop_count) - drops)), events: $(input_since "$mark" | tr '\n' ' ')"
   fi
 }
+
+# ctl_broken_session HARNESS MODE N K: the harness asks for Control, the user allows MODE, the
+# harness's Nth session shows a frame; namespace A's end of the link is cut until both ends ended
+# it (the harness's Kth break; the time the program did in BROKE), then it comes back.
+ctl_veth_a() { ip -n "$RA_NETNS_A" -o link show type veth | awk -F'[ :@]+' '{print $2}'; }
+ctl_broken_session() {
+  local dlg idle veth; veth=$(ctl_veth_a)
+  hsay "$1" "connect control"
+  dlg=$(ctl_dialog "Remote Connection Request")
+  ctl_dialog_mode "$dlg" "$2"
+  ctl_dialog_button "$dlg" 3 2
+  hwait_count "$1" '^first-frame' "$3" 40
+  idle=$(idle_count)
+  ip -n "$RA_NETNS_A" link set "$veth" down
+  _prog_poll 90 _ctl_idle_past "$idle" || fail "the program did not notice the cut link"
+  BROKE=$(date +%s)
+  hwait_count "$1" '^session-end flag=CrashExit' "$4" 60
+  ip -n "$RA_NETNS_A" link set "$veth" up
+  ip netns exec "$RA_NETNS_A" ping -c1 -W5 "$RA_IP_B" >/dev/null || fail "the link did not come back"
+}
+# ctl_unasked_reconnect HARNESS ASK MODE INPUT A N: the broken-off harness asks again with the
+# reconnect mark, for ASK (view or control); its Ath answer accepts without the dialog, in the
+# broken session's MODE (0 View, 1 Control) whatever was asked; its input then INPUT (arrived or
+# nothing); its Nth session ends with its close.
+ctl_unasked_reconnect() {
+  local a got
+  sleep 1
+  hsay "$1" "connect reconnect $2"
+  hwait_count "$1" '^answer-json' "$5" 20
+  a=$(grep '^answer-json' "$PROG_WORK/$1.log" | tail -n1)
+  echo "$a" | grep -q '"ack":4,' || fail "the reconnect was not accepted: $a"
+  echo "$a" | grep -q "\"mode\":$3," || fail "the reconnect was granted another mode than the broken session's: $a"
+  ctl_no_dialog "Remote Connection Request" || fail "the reconnect of the broken-off partner got the dialog"
+  hwait_count "$1" '^first-frame' "$6" 40
+  got=$(send_input "$1" "$4")
+  [ "$got" = "$4" ] || fail "the reconnected session's input: $got, not $4"
+  hsay "$1" close
+  hwait_count "$1" '^session-end' "$6" 30
+}

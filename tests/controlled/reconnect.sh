@@ -20,23 +20,7 @@ trap 'ip -n "$RA_NETNS_A" link set "$veth_a" up 2>/dev/null
       _prog_cleanup || exit 1' EXIT
 ctl_harness h
 
-# broken_session MODE N K: the partner asks for Control, the user allows MODE, the partner's Nth
-# session shows a frame; the link is cut until both ends ended it (the partner's Kth break; the
-# time the program did in BROKE), then it comes back.
-broken_session() {
-  hsay h "connect control"
-  dlg=$(ctl_dialog "Remote Connection Request")
-  ctl_dialog_mode "$dlg" "$1"
-  ctl_dialog_button "$dlg" 3 2
-  hwait_count h '^first-frame' "$2" 40
-  local idle; idle=$(idle_count)
-  ip -n "$RA_NETNS_A" link set "$veth_a" down
-  _prog_poll 90 _ctl_idle_past "$idle" || fail "the program did not notice the cut link"
-  BROKE=$(date +%s)
-  hwait_count h '^session-end flag=CrashExit' "$3" 60
-  ip -n "$RA_NETNS_A" link set "$veth_a" up
-  ip netns exec "$RA_NETNS_A" ping -c1 -W5 "$RA_IP_B" >/dev/null || fail "the link did not come back"
-}
+broken_session() { ctl_broken_session h "$@"; }
 broken_session view 1 1
 # The broken session's record comes a little after the idle state; the refusal right behind it
 # is recorded too, however soon it falls.
@@ -59,24 +43,7 @@ prog_wait_log o '^exit' 10
 ip -n "$RA_NETNS_A" route del "$RA_IP_B/32"
 ip -n "$RA_NETNS_A" addr del "$other/24" dev "$veth_a"
 
-# unasked ASK MODE INPUT A N: the broken-off partner asks again with the reconnect mark, for ASK
-# (view or control); its Ath answer accepts without the dialog, in the broken session's MODE (0
-# View, 1 Control) whatever was asked; its input then INPUT (arrived or nothing); its Nth session
-# ends with its close.
-unasked() {
-  sleep 1
-  hsay h "connect reconnect $1"
-  hwait_count h '^answer-json' "$4" 20
-  local a got; a=$(grep '^answer-json' "$PROG_WORK/h.log" | tail -n1)
-  echo "$a" | grep -q '"ack":4,' || fail "the reconnect was not accepted: $a"
-  echo "$a" | grep -q "\"mode\":$2," || fail "the reconnect was granted another mode than the broken session's: $a"
-  ctl_no_dialog "Remote Connection Request" || fail "the reconnect of the broken-off partner got the dialog"
-  hwait_count h '^first-frame' "$5" 40
-  got=$(send_input h "$3")
-  [ "$got" = "$3" ] || fail "the reconnected session's input: $got, not $3"
-  hsay h close
-  hwait_count h '^session-end' "$5" 30
-}
+unasked() { ctl_unasked_reconnect h "$@"; }
 
 # The broken-off partner itself: no dialog, and the mode of the broken session, not the asked one.
 unasked control 0 nothing 2 2
@@ -146,5 +113,7 @@ dlg=$(ctl_dialog "Remote Connection Request")
 ctl_dialog_button "$dlg" 3 1
 hwait_count h '^answer-json' 9 20
 grep '^answer-json' "$PROG_WORK/h.log" | tail -n1 | grep -q '"ack":3,' || fail "the late reconnect was not declined"
-prog_wait_log ctl 'past the 60 s window: asking the user' 1
+# The controller's key proves nothing past its window: it asks without a proof.
+grep -q 'The reconnect window of the broken session is over' "$PROG_WORK/h-stderr.log" ||
+  fail "the controller still offered a proof past its window"
 echo "a reconnect after the window gets the dialog: ok"

@@ -65,6 +65,13 @@ public:
     void onSignedOut(const QJsonObject& envelope) override { record("onSignedOut", {}, {}, envelope); }
     void onServerSignIn(const QString& peerId) override { record("onServerSignIn", peerId); }
     void onPeerBusy() override { record("onPeerBusy"); }
+    // What onRequestTurnedAway answers: the nonce for the busy answer.
+    QByteArray nextNonce;
+    QByteArray onRequestTurnedAway(const QString& peerId, const QJsonObject& request) override
+    {
+        record("onRequestTurnedAway", peerId, {}, request);
+        return nextNonce;
+    }
     void onPeerDisconnected(const QString& peerId) override { record("onPeerDisconnected", peerId); }
     void onMessageFromPeer(const QString& peerId, const QByteArray& message) override
     {

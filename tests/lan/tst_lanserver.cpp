@@ -37,6 +37,7 @@ private Q_SLOTS:
     void refusedRequestIsAnsweredAndClosed_data();
     void refusedRequestIsAnsweredAndClosed();
     void unadmittedSocketsAreCapped();
+    void turnedAwayRequestIsChecked();
 
 private:
     void startServer();
@@ -443,6 +444,28 @@ void TestLanServer::unadmittedSocketsAreCapped()
     // A partner still gets in.
     RawWsClient partner;
     admit(partner);
+}
+
+// A request the server answers busy itself still reaches the engine, which uses up a proof of a
+// broken session it carries; the busy answer brings the next nonce.
+void TestLanServer::turnedAwayRequestIsChecked()
+{
+    startServer();
+    RawWsClient early;
+    signIn(early, QStringLiteral("127.0.0.2"));
+    RawWsClient partner;
+    admit(partner);
+    m_observer->nextNonce = QByteArray(64, 'a');
+    early.sendFrame(R"({"signal":3,"ack":0,"data":{"msg":0,"ack":0,"reconnect":true,"sessionNonce":"n","sessionProof":"p"}})");
+    const auto frame = early.readFrame();
+    QVERIFY(frame);
+    QCOMPARE(frame->payload, QByteArray("{\n    \"data\": \"\",\n    \"sessionNonce\": \"" + QByteArray(64, 'a')
+                                        + "\",\n    \"signal\": 2\n}\n"));
+    QCOMPARE(m_observer->count("onRequestTurnedAway"), 1);
+    const RecordingObserver::Call call = m_observer->last("onRequestTurnedAway");
+    QCOMPARE(call.peer, QStringLiteral("127.0.0.2"));
+    QCOMPARE(call.envelope.value("sessionProof").toString(), QStringLiteral("p"));
+    QCOMPARE(m_server->getPeerId(), QStringLiteral("127.0.0.1"));
 }
 
 QTEST_GUILESS_MAIN(TestLanServer)

@@ -6,6 +6,7 @@
 
 #include "businessService/lanenvelope.h"
 #include "businessService/mainwindowproxy.h"
+#include "businessService/reconnectproof.h"
 #include "common/customdialog.h"
 #include "common/settings.h"
 #include "controllerwindow/i420frames.h"
@@ -38,11 +39,14 @@ class Engine : public RecordingObserver
 {
 public:
     QList<QJsonObject> payloads;   // the set-up payloads (answers, closes, requests)
+    QList<QJsonObject> controlMessages;  // what went over the data channel
     QStringList signIns;           // the addresses a sign-in went to
     int peerConnections = 0;
 
     void sendDataToPeer(const QByteArray& data, TransferMode mode) override
     {
+        if (mode == TransferMode::DataChannel)
+            controlMessages.append(QJsonDocument::fromJson(data).object());
         if (mode != TransferMode::ConnectionManager)
             return;
         QString error;
@@ -132,11 +136,14 @@ public:
 
     // A request from `peer` arrives; `whileAsked` runs while its dialog is up, whose answer is
     // then the user's refusal.
-    void requestArrives(const QString& peer, std::function<void()> whileAsked = {}, int result = 1)
+    void requestArrives(const QString& peer, std::function<void()> whileAsked = {}, int result = 1,
+                        QJsonObject request = {})
     {
+        if (request.isEmpty())
+            request = requestFrom(peer);
         // A request while a dialog is up finds it already taken.
         if (dialog()->isVisible()) {
-            proxy->emitRequestData(peer, requestFrom(peer));
+            proxy->emitRequestData(peer, request);
             settle();
             return;
         }
@@ -154,7 +161,7 @@ public:
             }
         });
         poll.start();
-        proxy->emitRequestData(peer, requestFrom(peer));
+        proxy->emitRequestData(peer, request);
         settle();
     }
 
@@ -285,6 +292,7 @@ private Q_SLOTS:
     void events();
     void windowBroughtUpDuringReconnect_data();
     void windowBroughtUpDuringReconnect();
+    void reconnectProvenBeforeTheBreak();
 };
 
 void TestSessionBehaviour::initTestCase()
@@ -451,6 +459,68 @@ void TestSessionBehaviour::windowBroughtUpDuringReconnect()
     Q_EMIT LoginAccountStatus::instance().signalNoticeWindowIsShow(true);
     session.settle();
     QVERIFY(session.home()->isReconnecting());
+}
+
+// The broken session's controller saw the break first: its reconnect, proving the session that
+// still runs here, is answered busy and uses its nonce up. After the break here the same request
+// is asked like anyone's, and so are others from that address until three refusals a minute
+// refuse it unasked; the nonce the busy answer brought still lets the controller in without the
+// dialog, in the broken session's mode.
+void TestSessionBehaviour::reconnectProvenBeforeTheBreak()
+{
+    Session session;
+    session.requestArrives(kHelped, {}, /*allowed=*/2);
+    QCOMPARE(session.window->sessionState(), S::Controlled);
+    session.proxy->setSignedInPeer(kHelped);
+    session.proxy->onControlChannelOpen();
+    QVERIFY(!session.engine.controlMessages.isEmpty());
+    const QJsonObject keyMessage = session.engine.controlMessages.last();
+    QCOMPARE(keyMessage.value("msg").toInt(), 16);
+    const QByteArray key = keyMessage.value("key").toString().toLatin1();
+    const auto proving = [&](const QByteArray& nonce) {
+        QJsonObject request = Session::requestFrom(kHelped);
+        request["reconnect"] = true;
+        request["sessionNonce"] = QString::fromLatin1(nonce);
+        request["sessionProof"] = QString::fromLatin1(ReconnectProof::make(key, nonce));
+        return request;
+    };
+    const QJsonObject early = proving(keyMessage.value("nonce").toString().toLatin1());
+
+    int sent = session.engine.payloads.size();
+    session.proxy->emitRequestData(kHelped, early);
+    session.settle();
+    QCOMPARE(answerKind(session.engine.payloads.mid(sent)), QStringLiteral("busy"));
+    const QJsonObject busy = session.engine.payloads.last();
+    const QByteArray next = busy.value("sessionNonce").toString().toLatin1();
+    QVERIFY(ReconnectProof::isSecret(next));
+    QVERIFY(!busy.contains("sessionProof"));
+    QCOMPARE(session.window->sessionState(), S::Controlled);
+
+    session.linkBreaks();
+    QCOMPARE(session.window->sessionState(), S::Idle);
+    QJsonObject plain = Session::requestFrom(kHelped);
+    plain["reconnect"] = true;
+    for (const QJsonObject& request : {early, plain, plain}) {
+        sent = session.engine.payloads.size();
+        bool asked = false;
+        session.requestArrives(kHelped, [&] { asked = true; }, /*declined=*/1, request);
+        QVERIFY(asked);
+        QCOMPARE(answerKind(session.engine.payloads.mid(sent)), QStringLiteral("asked"));
+        QVERIFY(!session.engine.payloads.last().contains("sessionNonce"));
+    }
+    sent = session.engine.payloads.size();
+    session.proxy->emitRequestData(kHelped, plain);
+    session.settle();
+    QCOMPARE(answerKind(session.engine.payloads.mid(sent)), QStringLiteral("ack 5"));
+
+    sent = session.engine.payloads.size();
+    session.proxy->emitRequestData(kHelped, proving(next));
+    session.settle();
+    QCOMPARE(answerKind(session.engine.payloads.mid(sent)), QStringLiteral("accepted"));
+    // View, as the broken session was, although the request asks for Control.
+    QCOMPARE(session.engine.payloads.last().value("mode").toInt(), 0);
+    QVERIFY(!session.engine.payloads.last().contains("sessionNonce"));
+    QCOMPARE(session.window->sessionState(), S::Controlled);
 }
 
 int main(int argc, char** argv)

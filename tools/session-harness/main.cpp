@@ -181,28 +181,53 @@ void sendKey(MainWindowObserver *observer)
 
 // Signs in to the partner's LAN server as a controller would, but then sends an answer ("msgtype"
 // 1) that the partner never asked for, as a hostile peer could.
-void forgeUnaskedAnswer(MainWindowProxy &proxy, const QString &ip, int ack)
+// Signs in to the partner at IP as a request would, then (instead of the request) runs SEND.
+void signInThen(MainWindowProxy &proxy, const QString &ip, const QString &what,
+                std::function<void(MainWindowObserver *)> send)
 {
     MainWindowObserver *observer = proxy.observer();
-    HarnessWindow::event(QString("forge sign-in ip=%1").arg(ip));
+    HarnessWindow::event(QString("%1 sign-in ip=%2").arg(what, ip));
     observer->switchConnectManager(ConnectMode::LocalClient);
     const QJsonObject signIn{{"signal", 0}, {"ack", 0}, {"data", QJsonObject{{"version", LanEnvelope::kProtocolVersion}}}};
     observer->sendTextToPeer(ip, indented(signIn));
     auto poll = std::make_shared<std::function<void(int)>>();
-    *poll = [&proxy, observer, ack, poll](int left) {
+    *poll = [&proxy, observer, what, send, poll](int left) {
         if (!proxy.isPeerSignedIn()) {
             if (left > 0)
                 QTimer::singleShot(50, &proxy, [poll, left] { (*poll)(left - 1); });
             else
-                HarnessWindow::event("error forge: not signed in");
+                HarnessWindow::event(QString("error %1: not signed in").arg(what));
             return;
         }
+        send(observer);
+    };
+    (*poll)(200);
+}
+
+void forgeUnaskedAnswer(MainWindowProxy &proxy, const QString &ip, int ack)
+{
+    signInThen(proxy, ip, "forge", [ack](MainWindowObserver *observer) {
         const QJsonObject answer{{"msg", 0}, {"msgtype", 1}, {"ack", ack}, {"mode", 1}, {"state", 0},
                                  {"ScreenNum", "1"}, {"receiveChat", true}, {"NickName", "forger"}};
         observer->sendDataToPeer(LanEnvelope::payload(answer), TransferMode::ConnectionManager);
         HarnessWindow::event(QString("forged ack=%1").arg(ack));
-    };
-    (*poll)(200);
+    });
+}
+
+// A request captured elsewhere, sent as it stands once signed in to the partner; its answer is
+// taken as the answer to a request of this harness's own.
+void replayRequest(MainWindowProxy &proxy, const QString &ip, const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        HarnessWindow::event("error replay: cannot read " + path);
+        return;
+    }
+    const QByteArray request = file.readAll().trimmed();
+    signInThen(proxy, ip, "replay", [request](MainWindowObserver *observer) {
+        observer->sendDataToPeer(request, TransferMode::ConnectionManager);
+        HarnessWindow::event("replayed");
+    });
 }
 
 } // namespace
@@ -267,7 +292,8 @@ int main(int argc, char *argv[])
         "(withdraw the pending request), quit.");
     const QCommandLineOption noVideo("no-video", "Listen side: accept and run sessions but send no video frames (no screen track, as when the screen cannot be captured).");
     const QCommandLineOption forgeAnswer("forge-answer", "With --connect-ip: sign in to the partner but, instead of a request, send it an unasked answer with this \"ack\".", "ack");
-    parser.addOptions({listen, answerOpt, connectIp, viewOpt, chat, mouse, key, sendJson, saveFrame,
+    const QCommandLineOption replay("replay-request", "With --connect-ip: sign in to the partner and send the request in this file (a whole envelope, as captured on the LAN) instead of one of its own.", "file");
+    parser.addOptions({replay, listen, answerOpt, connectIp, viewOpt, chat, mouse, key, sendJson, saveFrame,
                        endOpt, endAfter, sessions, quitAfterEnd, runSeconds, earlySetup, answerDelay, answerWithdrawn, echo,
                        ping, pingGap, fileBytes, expectFileBytes, sendAfter, signalingOpt, connectCode, timestamps, copyAfter,
                        copy, pasteInto, commands, inject, forgeAnswer, watchPixelOpt, reportFrames, forgeFile, nulNameJob, badNameJobs,
@@ -529,7 +555,9 @@ int main(int argc, char *argv[])
     }
 
     HarnessWindow::event("ready ip=" + proxy.localIp());
-    if (!ip.isEmpty() && parser.isSet(forgeAnswer))
+    if (!ip.isEmpty() && parser.isSet(replay))
+        QTimer::singleShot(0, &app, [&] { replayRequest(proxy, ip, parser.value(replay)); });
+    else if (!ip.isEmpty() && parser.isSet(forgeAnswer))
         QTimer::singleShot(0, &app, [&] { forgeUnaskedAnswer(proxy, ip, parser.value(forgeAnswer).toInt()); });
     else if (!ip.isEmpty() && !reader)
         QTimer::singleShot(0, &app, startRequest);
