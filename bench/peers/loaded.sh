@@ -2,7 +2,8 @@
 # bench/peers/run.sh on four cores, quiet and beside a CPU load, RUNS (2) times each: every program
 # of the run (both sides of ours, the VNC servers and viewer, the X servers, the pollers) is pinned
 # with taskset to CORES (0-3); the load is `stress-ng --cpu` on the machine's other cores
-# (LOAD_ON=others) or on the same four (LOAD_ON=same, two workers a core). Prints each run's table,
+# (LOAD_ON=others) or on the same four (LOAD_ON=same, two workers a core), or on LOAD_CORES (one
+# worker a core; to spare cores another run uses). Prints each run's table,
 # then the colour change and the textured window's motion of every run side by side, ours (the
 # program's window) over TigerVNC's.
 # Usage: bench/peers/loaded.sh [build dir]; run.sh's settings (LINK_KBIT, SWITCHES, ...) pass on.
@@ -28,7 +29,9 @@ def parse(text):
 mine = parse(sys.argv[1])
 print(",".join(str(c) for c in sorted(os.sched_getaffinity(0) - mine)))' "$cores")
 ncores=$(python3 -c 'import sys; print(len([c for p in sys.argv[1].split(",") for c in range(int(p.split("-")[0]), int(p.split("-")[-1]) + 1)]))' "$cores")
-if [ "$load_on" = same ]; then
+if [ -n "${LOAD_CORES:-}" ]; then
+  load_cores=$LOAD_CORES load_workers=$(python3 -c 'import sys; print(len([c for p in sys.argv[1].split(",") for c in range(int(p.split("-")[0]), int(p.split("-")[-1]) + 1)]))' "$LOAD_CORES")
+elif [ "$load_on" = same ]; then
   load_cores=$cores load_workers=$((2 * ncores))
 else
   [ -n "$others" ] || { echo "bench: no processors outside $cores for the load"; exit 1; }
