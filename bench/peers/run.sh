@@ -174,7 +174,9 @@ vnc_peer() {
     'BEGIN { printf "%.1f", (b - a) / hz * 1000 / n }')
   wait "$poller"
   latencies "$work/flips-$name.txt" "$work/seen-$name.txt" > "$work/lat-$name.txt"
-  motion "$DISPLAY_B" "$DISPLAY_A" "$VIEWER" "$work/motion-$name"
+  for content in "${motion_contents[@]}"; do
+    motion "$DISPLAY_B" "$DISPLAY_A" "$VIEWER" "$work/motion-$name-$content" "$content"
+  done
   reset_b
   watch_pointer_b $((moves / 4 + 5)) "$name"
   DISPLAY=$DISPLAY_A "$XPIXEL" warp "$moves" "${points[@]}" > "$work/moves-$name.txt"
@@ -211,15 +213,17 @@ done
 printf '| controller CPU per colour switch, ms | - | %s | %s | %s | %s |\n' "${fig[window,change_cpu]}" \
   "${fig[tigervnc,change_cpu]}" "${fig[x11vnc,change_cpu]}" \
   "$(best "${fig[window,change_cpu]}" "${fig[tigervnc,change_cpu]}" "${fig[x11vnc,change_cpu]}")"
-for n in window tigervnc x11vnc; do
-  read -r fig[$n,motion_cpu] fig[$n,motion_drawn] fig[$n,motion_made] fig[$n,motion_settle] < "$work/motion-$n.txt"
+for content in "${motion_contents[@]}"; do
+  for n in window tigervnc x11vnc; do
+    read -r fig[$n,motion_cpu] fig[$n,motion_drawn] fig[$n,motion_made] fig[$n,motion_settle] < "$work/motion-$n-$content.txt"
+  done
+  printf '| window motion, %s (640x360, %s frames made): controller CPU per frame drawn, ms (frames drawn) | - | %s (%s) | %s (%s) | %s (%s) | %s |\n' \
+    "$content" "${fig[window,motion_made]}" "${fig[window,motion_cpu]}" "${fig[window,motion_drawn]}" "${fig[tigervnc,motion_cpu]}" \
+    "${fig[tigervnc,motion_drawn]}" "${fig[x11vnc,motion_cpu]}" "${fig[x11vnc,motion_drawn]}" \
+    "$(best "${fig[window,motion_cpu]}" "${fig[tigervnc,motion_cpu]}" "${fig[x11vnc,motion_cpu]}")"
+  printf '| window motion, %s: its close to the screen behind it shown, ms | - | %s | %s | %s | - |\n' \
+    "$content" "${fig[window,motion_settle]}" "${fig[tigervnc,motion_settle]}" "${fig[x11vnc,motion_settle]}"
 done
-printf '| window motion (640x360, %s frames made): controller CPU per frame drawn, ms (frames drawn) | - | %s (%s) | %s (%s) | %s (%s) | %s |\n' \
-  "${fig[window,motion_made]}" "${fig[window,motion_cpu]}" "${fig[window,motion_drawn]}" "${fig[tigervnc,motion_cpu]}" \
-  "${fig[tigervnc,motion_drawn]}" "${fig[x11vnc,motion_cpu]}" "${fig[x11vnc,motion_drawn]}" \
-  "$(best "${fig[window,motion_cpu]}" "${fig[tigervnc,motion_cpu]}" "${fig[x11vnc,motion_cpu]}")"
-printf '| window motion: its close to the screen behind it shown, ms | - | %s | %s | %s | - |\n' \
-  "${fig[window,motion_settle]}" "${fig[tigervnc,motion_settle]}" "${fig[x11vnc,motion_settle]}"
 printf '| screen colour change to the receiving side, p50 / p90 ms (n %s/%s/%s/%s) | %s / %s | %s / %s | %s / %s | %s / %s | %s |\n' \
   "${fig[ours,nlat]}" "${fig[window,nlat]}" "${fig[tigervnc,nlat]}" "${fig[x11vnc,nlat]}" "${fig[ours,p50]}" "${fig[ours,p90]}" \
   "${fig[window,p50]}" "${fig[window,p90]}" "${fig[tigervnc,p50]}" "${fig[tigervnc,p90]}" "${fig[x11vnc,p50]}" "${fig[x11vnc,p90]}" \

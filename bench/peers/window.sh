@@ -12,7 +12,7 @@
 # LINK_KBIT shapes the link as in run.sh (which passes its own namespaces, already shaped).
 # Usage: bench/peers/window.sh BUILD_DIR OUT_DIR; writes into OUT_DIR cpu-window.txt ("B A", % of a
 # core), change-cpu-window.txt (controller CPU ms per switch and per frame drawn),
-# flips-window.txt, seen-window.txt, motion-window.txt (bench/peers/motion.sh), stages-window.txt (p50 of each stage), still-window.txt (traced:
+# flips-window.txt, seen-window.txt, motion-window-CONTENT.txt (bench/peers/motion.sh), stages-window.txt (p50 of each stage), still-window.txt (traced:
 # frames that reached the window on the still screen, and frames drawn then).
 root=$(cd "$(dirname "$0")/../.." && pwd)
 out=$(cd "$2" && pwd)
@@ -54,7 +54,9 @@ awk -v a0="$a0" -v a1="$a1" -v n="$switches" -v d="$drawn" -v hz="$hz" \
   'BEGIN { ms = (a1 - a0) / hz * 1000; printf "%.1f %.1f %d\n", ms / n, d ? ms / d : 0, d }' > "$out/change-cpu-window.txt"
 
 . "$root/bench/peers/motion.sh"
-motion "$PARTNER_DISPLAY" "$DISPLAY" "$app" "$out/motion-window"
+for content in "${motion_contents[@]}"; do
+  motion "$PARTNER_DISPLAY" "$DISPLAY" "$app" "$out/motion-window-$content" "$content"
+done
 
 # From each switch, the first of each stage after the one before it.
 { sed -n 's/^trace \([^ ]*\)\(.*\) t=\([0-9.]*\)$/\3 B \1\2/p' "$PROG_WORK/b.err"

@@ -9,12 +9,15 @@
 //                                        and prints "warp X,Y t=T" once the server has it
 //   xpixel pointer SECONDS               prints "pointer X,Y t=T" whenever the pointer moves
 //                                        (polled every 0.2 ms)
-//   xpixel animate SECONDS FPS X Y       a 640x360 window centred on X,Y redrawn FPS times a second:
-//                                        stripes moving across its top and bottom, its middle band
-//                                        a colour of its own for each frame (two frames less than
-//                                        125 apart differ by 60 levels or more in a channel);
-//                                        prints "start t=T", then "end frames=N t=T" as it closes
-//                                        the window
+//   xpixel animate SECONDS FPS X Y [stripes|texture]
+//                                        a 640x360 window centred on X,Y redrawn FPS times a second;
+//                                        stripes: stripes moving across its top and bottom, its
+//                                        middle band a colour of its own for each frame; texture: a
+//                                        photo-like picture (gradients, grain) panning across it, a
+//                                        48x48 square in its middle a colour of its own for each
+//                                        frame (two frames less than 125 apart differ by 60 levels
+//                                        or more in a channel); prints "start t=T", then
+//                                        "end frames=N t=T" as it closes the window
 // The display is $DISPLAY.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -30,6 +33,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -62,10 +66,54 @@ bool near(unsigned long a, unsigned long b)
     return true;
 }
 
+// A photo-like picture, the same every run: soft gradients of colour over a few octaves of
+// smooth noise, and a grain of a few levels on every pixel, so no two blocks are alike and none is
+// flat. Twice the window's size, panned across it with wrap-around.
+constexpr int kTextureWidth = 1280, kTextureHeight = 720;
+
+std::vector<uint32_t> texture()
+{
+    std::mt19937 random(7);
+    // Smooth noise: a lattice of random values every CELL pixels, interpolated.
+    const auto octave = [&random](int cell) {
+        const int cols = kTextureWidth / cell + 1, rows = kTextureHeight / cell + 1;
+        std::vector<float> lattice(size_t(cols) * rows);
+        std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+        for (float &v : lattice)
+            v = value(random);
+        std::vector<float> out(size_t(kTextureWidth) * kTextureHeight);
+        for (int y = 0; y < kTextureHeight; ++y)
+            for (int x = 0; x < kTextureWidth; ++x) {
+                const int cx = x / cell, cy = y / cell;
+                const float fx = float(x % cell) / cell, fy = float(y % cell) / cell;
+                const float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
+                const auto at = [&](int i, int j) { return lattice[size_t(std::min(cy + j, rows - 1)) * cols + std::min(cx + i, cols - 1)]; };
+                const float top = at(0, 0) + (at(1, 0) - at(0, 0)) * sx;
+                const float bottom = at(0, 1) + (at(1, 1) - at(0, 1)) * sx;
+                out[size_t(y) * kTextureWidth + x] = top + (bottom - top) * sy;
+            }
+        return out;
+    };
+    const std::vector<float> coarse = octave(160), middle = octave(40), fine = octave(8);
+    std::uniform_int_distribution<int> grain(-6, 6);
+    std::vector<uint32_t> pixels(size_t(kTextureWidth) * kTextureHeight);
+    for (int y = 0; y < kTextureHeight; ++y)
+        for (int x = 0; x < kTextureWidth; ++x) {
+            const size_t i = size_t(y) * kTextureWidth + x;
+            const float n = 0.55f * coarse[i] + 0.3f * middle[i] + 0.15f * fine[i];
+            const float gx = float(x) / kTextureWidth, gy = float(y) / kTextureHeight;
+            const auto channel = [&](float base) {
+                return uint32_t(std::clamp(int(base + 70 * n) + grain(random), 0, 255));
+            };
+            pixels[i] = channel(60 + 140 * gx) << 16 | channel(90 + 90 * n + 40 * gy) << 8 | channel(180 - 120 * gy);
+        }
+    return pixels;
+}
+
 int usage()
 {
     std::fprintf(stderr, "usage: xpixel flip COUNT RRGGBB... | poll X Y SECONDS | wait X Y RRGGBB SECONDS"
-                         " | warp COUNT X,Y... | pointer SECONDS | animate SECONDS FPS X Y\n");
+                         " | warp COUNT X,Y... | pointer SECONDS | animate SECONDS FPS X Y [stripes|texture]\n");
     return 2;
 }
 
@@ -159,10 +207,13 @@ int main(int argc, char **argv)
         }
         return 0;
     }
-    if (mode == "animate" && argc == 6) {
+    if (mode == "animate" && (argc == 6 || argc == 7)) {
         const double seconds = std::atof(argv[2]);
         const int fps = std::max(1, std::atoi(argv[3]));
-        constexpr int w = 640, h = 360, band = 100;
+        const std::string content = argc == 7 ? argv[6] : "stripes";
+        if (content != "stripes" && content != "texture")
+            return usage();
+        constexpr int w = 640, h = 360, band = 100, marker = 48;
         XSetWindowAttributes attributes;
         attributes.override_redirect = True;
         attributes.background_pixel = 0;
@@ -171,28 +222,53 @@ int main(int argc, char **argv)
                                             CWOverrideRedirect | CWBackPixel, &attributes);
         XMapRaised(display, window);
         const GC gc = XCreateGC(display, window, 0, nullptr);
+        const std::vector<uint32_t> picture = content == "texture" ? texture() : std::vector<uint32_t>();
+        XImage *image = nullptr;
+        if (!picture.empty()) {
+            const int screen = DefaultScreen(display);
+            char *data = static_cast<char *>(std::malloc(size_t(w) * h * 4));
+            image = XCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen), ZPixmap, 0,
+                                 data, w, h, 32, w * 4);
+        }
         const unsigned long levels[5] = {0, 60, 120, 180, 240};
         const double start = nowMs();
         std::printf("start t=%.3f\n", start);
         std::fflush(stdout);
         int frame = 0;
         for (; nowMs() < start + seconds * 1000; ++frame) {
-            XSetForeground(display, gc, 0xffffff);
-            XFillRectangle(display, window, gc, 0, 0, w, band);
-            XFillRectangle(display, window, gc, 0, h - band, w, band);
-            XSetForeground(display, gc, 0);
-            for (int x = (frame * 12) % 32 - 32; x < w; x += 32) {
-                XFillRectangle(display, window, gc, x, 0, 8, band);
-                XFillRectangle(display, window, gc, w - x - 8, h - band, 8, band);
+            const unsigned long own =
+                levels[frame % 5] << 16 | levels[frame / 5 % 5] << 8 | levels[frame / 25 % 5];
+            if (image) {
+                // Pans diagonally, a few pixels a frame, as a photo dragged or a video's camera.
+                const int ox = frame * 7 % kTextureWidth, oy = frame * 3 % kTextureHeight;
+                auto *pixels = reinterpret_cast<uint32_t *>(image->data);
+                for (int y = 0; y < h; ++y) {
+                    const uint32_t *row = picture.data() + size_t((y + oy) % kTextureHeight) * kTextureWidth;
+                    for (int x = 0; x < w; ++x)
+                        pixels[y * w + x] = row[(x + ox) % kTextureWidth];
+                }
+                XPutImage(display, window, gc, image, 0, 0, 0, 0, w, h);
+                XSetForeground(display, gc, own);
+                XFillRectangle(display, window, gc, (w - marker) / 2, (h - marker) / 2, marker, marker);
+            } else {
+                XSetForeground(display, gc, 0xffffff);
+                XFillRectangle(display, window, gc, 0, 0, w, band);
+                XFillRectangle(display, window, gc, 0, h - band, w, band);
+                XSetForeground(display, gc, 0);
+                for (int x = (frame * 12) % 32 - 32; x < w; x += 32) {
+                    XFillRectangle(display, window, gc, x, 0, 8, band);
+                    XFillRectangle(display, window, gc, w - x - 8, h - band, 8, band);
+                }
+                XSetForeground(display, gc, own);
+                XFillRectangle(display, window, gc, 0, band, w, h - 2 * band);
             }
-            XSetForeground(display, gc,
-                           levels[frame % 5] << 16 | levels[frame / 5 % 5] << 8 | levels[frame / 25 % 5]);
-            XFillRectangle(display, window, gc, 0, band, w, h - 2 * band);
             XSync(display, False);
             const double wait = start + (frame + 1) * 1000.0 / fps - nowMs();
             if (wait > 0)
                 std::this_thread::sleep_for(std::chrono::microseconds(int64_t(wait * 1000)));
         }
+        if (image)
+            XDestroyImage(image);
         XDestroyWindow(display, window);
         XSync(display, False);
         std::printf("end frames=%d t=%.3f\n", frame, nowMs());

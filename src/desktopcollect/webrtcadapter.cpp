@@ -20,6 +20,7 @@
 #include "media/engine/webrtc_media_engine.h"
 #include "media/sctp/dcsctp_transport.h"
 #include "modules/audio_processing/include/audio_processing.h"
+#include "modules/video_coding/codecs/vp8/include/vp8.h"
 #include "modules/video_coding/include/video_error_codes.h"
 #include "net/dcsctp/public/dcsctp_socket_factory.h"
 #include "desktopcollect/pulseaudiodevice.h"
@@ -143,8 +144,10 @@ std::atomic<int64_t> g_lastScreenEncodeMs{std::numeric_limits<int64_t>::min() / 
 class ScreenEncoder final : public webrtc::VideoEncoder, private webrtc::EncodedImageCallback
 {
 public:
-    explicit ScreenEncoder(std::unique_ptr<webrtc::VideoEncoder> encoder)
-        : m_encoder(std::move(encoder)) {}
+    // `makeSmall`, where given, makes the encoder of a whole change's first, reduced-size frame.
+    ScreenEncoder(std::unique_ptr<webrtc::VideoEncoder> encoder,
+                  std::function<std::unique_ptr<webrtc::VideoEncoder>()> makeSmall)
+        : m_encoder(std::move(encoder)), m_makeSmall(std::move(makeSmall)) {}
 
     void SetFecControllerOverride(webrtc::FecControllerOverride *fec) override
     {
@@ -158,6 +161,8 @@ public:
         m_rates.reset();
         m_busyEncodes = 0;
         m_oneThreadDue = false;
+        releaseSmall();
+        m_fullSizeDue = false;
         // The built-in VP8 encoder's screen-sharing mode keeps its quantiser at 12 or above, lowers
         // it by at most 12 steps a frame and skips blocks that changed a little: a still screen
         // took over a second to refine and stayed several levels off beside text. As real-time
@@ -181,7 +186,11 @@ public:
         m_callback = callback;
         return m_encoder->RegisterEncodeCompleteCallback(callback ? this : nullptr);
     }
-    int32_t Release() override { return m_encoder->Release(); }
+    int32_t Release() override
+    {
+        releaseSmall();
+        return m_encoder->Release();
+    }
     int32_t Encode(const webrtc::VideoFrame &frame,
                    const std::vector<webrtc::VideoFrameType> *types) override
     {
@@ -199,7 +208,7 @@ public:
                                         : webrtc::VideoFrame::UpdateRect{0, 0, frame.width(), frame.height()};
             m_changedArea += int64_t(area.width) * area.height;
             m_largeChange = m_largeChange || m_changedArea * 4 >= int64_t(frame.width()) * frame.height();
-        } else if (!keyRequested && !m_changePending && m_refined && !refreshDue
+        } else if (!keyRequested && !m_changePending && !m_fullSizeDue && m_refined && !refreshDue
                    && now - m_lastOutputMs < kStillRepeatMs) {
             m_stoodStill = true;
             return WEBRTC_VIDEO_CODEC_OK;
@@ -216,11 +225,21 @@ public:
         // a key frame's size (a flat colour 12-86 KB against 3.5, text 0.5-0.7 MB against 0.16-0.33),
         // and took as many times longer on a slow link. A moving screen (a video, a scroll) stays
         // predicted: there each delta costs less than a key frame.
+        // A large screen's whole change goes first at half its width and height, the partner's
+        // picture scaled up to size: a 1080p key frame's intra search, which no speed setting
+        // shortens, took 22-30 ms on one thread of a loaded machine (15.5 of a colour change's
+        // 21.5 ms), a quarter of it at half size, and libvpx's threads, which wait for each other
+        // by spinning, only lengthen it there. The next frame, a repeat of the still picture at
+        // the latest, goes whole at full size and is refined from there.
         const bool whole = !unchanged && !keyRequested && m_stoodStill && mostlyChanged(frame);
         m_stoodStill = unchanged;
         m_lastPicture = frame.video_frame_buffer();
+        if (whole && encodeSmall(frame))
+            return WEBRTC_VIDEO_CODEC_OK;
+        // After a reduced-size frame the partner's decoder holds a picture of that size only.
+        const bool fullSize = std::exchange(m_fullSizeDue, false) && !whole;
         // A new encoder starts from a key frame: only where a whole picture goes anyway.
-        if (m_oneThreadDue && (!unchanged || keyRequested || refresh))
+        if (m_oneThreadDue && (!unchanged || keyRequested || refresh || fullSize))
             goOnWithOneThread();
         // A repeat that refines a still picture can wait: a change coming after it is captured
         // at once. At a low rate a whole change's key frame comes coarse, and its repeats went on
@@ -228,11 +247,12 @@ public:
         if (!unchanged || keyRequested)
             g_lastScreenEncodeMs.store(now);
         if (traceEnabled())
-            trace("encode-in", keyRequested ? "key" : refresh ? "refresh" : whole ? "whole" : unchanged ? "unchanged" : "changed");
+            trace("encode-in", keyRequested ? "key" : refresh ? "refresh" : whole ? "whole" : fullSize ? "full-size"
+                               : unchanged ? "unchanged" : "changed");
         const int64_t waitedBefore = libraryThreaded(frame) && !m_oneThreadDue ? runQueueWaitNs() : -1;
         const int64_t startUs = rtc::TimeMicros();
         int result;
-        if (refresh || whole) {
+        if (refresh || whole || fullSize) {
             const std::vector<webrtc::VideoFrameType> key(types ? types->size() : 1,
                                                           webrtc::VideoFrameType::kVideoFrameKey);
             result = m_encoder->Encode(frame, &key);
@@ -287,6 +307,8 @@ private:
     // The share of a picture's blocks that must have changed for it to go whole. At three
     // quarters a key frame of text is still the smaller (about half a delta's size).
     static constexpr int64_t kWholeNumerator = 3, kWholeDenominator = 4;
+    // From this size a whole change goes first at half size (below it a key frame takes little).
+    static constexpr int kSmallFromWidth = 1280, kSmallFromHeight = 720;
 
     // libvpx's VP8 threads wait for each other by spinning, row by row. Where more threads are
     // runnable than there are processors, each of them waits for a processor at every row: a
@@ -309,6 +331,73 @@ private:
     bool libraryThreaded(const webrtc::VideoFrame &frame) const
     {
         return m_settings && m_settings->number_of_cores >= 3 && int64_t(frame.width()) * frame.height() > 640 * 480;
+    }
+    // Encodes a whole change at half size; false where it goes at full size (a small screen, a
+    // codec without a small encoder, an encoder that failed).
+    bool encodeSmall(const webrtc::VideoFrame &frame)
+    {
+        if (!m_makeSmall || !m_callback || !m_settings || frame.width() < kSmallFromWidth || frame.height() < kSmallFromHeight)
+            return false;
+        const int width = frame.width() / 2, height = frame.height() / 2;
+        if (!m_small || m_smallCodec.width != width || m_smallCodec.height != height) {
+            releaseSmall();
+            std::unique_ptr<webrtc::VideoEncoder> small = m_makeSmall();
+            webrtc::VideoCodec codec = m_codec;
+            codec.width = uint16_t(width);
+            codec.height = uint16_t(height);
+            codec.simulcastStream[0].width = uint16_t(width);
+            codec.simulcastStream[0].height = uint16_t(height);
+            // One thread: its frame is small, and spinning threads are what slows a loaded machine.
+            const Settings one(m_settings->capabilities, 1, m_settings->max_payload_size);
+            if (!small || small->InitEncode(&codec, one) != WEBRTC_VIDEO_CODEC_OK) {
+                qWarning() << "The screen's encoder of reduced-size frames did not start: changes go at full size";
+                m_makeSmall = nullptr;
+                return false;
+            }
+            small->RegisterEncodeCompleteCallback(this);
+            m_small = std::move(small);
+            m_smallCodec = codec;
+        }
+        if (m_rates)
+            m_small->SetRates(*m_rates);
+        const webrtc::I420BufferInterface *picture = frame.video_frame_buffer()->GetI420();
+        rtc::scoped_refptr<webrtc::I420BufferInterface> converted;
+        if (!picture) {
+            converted = frame.video_frame_buffer()->ToI420();
+            picture = converted.get();
+        }
+        if (!picture)
+            return false;
+        rtc::scoped_refptr<webrtc::I420Buffer> scaled = webrtc::I420Buffer::Create(width, height);
+        libyuv::I420Scale(picture->DataY(), picture->StrideY(), picture->DataU(), picture->StrideU(), picture->DataV(),
+                          picture->StrideV(), picture->width(), picture->height(), scaled->MutableDataY(),
+                          scaled->StrideY(), scaled->MutableDataU(), scaled->StrideU(), scaled->MutableDataV(),
+                          scaled->StrideV(), width, height, libyuv::kFilterBox);
+        const webrtc::VideoFrame small = webrtc::VideoFrame::Builder()
+                                             .set_video_frame_buffer(scaled)
+                                             .set_timestamp_rtp(frame.timestamp())
+                                             .set_timestamp_us(frame.timestamp_us())
+                                             .set_ntp_time_ms(frame.ntp_time_ms())
+                                             .set_id(frame.id())
+                                             .build();
+        g_lastScreenEncodeMs.store(rtc::TimeMillis());
+        if (traceEnabled())
+            trace("encode-in", "whole-small");
+        const std::vector<webrtc::VideoFrameType> key{webrtc::VideoFrameType::kVideoFrameKey};
+        if (m_small->Encode(small, &key) != WEBRTC_VIDEO_CODEC_OK) {
+            qWarning() << "The screen's encoder of reduced-size frames failed: changes go at full size";
+            releaseSmall();
+            m_makeSmall = nullptr;
+            return false;
+        }
+        m_fullSizeDue = true;
+        return true;
+    }
+    void releaseSmall()
+    {
+        if (m_small)
+            m_small->Release();
+        m_small.reset();
     }
     void goOnWithOneThread()
     {
@@ -414,6 +503,12 @@ private:
     void OnDroppedFrame(DropReason reason) override { m_callback->OnDroppedFrame(reason); }
 
     std::unique_ptr<webrtc::VideoEncoder> m_encoder;
+    std::function<std::unique_ptr<webrtc::VideoEncoder>()> m_makeSmall;
+    // The encoder of whole changes' reduced-size key frames, made at the first, and its settings.
+    std::unique_ptr<webrtc::VideoEncoder> m_small;
+    webrtc::VideoCodec m_smallCodec;
+    // Whether the partner's picture is a reduced-size frame the next frame must bring to size.
+    bool m_fullSizeDue = false;
     webrtc::EncodedImageCallback *m_callback = nullptr;
     webrtc::VideoCodec m_codec;
     std::optional<Settings> m_settings;
@@ -456,7 +551,11 @@ public:
         std::unique_ptr<webrtc::VideoEncoder> encoder = m_factory->CreateVideoEncoder(format);
         if (!encoder)
             return nullptr;
-        return std::make_unique<ScreenEncoder>(std::move(encoder));
+        // VP8 changes size at any key frame, and the partner's picture is scaled to its window.
+        std::function<std::unique_ptr<webrtc::VideoEncoder>()> makeSmall;
+        if (absl::EqualsIgnoreCase(format.name, cricket::kVp8CodecName))
+            makeSmall = [] { return webrtc::VP8Encoder::Create(); };
+        return std::make_unique<ScreenEncoder>(std::move(encoder), std::move(makeSmall));
     }
 
 private:

@@ -24,6 +24,7 @@ struct Output {
     size_t bytes = 0;
     int qp = -1;
     bool key = false;
+    int width = 0;
     int error = -1; // the largest difference of a decoded sample from the picture encoded
 };
 
@@ -129,7 +130,7 @@ private:
         m_pictures.last = nullptr;
         m_decoder->Decode(copy, false, 0);
         m_out.push_back({image.size(), image.qp_, image._frameType == webrtc::VideoFrameType::kVideoFrameKey,
-                         m_pictures.last ? largestDifference(*m_pictures.last, *m_buffer) : -1});
+                         int(image._encodedWidth), m_pictures.last ? largestDifference(*m_pictures.last, *m_buffer) : -1});
         return Result(Result::OK);
     }
 
@@ -182,9 +183,11 @@ void TestScreenEncoder::changeAfterARefinedPicture_data()
     QTest::newRow("new colour, slow link, many cores") << 2000 << 15 << flat << true;
     QTest::newRow("new colour, fast link") << 20000 << 2 << flat << true;
     QTest::newRow("a window's worth") << 2000 << 2 << window << false;
-    // A moving screen: each of its deltas costs less than a key frame.
+    // A moving screen: each of its deltas costs less than a key frame (once the whole change
+    // that started it is at full size).
     const Change moving = [](Screen &screen) {
         screen.frame(0x33cc33);
+        screen.frame(0x3333cc);
         return screen.frame(0xcc3333);
     };
     QTest::newRow("a change right after a change") << 2000 << 2 << moving << false;
@@ -192,7 +195,8 @@ void TestScreenEncoder::changeAfterARefinedPicture_data()
 
 // Once a still screen is refined to the floor QP, a whole-screen change must not come at that QP
 // predicted from the old picture (tens of kilobytes for one flat colour, a slow link's tenths of
-// a second), but whole, small and near the new colour. A change of part of the screen stays a
+// a second), but whole, small and near the new colour: first at half size, then, with the next
+// frame (a repeat of the still screen), at full size. A change of part of the screen stays a
 // delta of the old picture, and so does a change on a screen that did not stand still.
 void TestScreenEncoder::changeAfterARefinedPicture()
 {
@@ -206,18 +210,26 @@ void TestScreenEncoder::changeAfterARefinedPicture()
     int repeats = 0;
     while (!screen.frame(-1).empty())
         QVERIFY2(++repeats < 30, "the still picture was never taken as refined");
-    const std::vector<Output> out = change(screen);
-    QCOMPARE(out.size(), size_t(1));
-    if (whole)
+    std::vector<Output> out = change(screen);
+    if (whole) {
+        QCOMPARE(out.size(), size_t(1));
+        QCOMPARE(out[0].width, kWidth / 2);
+        QVERIFY(out[0].key);
+        QVERIFY2(out[0].error >= 0 && out[0].error <= 8, qPrintable(QString("off by %1").arg(out[0].error)));
+        out = screen.frame(-1);
+        QCOMPARE(out.size(), size_t(1));
         QVERIFY2(out[0].bytes <= 8000, qPrintable(QString("%1 bytes").arg(out[0].bytes)));
+    }
+    QCOMPARE(out.size(), size_t(1));
+    QCOMPARE(out[0].width, kWidth);
     QCOMPARE(out[0].key, whole);
     QVERIFY2(out[0].error >= 0 && out[0].error <= 8, qPrintable(QString("off by %1").arg(out[0].error)));
 }
 
 // With three threads spinning for every processor the encoder may use, libvpx's threads, which
 // wait for each other by spinning, would each wait for a processor at every row of every frame.
-// The encoder lets its own threads go and encodes on alone, from a key frame of the next change:
-// a still screen's repeat in between keeps its encoder.
+// The encoder lets its own threads go and encodes on alone, from the next full-size key frame
+// (a whole change's second frame): a still screen's repeat in between keeps its encoder.
 void TestScreenEncoder::busyProcessorsLeaveTheEncoderOneThread()
 {
     cpu_set_t usable;
@@ -272,14 +284,17 @@ void TestScreenEncoder::busyProcessorsLeaveTheEncoderOneThread()
     QCOMPARE(encoder->Encode(repeat, &delta), WEBRTC_VIDEO_CODEC_OK);
     QCOMPARE(threadCount(), withEncoder);
 
+    // A whole change: at half size, then at full size by the encoder alone.
     const size_t before = frames.keys.size();
     QCOMPARE(encoder->Encode(screenstream::flat(250, rtp += 9000), &delta), WEBRTC_VIDEO_CODEC_OK);
-    QCOMPARE(threadCount(), alone);
     QCOMPARE(frames.keys.size(), before + 1);
+    QCOMPARE(encoder->Encode(screenstream::flat(200, rtp += 9000), &delta), WEBRTC_VIDEO_CODEC_OK);
+    QCOMPARE(threadCount(), alone);
+    QCOMPARE(frames.keys.size(), before + 2);
     QVERIFY2(frames.keys.back(), "the encoder alone did not start from a key frame");
     // The frames after it are deltas again.
-    QCOMPARE(encoder->Encode(screenstream::flat(200, rtp += 9000), &delta), WEBRTC_VIDEO_CODEC_OK);
-    QCOMPARE(frames.keys.size(), before + 2);
+    QCOMPARE(encoder->Encode(screenstream::flat(150, rtp += 9000), &delta), WEBRTC_VIDEO_CODEC_OK);
+    QCOMPARE(frames.keys.size(), before + 3);
     QVERIFY(!frames.keys.back());
     encoder->Release();
 }

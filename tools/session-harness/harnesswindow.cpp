@@ -322,7 +322,11 @@ void HarnessWindow::verifyAccept(bool controlMode, const QString &peer)
 
 void HarnessWindow::watchPixel(const webrtc::I420BufferInterface &buffer)
 {
-    const QPoint p = m_options.watchPixel;
+    QPoint p = m_options.watchPixel;
+    // A frame of reduced size (a whole change's first) shows the same screen smaller.
+    if (m_screenSize.isValid() && p.x() >= 0 && (buffer.width() != m_screenSize.width() || buffer.height() != m_screenSize.height()))
+        p = QPoint(int(int64_t(p.x()) * buffer.width() / m_screenSize.width()),
+                   int(int64_t(p.y()) * buffer.height() / m_screenSize.height()));
     if (p.x() < 0 || p.x() >= buffer.width() || p.y() >= buffer.height())
         return;
     uint8_t argb[4];
@@ -342,6 +346,8 @@ void HarnessWindow::updateVedioSink(webrtc::I420BufferInterface *buffer)
     if (!buffer || !m_bConnectionVerified)
         return;
     ++m_frames;
+    if (!m_bFirstFrame)
+        m_screenSize = QSize(buffer->width(), buffer->height());
     watchPixel(*buffer);
     if (m_bFirstFrame)
         return;

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QPoint>
+#include <QSize>
 #include <QTimer>
 #include <QString>
 #include <QTextStream>
@@ -112,6 +113,8 @@ private:
     QTimer m_frameReport;
     QTimer m_channelWait;
     QString m_lastPixel;
+    // The size of the session's first frame: the partner's screen, which the watched pixel is on.
+    QSize m_screenSize;
     QString m_heldPeer;
     QJsonObject m_heldRequest;
     QString m_latePeer;
