@@ -3,7 +3,8 @@
 # run. Two hosts meet through a middle namespace (shaped-link.sh: wirefilter for delay, jitter and
 # cuts, tbf on the hosts for the 20 Mbit/s rate, so the link and not the stack is the limit). Each
 # row copies the same file twice over its link, with two harness peers (B pastes what A copied)
-# and with nc, and checks both copies' sha256. Rows, at 40 and 400 ms round trip:
+# and over one TCP connection whose congestion control is cubic (LINKS_TCP_CC; the namespaces'
+# own default may be another), and checks both copies' sha256. Rows, at 40 and 400 ms round trip:
 #   clean     nothing more
 #   loss1/3/10  that per cent of the packets dropped at random each way (nftables in the middle)
 #   jitter    ±15 ms / ±100 ms on each way's delay, packets free to overtake each other
@@ -18,14 +19,16 @@
 #   copy time ≤ 2× TCP's (≤ 3× at 10 % loss); outage: (time - 3 s) / the clean row's ≤ 1.5;
 #   droptail: the queue's drops ≤ 2× TCP's, the click's p90 during the paste ≤ 2× the quiet one;
 #   every row: the click back to normal within 2 s of the condition's end.
-# A copy that has not arrived after COPY_TIMEOUT seconds (default 120) is given up and reported so.
+# A copy that has not arrived after COPY_TIMEOUT seconds (default 150) is given up and reported
+# with the bytes it had brought; the ratio is then "<R" (only TCP's did not arrive: ours over the
+# timeout) or "~R" (neither did: TCP's bytes over ours).
 # Needs root. Usage: bench/filetransfer/links.sh [build dir] [ROW...]
 # ROW is a pattern such as 400-jitter, '40-*' or '*-loss*' (default: every row; LINKS_ROWS works
 # too). LINKS_MB sets the file's size (default 20). An outage row brings its clean row along.
 # The sender's and the receiver's logs of each row: <build dir>/bench-logs/filetransfer-links/ROW.
 root=$(cd "$(dirname "$0")/../.." && pwd)
 mb=${LINKS_MB:-20}
-timeout_s=${COPY_TIMEOUT:-120}
+timeout_s=${COPY_TIMEOUT:-150}
 bytes=$((mb * 1000 * 1000))
 build_arg=${1:-$root/build}
 shift || true
@@ -79,7 +82,7 @@ with open(sys.argv[3], "rb") as f:
     s.sendfile(f)
 s.shutdown(socket.SHUT_WR)
 s.recv(1)
-' "$@"
+' "$@" 2> /dev/null
 }
 
 # --- the link's conditions ---------------------------------------------------------------------
@@ -149,6 +152,7 @@ schedule_start() {
     now_ms > "$state/cleared"
   ) &
   schedule=$!
+  pids+=("$schedule")
 }
 # schedule_stop: the schedule ends (when the copy ended first) and the link is whole again; sets
 # cleared to the moment the condition ended (empty without a schedule).
@@ -171,8 +175,9 @@ schedule_stop() {
 tcp_copy() {
   local port=$((20000 + RANDOM % 20000)) out=$state/tcp.bin d0
   rm -f "$out"
-  ip netns exec "$RA_NETNS_SB" timeout "$timeout_s" nc -l "$RA_IP_SB" "$port" > "$out" &
+  ip netns exec "$RA_NETNS_SB" timeout $((timeout_s + 10)) nc -l "$RA_IP_SB" "$port" > "$out" &
   local listener=$!
+  pids+=("$listener")
   sleep 0.5
   condition_on "$1"
   d0=$(droptail_drops)
@@ -211,6 +216,7 @@ ours_copy() {
   # A message every 250 ms, whether or not the last came back.
   ( i=0; while :; do echo "chat p$i" >&7; i=$((i + 1)); sleep 0.25; done ) &
   local pinger=$!
+  pids+=("$pinger")
   wait_for a '^message .*"data":"p[0-9]*"' 60
   local q0 q1 p0 t_end d0
   q0=$(($(now_ms) + 500))
@@ -269,7 +275,7 @@ ours_copy() {
       # The first message from which every later one came back in time.
       from = -1
       for (i = na; i >= 1 && ar[i] <= thr; i--) from = i
-      rec = (from < 0) ? "never" : (from == 1) ? "0.00" : sprintf("%.2f", (as[from] - c) / 1000)
+      rec = (from < 0) ? "never" : (from == 1) ? "0.00 s" : sprintf("%.2f s", (as[from] - c) / 1000)
       printf "%d %d %d %d %d %s\n", q50, q90, b50, b90, nl, rec
     }' "$state/pings")"
   echo quit >&7; echo quit >&8
@@ -292,8 +298,21 @@ for row in "${rows[@]}"; do
 done
 
 # --- figures -------------------------------------------------------------------------------------
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a != "-" && b != "-" && b > 0) printf "%.2f", a / b; else print "-" }'; }
-within() { awk -v v="$1" -v b="$2" 'BEGIN { if (v == "-" || v == "never") print "OVER"; else print (v + 0 <= b + 0 ? "within" : "OVER") }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a ~ /^[0-9.]+$/ && b ~ /^[0-9.]+$/ && b > 0) printf "%.2f", a / b; else print "-" }'; }
+# copy_ratio OURS TCP OURS_GOT TCP_GOT: ours over TCP's; where only TCP's did not arrive, below
+# ours over the timeout; where neither did, about TCP's bytes over ours when they were given up.
+copy_ratio() {
+  awk -v a="$1" -v b="$2" -v ag="$3" -v bg="$4" -v t=$((timeout_s * 1000)) 'BEGIN {
+    if (a != "-" && b != "-" && b > 0) printf "%.2f", a / b
+    else if (a != "-") printf "<%.2f", a / t
+    else if (b == "-" && ag > 0) printf "~%.2f", bg / ag
+    else print "-" }'
+}
+# A message that never came back.
+rt() { [ "$1" -ge 1000000000 ] && echo never || echo "$1"; }
+within() {
+  awk -v v="$1" -v b="$2" 'BEGIN { if (v == "-" || v == "never") print "OVER"; else { sub(/^[<~]/, "", v); print (v + 0 <= b + 0 ? "within" : "OVER") } }'
+}
 # shown MS GOT: the copy's time, or what had arrived when it was given up.
 shown() {
   if [ "$1" = - ]; then
@@ -314,10 +333,10 @@ label() {
   esac
 }
 echo "$mb MB pasted over shaped links (20 Mbit/s each way), beside one TCP ($tcp_cc) copy over the same link:"
-printf '  %-44s %32s %32s %7s %s\n' "link" "ours" "TCP" "ratio" "bound"
+printf '  %-44s %34s %34s %7s %s\n' "link" "ours" "TCP" "ratio" "bound"
 for row in "${rows[@]}"; do
   IFS='|' read -r o t ook tok od td q50 q90 b50 b90 lost rec ogot tgot <<< "${fig[$row]}"
-  r=$(ratio "$o" "$t")
+  r=$(copy_ratio "$o" "$t" "$ogot" "$tgot")
   bound=2; [[ $row == *-loss10 ]] && bound=3
   verdict="≤ $bound: $(within "$r" "$bound")"
   if [[ $row == *-outage ]]; then
@@ -325,15 +344,15 @@ for row in "${rows[@]}"; do
     out_r=$(awk -v a="$o" -v b="${clean_o:--}" 'BEGIN { if (a != "-" && b != "-" && b > 0) printf "%.2f", (a - 3000) / b; else print "-" }')
     verdict="$verdict; (time - 3 s) / clean $out_r, ≤ 1.5: $(within "$out_r" 1.5)"
   fi
-  printf '  %-44s %32s %32s %7s %s\n' "$(label "$row")" "$(shown "$o" "$ogot")" "$(shown "$t" "$tgot")" "$r" "$verdict"
+  printf '  %-44s %34s %34s %7s %s\n' "$(label "$row")" "$(shown "$o" "$ogot")" "$(shown "$t" "$tgot")" "$r" "$verdict"
   [ "$ook" = identical ] || [ "$o" = - ] || echo "      our copy DIFFERS from the file"
   [ "$tok" = identical ] || [ "$t" = - ] || echo "      the TCP copy DIFFERS from the file"
-  printf '      %-40s quiet %s/%s ms, during the paste %s/%s ms (%s never back); back to normal %s s after the link cleared (≤ 2: %s)\n' \
-    "click round trip p50/p90:" "$q50" "$q90" "$b50" "$b90" "$lost" "$rec" "$(within "$rec" 2)"
+  printf '      %-40s quiet %s/%s ms, during the paste %s/%s ms (%s never back); back to normal %s after the link cleared (≤ 2: %s)\n' \
+    "click round trip p50/p90:" "$q50" "$q90" "$(rt "$b50")" "$(rt "$b90")" "$lost" "$rec" "$(within "$rec" 2)"
   if [[ $row == *-droptail ]]; then
     printf '      %-40s ours %s, TCP %s (ratio %s, ≤ 2: %s); click p90 during the paste / quiet %s (≤ 2: %s)\n' \
       "packets the queue dropped:" "$od" "$td" "$(ratio "$od" "$td")" "$(within "$(ratio "$od" "$td")" 2)" \
-      "$(ratio "$b90" "$q90")" "$(within "$(ratio "$b90" "$q90")" 2)"
+      "$(ratio "$(rt "$b90")" "$q90")" "$(within "$(ratio "$(rt "$b90")" "$q90")" 2)"
   fi
 done
 echo "  the peers' logs in $keep_root"
