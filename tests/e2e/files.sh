@@ -14,31 +14,6 @@ listing() {
 }
 _same() { [ -d "$2" ] && [ "$(listing "$1")" = "$(listing "$2")" ]; }
 
-# copy_on_a FOLDER: A's file manager copies FOLDER: its URL list on A's clipboard (the format the
-# program reads); the program asks whether to sync, and Sync is clicked.
-copy_on_a() {
-  local n dlg w h
-  n=$(home_log_count a 'Sync the copied file\|Sync question answered')
-  printf 'file://%s\r\n' "$1" > "$PROG_WORK/uri-list"
-  on a xclip -quiet -selection clipboard -t text/uri-list -i "$PROG_WORK/uri-list" > /dev/null 2>&1 &
-  _prog_pids+=($!)
-  dlg=$(on a dialog_window)
-  e2e_step "A copied $(basename "$1"); A is asked whether to sync it to B"
-  read -r w h <<< "$(on a window_size "$dlg")"
-  # Sync is the right one of the two buttons at the dialog's foot.
-  on a prog_click "$dlg" $((w / 2 + 90)) $((h - 36))
-  home_wait_count a 'Sync question answered: 1' $((n + 1)) 10
-}
-
-# paste_on_b FOLDER: B's file manager pastes the marked entry into FOLDER: it writes the folder's
-# URL under the marker type.
-paste_on_b() {
-  mkdir -p "$1"
-  printf 'file://%s' "$1" > "$PROG_WORK/marker"
-  on b xclip -quiet -selection clipboard -t velmo/remote-copied-files -i "$PROG_WORK/marker" > /dev/null 2>&1 &
-  _prog_pids+=($!)
-}
-
 _progress_window() { on b prog_windows b | awk '$2 == 700 { print $1; exit }' | grep .; }
 progress_window() { prog_wait_window 20 "B shows no progress window" _progress_window; }
 
@@ -69,9 +44,9 @@ head -c 20000000 /dev/urandom > "$tree/big.bin"
 echo "grüße aus A" > "$tree/sub/Grüße — ünïcødé.txt"
 head -c 102401 /dev/urandom > "$tree/sub/deeper/three-chunks.bin"
 paste=$(prog_home b)/Desktop/from-a
-copy_on_a "$tree"
+e2e_copy_on_a "$tree"
 prog_wait_log b 'Copy message: .*hadcpfiles true' 20
-paste_on_b "$paste"
+e2e_paste_on_b "$paste"
 win=$(progress_window)
 e2e_step "B pasted into $paste; B shows the progress window"
 poll_for 120 _same "$tree" "$paste/tree" || { diff <(listing "$tree") <(listing "$paste/tree") | head; fail "the tree did not arrive identical"; }
@@ -83,9 +58,9 @@ e2e_step "the tree arrived identical on B; the progress window closed"
 big=$PROG_WORK/a-files/big
 mkdir -p "$big"
 truncate -s 2G "$big/huge.bin"
-copy_on_a "$big"
+e2e_copy_on_a "$big"
 home_wait_count b 'Copy message: .*hadcpfiles true' 2 20
-paste_on_b "$paste"
+e2e_paste_on_b "$paste"
 target=$paste/big/huge.bin
 win=$(progress_window)
 poll_for 30 _grows "$target" 0 || fail "no bytes of the big file arrived"

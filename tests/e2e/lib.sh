@@ -214,6 +214,31 @@ e2e_chat_close() {
   on b prog_close "$E2E_CHAT_b"
 }
 
+# e2e_copy_on_a FOLDER: A's file manager copies FOLDER: its URL list on A's clipboard (the format the
+# program reads); the program asks whether to sync, and Sync is clicked.
+e2e_copy_on_a() {
+  local n dlg w h
+  n=$(home_log_count a 'Sync the copied file\|Sync question answered')
+  printf 'file://%s\r\n' "$1" > "$PROG_WORK/uri-list"
+  on a xclip -quiet -selection clipboard -t text/uri-list -i "$PROG_WORK/uri-list" > /dev/null 2>&1 &
+  _prog_pids+=($!)
+  dlg=$(on a dialog_window)
+  e2e_step "A copied $(basename "$1"); A is asked whether to sync it to B"
+  read -r w h <<< "$(on a window_size "$dlg")"
+  # Sync is the right one of the two buttons at the dialog's foot.
+  on a prog_click "$dlg" $((w / 2 + 90)) $((h - 36))
+  home_wait_count a 'Sync question answered: 1' $((n + 1)) 10
+}
+
+# e2e_paste_on_b FOLDER: B's file manager pastes the marked entry into FOLDER: it writes the folder's
+# URL under the marker type.
+e2e_paste_on_b() {
+  mkdir -p "$1"
+  printf 'file://%s' "$1" > "$PROG_WORK/marker"
+  on b xclip -quiet -selection clipboard -t velmo/remote-copied-files -i "$PROG_WORK/marker" > /dev/null 2>&1 &
+  _prog_pids+=($!)
+}
+
 # e2e_click_arrives: true when a click of A's reaches B's text window within 5 s.
 e2e_click_arrives() {
   local before tx ty; before=$(grep -c '^button' "$PROG_WORK/b-text.log")
