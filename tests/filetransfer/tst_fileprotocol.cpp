@@ -49,7 +49,7 @@ private Q_SLOTS:
         m_log.install();
         // What the partner's copy announced for every paste here: the names the cases use.
         FileTransfer::setClipBoardAccess({{}, [] {
-            return PasteAnnouncement{{"doc.txt", "done.txt", "gone.txt", "a", "x", "sub"}, -1, qint64(1) << 40};
+            return PasteAnnouncement{{"doc.txt", "done.txt", "gone.txt", "a", "x", "sub"}, 1000000, qint64(1) << 40};
         }});
     }
     void cleanupTestCase() { FileTransfer::setClipBoardAccess({}); }
