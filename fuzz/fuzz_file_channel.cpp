@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QDir().mkpath(g_pasteFolder);
     }
     // Short names, so that inputs reach the writing of files.
-    g_link->setPasteFolder(g_pasteFolder, {{"a", "b", "c", "d", "x"}, -1, qint64(1) << 30});
+    g_link->setPasteFolder(g_pasteFolder, {{"a", "b", "c", "d", "x"}, 1000000, qint64(1) << 30});
     Receiver receiver(g_link);
     size_t at = 0;
     while (at + 2 <= size) {

@@ -10,6 +10,10 @@ ra_add_library(filetransfer
     businessService/filesender.cpp
     businessService/filereceiver.h
     businessService/filereceiver.cpp
+    businessService/partialfiles.h
+    businessService/partialfiles.cpp
+    businessService/filepermissions.h
+    businessService/filepermissions.cpp
     businessService/progressview.h
     businessService/filetransfer.h
     businessService/filetransfer.cpp

@@ -241,8 +241,13 @@ void ClipBoard::onClipboardMessage(const QJsonObject& message)
         for (const QJsonValue& name : message.value("cpfilenames").toArray())
             if (name.isString())
                 m_announcedNames << name.toString();
-        const QJsonValue items = message.value("filecount");
-        m_announcedItems = items.isDouble() ? int(items.toDouble()) : -1;
+        // Without a count (or one that is not a whole number of items) nothing of it may be
+        // pasted, as without names.
+        m_announcedItems = message.value("filecount").toInt(-1);
+        if (m_announcedItems < 0) {
+            qWarning() << "Copy message without an item count: nothing of it may be pasted";
+            m_announcedItems = 0;
+        }
         qInfo() << "Copy message announces" << m_announcedNames.size() << "name(s)," << m_announcedItems << "item(s)";
     }
     QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);

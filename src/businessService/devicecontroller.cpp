@@ -156,6 +156,10 @@ void DeviceController::heardFromPartner()
 void DeviceController::handlerHeldMessage(const QJsonObject& message)
 {
     m_bPartnerChecks = true;
+    // A controller that names its buttons sends checks while they are held too: a button still
+    // held here through its silence is then a stall, not a drag at rest.
+    if (message.contains("buttons"))
+        m_bPartnerChecksButtons = true;
     heardFromPartner();
     // A modifier let go for the silence is held again, so the keys typed with it keep their
     // level; another key goes down again with its next press (a repeat), which also types it.
@@ -171,15 +175,22 @@ void DeviceController::handlerHeldMessage(const QJsonObject& message)
 
 void DeviceController::releaseForSilence()
 {
-    if (m_heldKeys.isEmpty() || m_silence.isActive())
+    const bool buttons = m_bPartnerChecksButtons && !m_heldButtons.isEmpty();
+    if ((m_heldKeys.isEmpty() && !buttons) || m_silence.isActive())
         return;
     qInfo() << "No word from the controller for" << kSilenceMs << "ms; letting go of" << m_heldKeys.size()
-            << "keys";
+            << "keys and" << (buttons ? m_heldButtons.size() : 0) << "buttons";
     for (auto it = m_heldKeys.cbegin(); it != m_heldKeys.cend(); ++it) {
         LayoutKeys::release(it.value());
         m_silencedKeys.insert(it.key());
     }
     m_heldKeys.clear();
+    // Not pressed again when the controller is back: a press where the pointer is then is a click.
+    if (buttons) {
+        for (int button : std::as_const(m_heldButtons))
+            mouseInjector.release(button);
+        m_heldButtons.clear();
+    }
 }
 
 void DeviceController::handlerMouseMessage(const QJsonObject& content)
@@ -356,6 +367,7 @@ void DeviceController::releaseHeldInput()
     m_bFunctionKey = false;
     // The next controller may be one that sends no checks.
     m_bPartnerChecks = false;
+    m_bPartnerChecksButtons = false;
     m_silence.stop();
     m_silencedKeys.clear();
     setInjectedKeyRepeat(true);

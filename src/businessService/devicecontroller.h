@@ -40,10 +40,11 @@ public:
     // lacks, so a session that ends or breaks, or control taken back, leaves nothing held down.
     void releaseHeldInput();
 
-    // The controller's input check: the keys its user still holds. From a controller that sends
-    // them, a key held here is let go once neither a check nor any input came from it for
-    // kSilenceMs, so a stalled link leaves nothing down; the modifiers it still holds are pressed
-    // again with its next check.
+    // The controller's input check: the keys its user still holds (and the buttons, from one
+    // that names them). From a controller that sends them, a key held here is let go once
+    // neither a check nor any input came from it for kSilenceMs, so a stalled link leaves nothing
+    // down; the modifiers it still holds are pressed again with its next check. A held button is
+    // let go so too when the checks name buttons, and is not pressed again.
     void handlerHeldMessage(const QJsonObject& message);
 
     // Whether remote input may be injected now: the controlled side of a session in control
@@ -81,6 +82,8 @@ private:
     // taken as silent), and the keys let go here for its silence, not by it.
     static constexpr int kSilenceMs = 500;
     bool m_bPartnerChecks = false;
+    // Its checks name the buttons held and come while one is: held buttons go with the keys.
+    bool m_bPartnerChecksButtons = false;
     QTimer m_silence;
     QSet<int> m_silencedKeys;
 };

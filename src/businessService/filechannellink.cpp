@@ -215,9 +215,7 @@ void FileChannelLink::setPasteFolder(const QString& folder, const PasteAnnouncem
 bool FileChannelLink::takeItem()
 {
     QMutexLocker lock(&m_mutex);
-    if (m_left.items < 0)
-        return !m_pasteFolder.isEmpty();
-    if (m_left.items == 0)
+    if (m_left.items <= 0)
         return false;
     --m_left.items;
     return true;
@@ -241,7 +239,7 @@ bool FileChannelLink::takeBytes(qint64 size)
 bool FileChannelLink::allItemsTaken() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_left.items == 0;
+    return m_left.items <= 0;
 }
 
 QStringList FileChannelLink::namesNotTaken() const

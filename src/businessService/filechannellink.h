@@ -22,7 +22,7 @@ class FileChannelLink;
 // names, and a file its size out of the bytes.
 struct PasteAnnouncement {
     QStringList names;  // top-level names, one entry for each item of that name
-    int items = -1;     // entries in all, folders included; -1: not said
+    int items = 0;      // entries in all, folders included; none when not said
     qint64 bytes = 0;
 };
 
@@ -82,7 +82,7 @@ public:
     bool takeItem();
     bool takeName(const QString& name);
     bool takeBytes(qint64 size);
-    // Whether every announced item has come (never when the count was not said).
+    // Whether every announced item has come.
     bool allItemsTaken() const;
     QStringList namesNotTaken() const;
     // Grows with every paste folder set, so the receiver tells one paste from the next.

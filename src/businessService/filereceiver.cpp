@@ -3,7 +3,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <cerrno>
 #include <climits>
@@ -13,11 +12,12 @@
 #include <cmath>
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "businessService/filechannellink.h"
+#include "businessService/filepermissions.h"
+#include "businessService/partialfiles.h"
 #include "common/utils.h"
 
 FileReceiver::FileReceiver(std::shared_ptr<FileChannelLink> link, QObject* parent)
@@ -103,8 +103,9 @@ void FileReceiver::handle(const QByteArray& message)
         double size = 0;
         qint8 isDir = 0;
         in >> source >> target >> size >> isDir;
+        const int sourceBits = readSourceBits(in);
         qDebug() << "File info - source:" << source << "destination:" << target
-                 << "size:" << size << "isDir:" << (isDir != 0);
+                 << "size:" << size << "isDir:" << (isDir != 0) << "mode:" << Qt::oct << sourceBits;
         {
             QMutexLocker lock(&m_pathsMutex);
             m_srcPath = source;
@@ -116,7 +117,7 @@ void FileReceiver::handle(const QByteArray& message)
             refuse();
             break;
         }
-        onFileInfo(source, target, checked, isDir != 0);
+        onFileInfo(source, target, checked, isDir != 0, sourceBits);
         break;
     }
     case FileData: {
@@ -201,28 +202,7 @@ QString FileReceiver::shownName(const QString& name)
 
 void FileReceiver::removeLeftoverPartials(const QString& folder)
 {
-    static const QRegularExpression partial(QStringLiteral("^\\.partial-[A-Za-z0-9]{6}$"));
-    const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!partial.match(name).hasMatch())
-            continue;
-        const QByteArray path = QFile::encodeName(dir.filePath(name));
-        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat opened {};
-        struct stat named {};
-        // A receiver holds its partial file locked while it writes it.
-        const bool leftover = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid()
-            && opened.st_nlink == 1 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.constData(), &named) == 0
-            && named.st_ino == opened.st_ino && named.st_dev == opened.st_dev;
-        if (leftover) {
-            qInfo() << "Removing a partial file an earlier paste left:" << dir.filePath(name);
-            if (::unlink(path.constData()) != 0)
-                qWarning() << "Could not remove the partial file" << dir.filePath(name) << ::strerror(errno);
-        }
-        ::close(fd);
-    }
+    PartialFiles::removeLeftovers(folder);
 }
 
 QString FileReceiver::resolveTarget(const QString& pasteFolder, const QString& target)
@@ -317,7 +297,34 @@ QString FileReceiver::placeInAnnouncedItems(const QString& base, const QString& 
     return {};
 }
 
-void FileReceiver::onFileInfo(const QString& source, const QString& target, qint64 size, bool isDir)
+int FileReceiver::readSourceBits(QDataStream& in)
+{
+    // A sender that does not know the field ends the message before it.
+    if (in.atEnd())
+        return FilePermissions::kNotSaid;
+    qint32 bits = FilePermissions::kNotSaid;
+    in >> bits;
+    if (in.status() != QDataStream::Ok || !FilePermissions::isValid(bits)) {
+        qWarning() << "File info with unreadable permission bits, taken as not said";
+        return FilePermissions::kNotSaid;
+    }
+    return bits;
+}
+
+void FileReceiver::makeFolder(const QString& path, int sourceBits)
+{
+    const bool existed = QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+    Utils::makeDir(path);
+    if (existed || sourceBits == FilePermissions::kNotSaid)
+        return;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 || !FilePermissions::applyTo(fd, sourceBits, true))
+        qWarning() << "Could not give the folder its permissions:" << path << ::strerror(errno);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+void FileReceiver::onFileInfo(const QString& source, const QString& target, qint64 size, bool isDir, int sourceBits)
 {
     qDebug() << "Processing file info for:" << source << "->" << target;
     // The previous file's outcome never came: it did not arrive.
@@ -369,7 +376,7 @@ void FileReceiver::onFileInfo(const QString& source, const QString& target, qint
     }
     if (isDir) {
         qDebug() << "Creating directory:" << local;
-        Utils::makeDir(local);
+        makeFolder(local, sourceBits);
         Q_EMIT writed(source, local, 0);
         sendCanReceive(false);
         return;
@@ -398,6 +405,7 @@ void FileReceiver::onFileInfo(const QString& source, const QString& target, qint
         m_targetOpened = false;
         m_source = source;
         m_size = size;
+        m_sourceBits = sourceBits;
         m_written = 0;
         m_acceptedAt = std::chrono::steady_clock::now();
         m_awaitFirstChunk = true;
@@ -466,6 +474,9 @@ void FileReceiver::finishCurrent()
         if (m_targetName.isEmpty())
             return;
     }
+    // Written whole as this user's private file; it shows under its name with its source's bits.
+    if (!FilePermissions::applyTo(m_target.handle(), m_sourceBits, false))
+        qWarning() << "Could not give the received file its permissions:" << m_targetName << ::strerror(errno);
     closeTarget();
     const QByteArray from = QFile::encodeName(m_tempName);
     QString name = m_targetName;
@@ -528,14 +539,10 @@ void FileReceiver::onFileData(const QByteArray& chunk)
         m_targetOpened = true;
         // Beside the target, always a new file: never through a link, never over another file.
         const int slash = name.lastIndexOf('/');
-        const QByteArray pattern = QFile::encodeName(name.left(slash + 1)) + ".partial-XXXXXX";
-        QByteArray temp = pattern;
-        const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-        if (fd >= 0) {
-            m_tempName = QFile::decodeName(temp);
-            // Held until it is closed: a later paste removes only partial files nobody holds.
-            ::flock(fd, LOCK_EX | LOCK_NB);
-        }
+        QString temp;
+        const int fd = PartialFiles::create(name.left(slash + 1), &temp);
+        if (fd >= 0)
+            m_tempName = temp;
         if (fd < 0 || !m_target.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered,
                                      QFileDevice::AutoCloseHandle)) {
             if (fd >= 0)

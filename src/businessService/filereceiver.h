@@ -22,7 +22,10 @@ public:
     void onMessage(QByteArray&& message) override;
     void packageHead(QDataStream& out, int subtype) override;
 
-    void onFileInfo(const QString& source, const QString& target, qint64 size, bool isDir);
+    // sourceBits: the source's permission bits, FilePermissions::kNotSaid from a sender that
+    // does not send them.
+    void onFileInfo(const QString& source, const QString& target, qint64 size, bool isDir,
+                    int sourceBits = -1);
     void onFileData(const QByteArray& chunk);
     void onResult(int code);
     void sendCanReceive(bool canReceive);
@@ -48,9 +51,8 @@ public:
     // The name as it may be shown or logged: each character plainName refuses (and a NUL) as
     // U+FFFD.
     static QString shownName(const QString& name);
-    // Removes the partial files an earlier paste into folder left there (its program was killed
-    // mid-paste): only regular files of this user named as this receiver names them, that no
-    // running receiver holds. Any thread.
+    // Removes the partial files an earlier paste into folder left there, at any depth (its
+    // program was killed mid-paste): only those PartialFiles takes for leftovers. Any thread.
     static void removeLeftoverPartials(const QString& folder);
 
     static constexpr int kMaxNameLength = 250;
@@ -94,6 +96,10 @@ private:
     // Says announcedItemsHandled once per paste, when it holds.
     void checkAllHandled();
     void refuseUnannounced(const QString& target, const char* why, const QString& reason);
+    // The optional last field of a file information: the source's permission bits.
+    static int readSourceBits(QDataStream& in);
+    // A folder made here takes its source's bits; one that was there keeps its own.
+    static void makeFolder(const QString& path, int sourceBits);
 
     // Receiver's thread only.
     QFile m_target;               // opened from a descriptor, so it keeps no name of its own
@@ -113,6 +119,7 @@ private:
     bool m_targetOpened = false;  // the target was opened once; it is never reopened
     QString m_source;
     qint64 m_size = 0;
+    int m_sourceBits = -1;
     qint64 m_written = 0;
 
     std::atomic<int> m_roundTripMs{0};

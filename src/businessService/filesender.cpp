@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "businessService/filechannellink.h"
+#include "businessService/filepermissions.h"
 
 namespace {
 QDateTime modificationTime(const QString& path)
@@ -238,6 +239,10 @@ bool FileSender::sendFileInfo(const QJsonObject& job)
     qDebug() << "File info - source:" << source << "destination:" << target << "size:" << size
              << "isDir:" << isDir;
     out << source << target << size << qint8(isDir ? 1 : 0);
+    // Last, where a receiver that does not know it stops reading.
+    const int bits = FilePermissions::ofSource(source);
+    if (bits != FilePermissions::kNotSaid)
+        out << qint32(bits);
     const bool sent = trySend(bytes, TransferMode::FileChannel);
     qDebug() << "File info send result:" << sent;
     return sent;

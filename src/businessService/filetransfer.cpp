@@ -270,8 +270,6 @@ void FileTransfer::onMessage(QByteArray& message)
     } else if (head.peer == FileMessageHead::kFromSender) {
         qDebug() << "Routing message to receiver";
         m_receiver->onMessage(QByteArray(message));
-        if (m_pasteEndTimer.isActive())
-            m_pasteEndTimer.start(pasteQuietMs());
         if (m_pasteStallTimer.isActive())
             m_pasteStallTimer.start();
         if (m_dialog)
@@ -424,11 +422,11 @@ QString FileTransfer::pendingPasteFolder() const
 void FileTransfer::onWrited(QString src, QString dst, int size)
 {
     // A paste of nothing but empty files and folders has no last byte: its end runs from its start.
-    if (m_pasteTotal > 0) {
+    if (m_pasteTotal > 0)
         m_pasteWritten += size;
-        if (m_pasteWritten >= m_pasteTotal)
-            m_pasteEndTimer.start(pasteQuietMs());
-    }
+    // Only what is written holds the end back, never messages that are refused or bring nothing.
+    if (m_pasteEndTimer.isActive() || (m_pasteTotal > 0 && m_pasteWritten >= m_pasteTotal))
+        m_pasteEndTimer.start(pasteQuietMs());
     if (m_pasteStallTimer.isActive())
         m_pasteStallTimer.start();
     if (m_dialog) {

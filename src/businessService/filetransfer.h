@@ -82,8 +82,8 @@ public:
     // closes the window.
     void interruptAll();
 
-    // A paste ends this long after its last announced byte was written and no file message
-    // followed: the empty files and folders behind the last byte still land, nothing after.
+    // A paste ends this long after its last announced byte was written and nothing more was
+    // written: the empty files and folders behind the last byte still land, nothing after.
     static constexpr int kPasteQuietMs = 1000;
     // That wait for a base wait: each item behind the last byte takes a round trip to come.
     int pasteQuietMs(int baseMs = kPasteQuietMs) const;

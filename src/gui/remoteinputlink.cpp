@@ -92,8 +92,12 @@ void RemoteInputLink::sendCheck()
     QJsonArray keys;
     for (int key : std::as_const(m_keys))
         keys.append(key);
+    QJsonArray buttons;
+    for (int button : std::as_const(m_buttons))
+        buttons.append(button);
     ++m_iSeq;
-    m_send(QJsonObject{{"msg", 14}, {"seq", m_iSeq}, {"keys", keys}});
+    // Naming the buttons tells the partner that checks come while they are held as well.
+    m_send(QJsonObject{{"msg", 14}, {"seq", m_iSeq}, {"keys", keys}, {"buttons", buttons}});
     if (m_unanswered.size() >= kMaxUnanswered)
         m_unanswered.pop_back();
     m_unanswered.emplace_back(m_iSeq, m_clock.elapsed());
@@ -101,11 +105,12 @@ void RemoteInputLink::sendCheck()
 
 void RemoteInputLink::tick()
 {
-    if (!m_keys.isEmpty())
+    const bool held = !m_keys.isEmpty() || !m_buttons.isEmpty();
+    if (held)
         sendCheck();
     updateTrouble();
-    // A partner that does not answer checks gets them only while keys are held.
-    if (m_keys.isEmpty() && (m_unanswered.empty() || !m_bPartnerAnswers))
+    // A partner that does not answer checks gets them only while keys or buttons are held.
+    if (!held && (m_unanswered.empty() || !m_bPartnerAnswers))
         m_timer.stop();
 }
 

@@ -3,9 +3,10 @@
 // so the window can let go of all of it when it stops receiving input (focus lost, hidden,
 // minimised, full screen changed, View, closed), and whether the partner still answers.
 //
-// While keys are held it sends an input check ("msg" 14, with the held keys) every kCheckMs; it
-// also sends one after input when none is unanswered. The partner answers each ("msg" 15), ahead
-// of the input waiting there, and lets go of held keys when the checks stop (a stall). A check
+// While keys or buttons are held it sends an input check ("msg" 14, with the held keys and
+// buttons) every kCheckMs; it also sends one after input when none is unanswered. The partner
+// answers each ("msg" 15), ahead of the input waiting there, and lets go of held keys and
+// buttons when the checks stop (a stall). A check
 // unanswered for kTroubleMs is trouble on the link, which troubleChanged tells; a partner that has
 // never answered one does not know them and is never taken as in trouble. GUI thread only.
 

@@ -151,6 +151,7 @@ private Q_SLOTS:
     void lettingGoWhenInputStops_data();
     void lettingGoWhenInputStops();
     void checksWhileKeysAreHeld();
+    void checksWhileButtonsAreHeld();
 
 private:
     Parent* m_parent = nullptr;
@@ -377,6 +378,30 @@ void TestRenderInput::checksWhileKeysAreHeld()
     QTest::qWait(3 * RemoteInputLink::kCheckMs);
     QCOMPARE(out.size(), sent);
     QCOMPARE(out.last().value("keys").toArray(), QJsonArray());
+}
+
+// A button held (a drag held still) keeps the checks going too, each naming the buttons, so the
+// partner can tell a stall from a drag at rest; they stop with the release.
+void TestRenderInput::checksWhileButtonsAreHeld()
+{
+    QList<QJsonObject> out;
+    RemoteInputLink link([&](const QJsonObject& message) { out.append(message); });
+    link.inputSent(mouse(2, int(Qt::LeftButton), 10, 20));
+    QCOMPARE(out.size(), 1);
+    QCOMPARE(out[0].value("msg").toInt(), 14);
+    QCOMPARE(out[0].value("keys").toArray(), QJsonArray());
+    QCOMPARE(out[0].value("buttons").toArray(), QJsonArray{int(Qt::LeftButton)});
+    link.onInputAnswer(out.last().value("seq").toInt());
+    QTRY_VERIFY(out.size() >= 3);
+    QCOMPARE(out.last().value("buttons").toArray(), QJsonArray{int(Qt::LeftButton)});
+
+    link.onInputAnswer(out.last().value("seq").toInt());
+    link.inputSent(mouse(3, int(Qt::LeftButton), 10, 20));
+    link.onInputAnswer(out.last().value("seq").toInt());
+    const qsizetype sent = out.size();
+    QTest::qWait(3 * RemoteInputLink::kCheckMs);
+    QCOMPARE(out.size(), sent);
+    QCOMPARE(out.last().value("buttons").toArray(), QJsonArray());
 }
 
 QUOR_TEST_MAIN(TestRenderInput)

@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <cmath>
+#include <sys/stat.h>
 #include <limits>
 
 #include "businessService/filechannellink.h"
@@ -49,7 +50,7 @@ private Q_SLOTS:
         m_log.install();
         // What the partner's copy announced for every paste here: the names the cases use.
         FileTransfer::setClipBoardAccess({{}, [] {
-            return PasteAnnouncement{{"doc.txt", "done.txt", "gone.txt", "a", "x", "sub"}, -1, qint64(1) << 40};
+            return PasteAnnouncement{{"doc.txt", "done.txt", "gone.txt", "a", "x", "sub"}, 1000000, qint64(1) << 40};
         }});
     }
     void cleanupTestCase() { FileTransfer::setClipBoardAccess({}); }
@@ -86,7 +87,19 @@ void FileProtocolTest::goldenMessages()
         QByteArray expected;
     };
     const QString clef = QString::fromUcs4(U"/\U0001D11E");  // outside the BMP: a surrogate pair
+    // A source that exists sends its permission bits (all of them: the receiver decides) last,
+    // where an older receiver stops reading.
+    QTemporaryDir dir;
+    const QString setUid = dir.filePath("s");
+    QVERIFY(QFile(setUid).open(QIODevice::WriteOnly));
+    QCOMPARE(::chmod(QFile::encodeName(setUid).constData(), 04640), 0);
     const QList<Case> cases = {
+        {"file info with the source's permission bits",
+         [&] {
+             sender->sendFileInfo(QJsonObject{{"copyfilepath", setUid}, {"pastefilepath", "/p"},
+                                              {"copyfilesize", 5}, {"isdir", false}});
+         },
+         fileInfoMessage(setUid, "/p", 5, false) + hex("000009A0")},
         {"file info, non-BMP path",
          [&] {
              sender->sendFileInfo(QJsonObject{{"copyfilepath", clef},

@@ -7,8 +7,10 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <optional>
 
@@ -74,6 +76,18 @@ QStringList partials(const QString& root)
     return out;
 }
 
+// What a sender sends for one file of these bytes, handed to the receiving side's coordinator.
+void sendWholeFile(FileTransfer* to, const QString& source, const QString& target, const QByteArray& bytes)
+{
+    QByteArray info = fileInfoMessage(source, target, double(bytes.size()), false);
+    to->onMessage(info);
+    QByteArray data = dataMessage(bytes);
+    to->onMessage(data);
+    QByteArray done = fileMessage(FileResult, FileMessageHead::kFromSender,
+                                  [](QDataStream& out) { out << qint32(FileWorker::Finished); });
+    to->onMessage(done);
+}
+
 int countSubtype(const QList<QByteArray>& messages, qint32 subtype)
 {
     int n = 0;
@@ -112,6 +126,9 @@ private Q_SLOTS:
     void modifiedSenderRefused();
     void leftoverPartialsRemoved();
     void stalledPasteEnds();
+    void emptyMessagesDoNotHoldTheEnd();
+    void permissionsTravel_data();
+    void permissionsTravel();
 
 private:
     // What the copying side's clipboard does with a paste request: one job per copied entry.
@@ -694,6 +711,13 @@ void FileTransferTest::modifiedSenderRefused_data()
     QTest::newRow("another name than announced")
         << "announced.txt|1|3" << QStringList{} << QStringList{"f .xsessionrc 3 3"} << QStringList{}
         << ".xsessionrc (refused: not among the copied files), announced.txt (not sent by the partner)";
+            // Folders and empty files bring no bytes: only the count bounds them.
+    QTest::newRow("no item count")
+        << "tree|-1|0" << QStringList{} << QStringList{"d tree", "d tree/a", "f tree/e 0 0"} << QStringList{}
+        << "tree (refused: not among the copied files), a (refused: not among the copied files), e (refused: not among the copied files)";
+    QTest::newRow("a folder past a spent count")
+        << "tree|2|2" << QStringList{} << QStringList{"d tree", "f tree/a 2 2", "d tree/more"}
+        << QStringList{"tree", "tree/a"} << "more (refused: not among the copied files)";
     QTest::newRow("more items than announced")
         << "tree|2|4" << QStringList{} << QStringList{"d tree", "f tree/a 2 2", "f tree/b 2 2"}
         << QStringList{"tree", "tree/a"} << "b (refused: not among the copied files)";
@@ -779,19 +803,28 @@ void FileTransferTest::modifiedSenderRefused()
     QCOMPARE(found(), expected);
 }
 
-// A receiver killed mid-paste leaves its partial file; the next paste into that folder removes it,
-// and nothing else: not a file or folder of the user's that only looks like one, not a link, not
-// one a running receiver holds.
+// A receiver killed mid-paste leaves its partial file; the next paste into that folder removes it
+// at any depth, and nothing else: not a file or folder of the user's that only looks like one
+// (an older receiver's naming counts only with the mode it made them with), not a link, not one
+// a running receiver holds.
 void FileTransferTest::leftoverPartialsRemoved()
 {
-    const QStringList leftovers{".partial-Ab3xQ9", ".partial-000000"};
+    const QString current = QStringLiteral(".partial-Zq81Lm.velmo-part");
+    const QStringList leftovers{".partial-Ab3xQ9", ".partial-000000", current};
+    const QStringList nestedLeftovers{"tree/" + current, "tree/sub/.partial-Ab3xQ9", "tree/sub/deeper/" + current};
     const QStringList kept{".partial-abc", "partial-Ab3xQ9", ".partial-Ab3xQ9.txt", ".partial-Linked", ".partial-Hard01",
-                           ".partial-Held01", "sub", "notes.txt"};
-    for (const QString& name : leftovers)
+                           ".partial-Held01", ".partial-MyFile", ".partial-Held02.velmo-part", ".partial-Ab3xQ9.velmo",
+                           "sub", "notes.txt", "tree"};
+    for (const QString& name : leftovers + nestedLeftovers) {
         writeFile(m_paste + "/" + name, "cut short");
-    for (const char* name : {".partial-abc", "partial-Ab3xQ9", ".partial-Ab3xQ9.txt", ".partial-Held01", "notes.txt"})
+        QVERIFY(QFile::setPermissions(m_paste + "/" + name, QFile::ReadOwner | QFile::WriteOwner));
+    }
+    for (const char* name : {".partial-abc", "partial-Ab3xQ9", ".partial-Ab3xQ9.txt", ".partial-Held01", "notes.txt",
+                             ".partial-MyFile", ".partial-Held02.velmo-part", ".partial-Ab3xQ9.velmo",
+                             "tree/sub/.partial-MyFile"})
         writeFile(m_paste + "/" + QString::fromLatin1(name), "the user's");
     QVERIFY(QFile::link(m_paste + "/notes.txt", m_paste + "/.partial-Linked"));
+    QVERIFY(QFile::link(m_paste + "/notes.txt", m_paste + "/tree/" + ".partial-Link01.velmo-part"));
     writeFile(m_paste + "/sub/.partial-Hard01", "the user's");
     QCOMPARE(::link(QFile::encodeName(m_paste + "/sub/.partial-Hard01").constData(),
                     QFile::encodeName(m_paste + "/.partial-Hard01").constData()), 0);
@@ -799,6 +832,9 @@ void FileTransferTest::leftoverPartialsRemoved()
     QFile held(m_paste + "/.partial-Held01");
     QVERIFY(held.open(QIODevice::ReadOnly));
     QCOMPARE(::flock(held.handle(), LOCK_EX | LOCK_NB), 0);
+    QFile heldCurrent(m_paste + "/.partial-Held02.velmo-part");
+    QVERIFY(heldCurrent.open(QIODevice::ReadOnly));
+    QCOMPARE(::flock(heldCurrent.handle(), LOCK_EX | LOCK_NB), 0);
 
     m_copied = {};
     paste(m_paste);
@@ -807,6 +843,10 @@ void FileTransferTest::leftoverPartialsRemoved()
     left.sort();
     want.sort();
     QCOMPARE(left, want);
+    for (const QString& name : nestedLeftovers)
+        QVERIFY2(!QFileInfo::exists(m_paste + "/" + name), qPrintable(name));
+    QVERIFY(QFileInfo::exists(m_paste + "/tree/sub/.partial-MyFile"));
+    QVERIFY(QFileInfo(m_paste + "/tree/" + ".partial-Link01.velmo-part").isSymLink());
     QFile notes(m_paste + "/notes.txt");
     QVERIFY(notes.open(QIODevice::ReadOnly));
     QCOMPARE(notes.readAll(), QByteArray("the user's"));
@@ -830,6 +870,94 @@ void FileTransferTest::stalledPasteEnds()
     QTRY_VERIFY(partials(m_paste).isEmpty());
     QVERIFY(QDir(m_paste).isEmpty());
     QVERIFY(!m_log.contains("Paste complete"));
+}
+
+// Once the announced bytes are written, what the partner sends that brings nothing (its checks,
+// data for no accepted file) does not hold the paste's end back.
+void FileTransferTest::emptyMessagesDoNotHoldTheEnd()
+{
+    m_announced = PasteAnnouncement{{"a.txt", "b.txt"}, 2, 3};
+    paste(m_paste);
+    sendWholeFile(m_b, "/elsewhere/a.txt", m_paste + "/a.txt", "abc");
+    QTimer keepBusy;
+    connect(&keepBusy, &QTimer::timeout, this, [this] {
+        QByteArray heartbeat = fileMessage(Heartbeat, FileMessageHead::kFromSender);
+        m_b->onMessage(heartbeat);
+        QByteArray stray = dataMessage("x");
+        m_b->onMessage(stray);
+    });
+    keepBusy.start(100);
+    QTRY_VERIFY_WITH_TIMEOUT(m_log.contains("Paste failed:"), 60000);
+    QVERIFY(m_log.contains("File data without an accepted file"));
+    QCOMPARE(m_view.messages, QStringList{"These files did not arrive: b.txt (not sent by the partner)"});
+    QFile arrived(m_paste + "/a.txt");
+    QVERIFY(arrived.open(QIODevice::ReadOnly));
+    QCOMPARE(arrived.readAll(), QByteArray("abc"));
+}
+
+// A pasted file or folder keeps its source's permission bits as far as the umask allows: never
+// set-uid, set-gid or sticky, never a write bit the source lacked. A folder keeps its owner's
+// bits so the paste can fill it; a sender that does not send the bits gives a private file.
+void FileTransferTest::permissionsTravel_data()
+{
+    QTest::addColumn<int>("source");
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<bool>("isDir");
+    QTest::addColumn<bool>("olderSender");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("0644 file") << 0644 << 022 << false << false << 0644;
+    QTest::newRow("0755 file") << 0755 << 022 << false << false << 0755;
+    QTest::newRow("0600 file") << 0600 << 022 << false << false << 0600;
+    QTest::newRow("set-uid 4755 file") << 04755 << 022 << false << false << 0755;
+    QTest::newRow("0666 file, umask 022") << 0666 << 022 << false << false << 0644;
+    QTest::newRow("0666 file, umask 002") << 0666 << 002 << false << false << 0664;
+    QTest::newRow("0664 file, umask 077") << 0664 << 077 << false << false << 0600;
+    QTest::newRow("0444 file") << 0444 << 022 << false << false << 0444;
+    QTest::newRow("0750 folder") << 0750 << 022 << true << false << 0750;
+    QTest::newRow("set-gid 2775 folder") << 02775 << 022 << true << false << 0755;
+    QTest::newRow("sticky 1777 folder") << 01777 << 022 << true << false << 0755;
+    QTest::newRow("read-only 0555 folder") << 0555 << 022 << true << false << 0755;
+    QTest::newRow("older sender, file") << 0644 << 022 << false << true << 0600;
+}
+
+void FileTransferTest::permissionsTravel()
+{
+    QFETCH(int, source);
+    QFETCH(int, mask);
+    QFETCH(bool, isDir);
+    QFETCH(bool, olderSender);
+    QFETCH(int, expected);
+    const mode_t before = ::umask(mode_t(mask));
+    const auto restore = qScopeGuard([before] { ::umask(before); });
+    const QString item = m_src + (isDir ? "/folder" : "/file.txt");
+    const QString inside = item + "/in.txt";
+    if (isDir) {
+        writeFile(inside, "inside");
+        QCOMPARE(::chmod(QFile::encodeName(inside).constData(), 0640), 0);
+    } else {
+        writeFile(item, "content");
+    }
+    QCOMPARE(::chmod(QFile::encodeName(item).constData(), mode_t(source)), 0);
+    const QString copy = m_paste + "/" + QFileInfo(item).fileName();
+    if (olderSender) {
+        m_announced = PasteAnnouncement{{"file.txt"}, 1, 7};
+        paste(m_paste);
+        sendWholeFile(m_b, item, copy, "content");  // its file information without the bits
+    } else {
+        m_copied = {item};
+        paste(m_paste);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(m_log.contains("Paste complete:"), 60000);
+    struct stat st {};
+    QCOMPARE(::lstat(QFile::encodeName(copy).constData(), &st), 0);
+    QCOMPARE(S_ISDIR(st.st_mode), isDir);
+    QCOMPARE(QString::number(st.st_mode & 07777, 8), QString::number(expected, 8));
+    if (isDir) {
+        QCOMPARE(::lstat(QFile::encodeName(copy + "/in.txt").constData(), &st), 0);
+        QCOMPARE(QString::number(st.st_mode & 07777, 8), QString::number(0640 & ~mask, 8));
+        QCOMPARE(::chmod(QFile::encodeName(item).constData(), 0755), 0);  // so the folder can go
+    }
+    QVERIFY(m_view.messages.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(FileTransferTest)

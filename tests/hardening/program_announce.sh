@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real program as the helped computer pasting from a partner whose clipboard message does not
 # match what it then sends: another name than the one announced, more items or more bytes than
-# announced, a total of 0. Nothing outside the announcement is written, the paste is told as
-# failed with what did not arrive, and a file the partner sends after the paste is not written.
+# announced, a total of 0, no item count at all. Nothing outside the announcement is written, the
+# paste is told as failed with what did not arrive, and a file the partner sends after the paste
+# is not written.
 set -u
 . "$RA_SOURCE_DIR/tests/controlled/lib.sh"
 prog_desktop
@@ -71,4 +72,11 @@ lied h4 "$PROG_WORK/in-bytes" 2 --copy "$src/tree" --announce-total 600000
 [ "$(du -sb "$PROG_WORK/in-bytes" | cut -f1)" -le 700000 ] || fail "more bytes written than announced"
 echo "more bytes than announced refused: ok"
 ended h4
-echo "4 passed, 0 failed"
+
+# --- no count of items ------------------------------------------------------------------------------
+lied h5 "$PROG_WORK/in-nocount" 4 --copy "$src/tree" --announce-items none
+[ -z "$(ls -A "$PROG_WORK/in-nocount")" ] || fail "written for an announcement without a count: $(find "$PROG_WORK/in-nocount")"
+prog_wait_log ctl 'Copy message without an item count' 5
+echo "an announcement without a count receives nothing: ok"
+ended h5
+echo "5 passed, 0 failed"

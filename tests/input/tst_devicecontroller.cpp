@@ -386,6 +386,42 @@ private slots:
         QVERIFY(nothingPressed());
     }
 
+    // A button held here is let go once the checks stop, as a key is, from a controller whose
+    // checks name its buttons (it sends them while one is held); from one whose checks do not
+    // (they come only while keys are held), or that sends none, a drag held still stays down.
+    // The controller's own release later is the only one its client sees as such.
+    void heldButtonLetGoAfterSilence_data()
+    {
+        QTest::addColumn<int>("checks"); // 0 none, 1 of keys only, 2 naming buttons
+        QTest::addColumn<bool>("letGo");
+        QTest::newRow("checks naming buttons") << 2 << true;
+        QTest::newRow("checks of keys only") << 1 << false;
+        QTest::newRow("no checks") << 0 << false;
+    }
+    void heldButtonLetGoAfterSilence()
+    {
+        QFETCH(int, checks);
+        QFETCH(bool, letGo);
+        DeviceController* dc = DeviceController::instance();
+        dc->releaseHeldInput();
+        dc->handlerMouseMessage(mouse(2, Qt::LeftButton, 0.5, 0.5));
+        if (checks == 2)
+            dc->handlerHeldMessage({{"msg", 14}, {"seq", 1}, {"keys", QJsonArray()}, {"buttons", QJsonArray{1}}});
+        else if (checks == 1)
+            dc->handlerHeldMessage(heldCheck({}));
+        MouseInjector buttons;
+        if (letGo) {
+            QTRY_VERIFY_WITH_TIMEOUT(!buttons.isPressed(MouseLeft), 5000);
+        } else {
+            QTest::qWait(1000); // past the silence
+            QVERIFY(buttons.isPressed(MouseLeft));
+        }
+        dc->handlerMouseMessage(mouse(3, Qt::LeftButton, 0.5, 0.5));
+        const auto ev = take();
+        QCOMPARE(count(ev, ButtonPress), 1);
+        QVERIFY(!buttons.isPressed(MouseLeft));
+    }
+
     // Shift let go for the silence goes down again with the next check that names it.
     void modifierHeldAgainWithTheNextCheck()
     {

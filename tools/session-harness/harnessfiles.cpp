@@ -94,9 +94,12 @@ void HarnessFiles::announce()
     if (m_lie.total >= 0)
         total = m_lie.total;
     HarnessWindow::event(QString("files-offered total=%1 items=%2").arg(total).arg(items));
-    sendToPeer({{"msg", 11}, {"clipboardtext", m_copied.join('\n')}, {"hadcpfiles", true},
-                {"totalsize", double(total)}, {"cpfilenames", QJsonArray::fromStringList(names)},
-                {"filecount", double(items)}});
+    QJsonObject message{{"msg", 11}, {"clipboardtext", m_copied.join('\n')}, {"hadcpfiles", true},
+                        {"totalsize", double(total)}, {"cpfilenames", QJsonArray::fromStringList(names)},
+                        {"filecount", double(items)}};
+    if (m_lie.itemsLeftOut)
+        message.remove("filecount");
+    sendToPeer(message);
 }
 
 void HarnessFiles::onMessage(const QJsonObject &message)

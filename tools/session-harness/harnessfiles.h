@@ -30,6 +30,7 @@ public:
         QStringList names;
         bool namesSet = false;
         int items = -1;
+        bool itemsLeftOut = false;
         qint64 total = -1;
     };
     void setLie(const Lie &lie) { m_lie = lie; }

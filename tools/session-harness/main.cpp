@@ -275,7 +275,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption nulNameJob("nul-name-job", "Serve each paste with one more file first, whose name holds a NUL.");
     const QCommandLineOption badNameJobs("bad-name-jobs", "Serve each paste with one more file first for each of these names, whose names hold a NUL, a newline, an ESC sequence and a right-to-left override, and count them in the announcement.");
     const QCommandLineOption announceNames("announce-names", "Announce these top-level names (comma-separated, may be empty) instead of the copied ones.", "names");
-    const QCommandLineOption announceItems("announce-items", "Announce this many items instead of the copied ones' count.", "n");
+    const QCommandLineOption announceItems("announce-items", "Announce this many items instead of the copied ones' count (none: leave the count out).", "n");
     const QCommandLineOption announceTotal("announce-total", "Announce this many bytes instead of the copied ones' total.", "bytes");
     const QCommandLineOption inject("inject",
         "As the controlled side: besides printing them, hand the partner's mouse and key messages to the "
@@ -344,6 +344,7 @@ int main(int argc, char *argv[])
             lie.names = parser.value(announceNames).split(',', Qt::SkipEmptyParts);
         }
         lie.items = parser.isSet(announceItems) ? parser.value(announceItems).toInt() : -1;
+        lie.itemsLeftOut = parser.value(announceItems) == "none";
         lie.total = parser.isSet(announceTotal) ? parser.value(announceTotal).toLongLong() : -1;
         clipboard->setLie(lie);
         clipboard->install();
