@@ -16,4 +16,6 @@ ra_add_library(engine
     businessService/serverconnectionmanager.cpp
     businessService/datachannelmessage.h
     businessService/datachannelmessage.cpp
+    businessService/heldmessages.h
+    businessService/heldmessages.cpp
   PUBLIC_LIBS foundation desktopservices Qt6::Core Qt6::Network Qt6::WebSockets)
