@@ -19,5 +19,7 @@ ra_add_library(engine
     businessService/datachannelmessage.cpp
     businessService/reconnectproof.h
     businessService/reconnectproof.cpp
+    businessService/heldmessages.h
+    businessService/heldmessages.cpp
   PUBLIC_LIBS foundation desktopservices Qt6::Core Qt6::Network Qt6::WebSockets
   PRIVATE_LIBS OpenSSL::Crypto)

@@ -26,15 +26,19 @@
 #include <QJsonObject>
 #include <QMimeData>
 #include <QProcessEnvironment>
+#include <QSocketNotifier>
 #include <QSurfaceFormat>
 #include <QTimer>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <malloc.h>
+#include <fcntl.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <X11/Xlib.h>
 
@@ -234,6 +238,57 @@ bool xDisplayOpens()
     std::exit(1);
 }
 
+// SIGTERM (log-out, shutdown), SIGINT and SIGHUP end the program as its Exit does: the first is
+// written to a pipe the event loop reads, so a session is closed with its partner told and its
+// record written; the second ends the process at once, however busy the event loop is.
+int g_quitSignalPipe[2] = {-1, -1};
+volatile std::sig_atomic_t g_quitSignalSeen = 0;
+constexpr int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+void onQuitSignal(int signo)
+{
+    if (g_quitSignalSeen) {
+        // Blocked while this handler runs, the signal raised again takes its default action as
+        // soon as the handler returns.
+        struct sigaction dfl = {};
+        dfl.sa_handler = SIG_DFL;
+        sigaction(signo, &dfl, nullptr);
+        raise(signo);
+        return;
+    }
+    g_quitSignalSeen = 1;
+    const int saved = errno;
+    const unsigned char byte = static_cast<unsigned char>(signo);
+    [[maybe_unused]] const ssize_t written = ::write(g_quitSignalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+void quitOnSignals(MainWindow *window)
+{
+    if (::pipe2(g_quitSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        qWarning() << "No pipe for the quit signals:" << std::strerror(errno) << "- they end the program at once";
+        return;
+    }
+    auto *notifier = new QSocketNotifier(g_quitSignalPipe[0], QSocketNotifier::Read, window);
+    QObject::connect(notifier, &QSocketNotifier::activated, window, [window, notifier] {
+        unsigned char signo = 0;
+        if (::read(g_quitSignalPipe[0], &signo, 1) != 1)
+            return;
+        notifier->setEnabled(false);
+        qInfo() << "Signal" << int(signo) << "received: quitting";
+        window->quitOnSignal();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onQuitSignal;
+    action.sa_flags = SA_RESTART;
+    // One handler at a time: a SIGINT during the SIGTERM's handler waits for it.
+    sigemptyset(&action.sa_mask);
+    for (int signo : kQuitSignals)
+        sigaddset(&action.sa_mask, signo);
+    for (int signo : kQuitSignals)
+        sigaction(signo, &action, nullptr);
+}
+
 // With RA_TRACE, how late the GUI thread runs a 1 ms timer, for the benchmarks: whatever blocks
 // the event loop (a wait for a process, say) shows as a late tick. Only ticks 2 ms late or more
 // are written.
@@ -362,6 +417,7 @@ int main(int argc, char *argv[])
         rtc::make_ref_counted<ConductorObserver>(window->getMainWindowProxy());
 
     traceGuiLateness(&app);
+    quitOnSignals(window);
     qDebug() << "Starting application event loop";
     const int result = app.exec();
     // The engine ends first, while the window and the process-wide objects it uses are still

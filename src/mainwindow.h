@@ -113,6 +113,9 @@ public:
     void closeAgreementWidget();
     void closeAboutDialog(QWidget *parent);
     void exitSession(bool force);
+    // A quit signal (SIGTERM, SIGINT, SIGHUP): Exit without its question, a running session
+    // closed as Close closes it; the program is gone within a few seconds whatever the end awaits.
+    void quitOnSignal();
 
 Q_SIGNALS:
     void sendMessage(QString request);
@@ -207,6 +210,8 @@ private:
     bool execExitDialog(const QString &exitText, const QString &cancelText, const QString &title,
                         const QString &message, const QString &iconName, const QString &objectName);
     void resetPagesForQuit();
+    // Exit: with a request or session up it is ended first, after the user's yes when `ask`.
+    void beginQuit(bool ask);
 
     // Session end (mainwindow_sessionend.cpp).
     void closeControlView();

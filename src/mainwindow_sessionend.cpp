@@ -151,6 +151,7 @@ void MainWindow::onRemoteDisconnected()
 
 void MainWindow::closeSessionUI(bool showEnded, int reason)
 {
+    qInfo() << "Session ended:" << (reason == 1 ? "broken off" : "closed");
     if (reason == 1 && m_iControlStatus == BeControlled) {
         // Kept for the partner's automatic reconnect, with the mode the session had.
         m_strBrokenOffPeer = m_connectionRecord.connectionID;

@@ -40,6 +40,9 @@ namespace {
 const QString kAppName = QStringLiteral("velmo-remote-assistance");
 constexpr int kQuitDelayMs = 50;
 constexpr int kUserNoticeWidth = 600;
+// How long a quit asked for by a signal waits for the session's end; the desktop that sent it
+// kills what is still there a little later.
+constexpr int kSignalQuitLimitMs = 3000;
 
 // exit(), not quit(): Qt's quit() first asks every visible window to close, and the main window's
 // close only hides it, so the quit would be refused.
@@ -418,9 +421,14 @@ void MainWindow::onQuitAction()
     // A second Exit while the question is open opens no second question.
     if (m_pExitDialog && m_pExitDialog->isVisible())
         return;
+    beginQuit(/*ask=*/true);
+}
+
+void MainWindow::beginQuit(bool ask)
+{
     m_pMainWindowProxy->setQuitRequested(true);
     if (m_pMainWindowProxy->isPeerSignedIn() || m_bConnectionVerified || isRequestDialogVisible()) {
-        exitSession(false);
+        exitSession(!ask);
         return;
     }
     resetPagesForQuit();
@@ -491,4 +499,18 @@ void MainWindow::onHandleUserChange()
     exitSession(true);
     DBManager::instance()->closeDB();
     QTimer::singleShot(kQuitDelayMs, qApp, quitNow);
+}
+
+void MainWindow::quitOnSignal()
+{
+    QTimer::singleShot(kSignalQuitLimitMs, qApp, [] {
+        qWarning() << "The session did not end in time: quitting without it";
+        quitNow();
+    });
+    // The question the user has open is answered as Exit.
+    if (m_pExitDialog && m_pExitDialog->isVisible()) {
+        m_pExitDialog->done(1);
+        return;
+    }
+    beginQuit(/*ask=*/false);
 }

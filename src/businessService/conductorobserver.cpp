@@ -7,6 +7,7 @@
 #include "businessService/serverconnectionmanager.h"
 #include "businessService/sessionservices.h"
 #include "businessService/sessionwindow.h"
+#include "common/commondata.h"
 #include "common/defaults.h"
 #include "desktopcollect/desktopvideocapturer.h"
 #include "requestanswer.h"
@@ -134,6 +135,7 @@ ConductorObserver::ConductorObserver(MainWindowProxy *proxy)
 
     m_connectMode = ConnectMode::Idle;
     m_pCurrentManager = m_pServerManager;
+    m_holdClock.start();
     qDebug() << "ConductorObserver initialized with default connect mode: Idle";
 }
 
@@ -1110,6 +1112,8 @@ void ConductorObserver::OnBufferedAmountChange(uint64_t)
 
 void ConductorObserver::sendMessageByDataChannel(const QByteArray &bytes)
 {
+    if (m_bShutDown)
+        return;
     // The library closes a channel for good when a message exceeds what the partner accepts.
     if (bytes.size() > kMaxChannelMessage) {
         qWarning() << "Not sending an oversized control message of" << bytes.size() << "bytes";
@@ -1120,13 +1124,21 @@ void ConductorObserver::sendMessageByDataChannel(const QByteArray &bytes)
     const int msg = ok ? object.value("msg").toInt(0) : 0;
     // A close or disconnect does not wait: the local session ends whether it reaches the partner or not.
     const bool ending = msg == 1 || msg == 6;
+    // The session's first moments: accepted, but its channel not open yet. The side that
+    // answered makes its peer connection only when the partner's offer comes, a round trip
+    // later; then the channel opens a few round trips after that.
+    const bool agreed = !m_peerConnection && m_pProxy->mainWindow()->getControlStatus() != ControlNone;
     const bool connecting = m_peerConnection
                             && (!m_dataChannel || m_dataChannel->state() == webrtc::DataChannelInterface::kConnecting);
-    if (connecting && !ending) {
-        // The session's first moments: the channel is not open yet (the partner's side may not
-        // even have announced it); what is said now is said once it opens, in order.
-        qInfo() << "Data channel not open yet, holding message" << msg << "of" << bytes.size() << "bytes";
-        m_heldForDataChannel.append(bytes);
+    if ((agreed || connecting) && !ending) {
+        // What is said now is said once the channel opens, in order.
+        if (!m_heldForDataChannel.hold(bytes, msg, m_holdClock.elapsed()))
+            qDebug() << "Not holding message" << msg << "past the hold's bound";
+        else if (HeldMessages::isInput(msg))
+            qDebug() << "Data channel not open yet, holding input message" << msg;
+        else
+            qInfo() << (m_peerConnection ? "Data channel not open yet" : "No peer connection yet") << "- holding message"
+                    << msg << "of" << bytes.size() << "bytes";
         return;
     }
     sendHeldMessages();
@@ -1143,11 +1155,10 @@ void ConductorObserver::sendMessageByDataChannel(const QByteArray &bytes)
 
 void ConductorObserver::sendHeldMessages()
 {
-    if (m_heldForDataChannel.isEmpty() || !m_dataChannel
-        || m_dataChannel->state() != webrtc::DataChannelInterface::kOpen)
+    if (m_heldForDataChannel.isEmpty() || !dataChannelOpen())
         return;
-    qInfo() << "Data channel open, sending" << m_heldForDataChannel.size() << "held message(s)";
-    const QList<QByteArray> held = std::exchange(m_heldForDataChannel, {});
+    const QList<QByteArray> held = m_heldForDataChannel.release(m_holdClock.elapsed());
+    qInfo() << "Data channel open, sending" << held.size() << "held message(s)";
     for (const QByteArray &bytes : held) {
         if (!m_dataChannel->Send(webrtc::DataBuffer(rtc::CopyOnWriteBuffer(bytes.constData(), bytes.size()), true)))
             qWarning() << "A held message of" << bytes.size() << "bytes could not be sent";
@@ -1156,9 +1167,6 @@ void ConductorObserver::sendHeldMessages()
 
 void ConductorObserver::dropHeldMessages()
 {
-    if (!m_heldForDataChannel.isEmpty())
-        qWarning() << "The session ended before its data channel opened;" << m_heldForDataChannel.size()
-                   << "held message(s) not sent";
     m_heldForDataChannel.clear();
 }
 

@@ -2,10 +2,12 @@
 
 #include "businessService/connectionmanagerbase.h"
 #include "businessService/connectmangerobserver.h"
+#include "businessService/heldmessages.h"
 #include "businessService/mainwindowobserver.h"
 #include "desktopcollect/webrtcadapter.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QList>
 #include <QQueue>
@@ -136,7 +138,8 @@ private:
     void handlerIceCandidateMessage(const QString &peerId, const QJsonObject &message);
     void sendMessageByDataChannel(const QByteArray &bytes);
     void sendMsgByFileChannel(const QByteArray &bytes);
-    // Control messages said before the data channel opened, sent in order once it is open.
+    // Control messages said from the session's acceptance until its data channel opened, sent
+    // in order once it is open (within the hold's bounds).
     void sendHeldMessages();
     void dropHeldMessages();
     void sendEcho(const QString &peerId, QJsonObject message);
@@ -164,7 +167,8 @@ private:
     rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface> m_peerConnectionFactory;
     rtc::scoped_refptr<webrtc::DataChannelInterface> m_dataChannel;
     rtc::scoped_refptr<webrtc::DataChannelInterface> m_fileChannel;
-    QList<QByteArray> m_heldForDataChannel;
+    HeldMessages m_heldForDataChannel;
+    QElapsedTimer m_holdClock;  // when each held message was said
     bool m_bAudioEnabled = false;
     rtc::scoped_refptr<webrtc::AudioTrackInterface> m_audioTrack;
     rtc::scoped_refptr<webrtc::AudioDeviceModule> m_audioDeviceModule;

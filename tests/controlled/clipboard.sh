@@ -3,7 +3,8 @@
 # what its user copies during a session is still there after the session's end, in a session
 # where the partner offered files and in a later one where nobody did. On a far link (400 ms
 # round trip), files the user copies as soon as the partner sees the screen, before the data
-# channel has opened, still reach the partner.
+# channel has opened, or the moment the user allows the session, before the partner's offer has
+# come, still reach the partner.
 set -u
 . "$RA_SOURCE_DIR/tests/controlled/lib.sh"
 . "$RA_SOURCE_DIR/tests/harness/shaped-link.sh"
@@ -75,4 +76,21 @@ _whole() { diff -r "$src/tree" "$pasted/tree" > /dev/null 2>&1; }
 _prog_poll 60 _whole || fail "the files copied early did not arrive whole"
 echo "copied before the channel opened, pasted: ok"
 session_ends far
-echo "3 passed, 0 failed"
+
+# --- files copied the moment the session is allowed, before the partner's offer came ------------
+rm -rf "$pasted"; mkdir -p "$pasted"
+held=$(prog_log_count ctl 'No peer connection yet - holding message 11')
+allowed=$(prog_log_count ctl 'Session state .* -> controlled')
+announced=$(hcount far '^files-announced')
+ctl_allow far control
+prog_wait_log_count ctl 'Session state .* -> controlled' $((allowed + 1)) 20
+printf 'file://%s\r\n' "$src/tree" | xclip -selection clipboard -t text/uri-list -i
+hwait_count far '^files-announced' $((announced + 1)) 60
+_prog_poll 60 _whole || fail "the files copied at Allow did not arrive whole"
+# Half a round trip for the answer to reach the partner, half for its offer to come back: the
+# copy was said before this side had a peer connection.
+[ "$(prog_log_count ctl 'No peer connection yet - holding message 11')" -gt "$held" ] \
+  || fail "the copy came after the peer connection was made: the test showed nothing"
+echo "copied at Allow, before any peer connection, pasted: ok"
+session_ends far
+echo "4 passed, 0 failed"

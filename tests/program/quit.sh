@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The tray icon and the ways an idle program quits: the title bar's menu and the tray menu.
+# The tray icon and the ways an idle program quits: the title bar's menu, the tray menu and a
+# quit signal in each mode (a second one ending it at once).
 . "$RA_SOURCE_DIR/tests/program/lib.sh"
 prog_desktop
 
@@ -47,4 +48,25 @@ read -r menu mw mh _ <<< "$(prog_popup b)"
 prog_menu_click "$menu" $((mw / 3)) $((mh / 2))
 prog_wait_exit b 3
 [ "$PROG_RC" = 0 ] || fail "Exit from the tray menu: exit status $PROG_RC"
+
+# SIGTERM (a log-out, a shutdown) quits as Exit does, in every mode; an idle program at once.
+for mode in normal --server dbusstart; do
+  name=sig${mode//-/}
+  if [ "$mode" = normal ]; then prog_start "$name"; else prog_start "$name" "$mode"; fi
+  prog_wait_log "$name" "main server start successfully" 30
+  eval "kill -TERM \$PID_$name"
+  prog_wait_exit "$name" 5
+  [ "$PROG_RC" = 0 ] || fail "SIGTERM to the program ($mode): exit status $PROG_RC"
+  grep -q 'Signal 15 received: quitting' "$PROG_WORK/$name.log" || fail "SIGTERM ($mode) was not taken as a quit"
+done
+# A second signal, before the first one's quit has run, ends the process at once.
+prog_start twice
+prog_wait_log twice "main server start successfully" 30
+kill -STOP "$PID_twice"
+kill -INT "$PID_twice"
+kill -TERM "$PID_twice"
+kill -CONT "$PID_twice"
+prog_wait_exit twice 5
+[ "$PROG_RC" = 130 ] || [ "$PROG_RC" = 143 ] || fail "two signals: exit status $PROG_RC, not the second signal's"
+grep -q 'Quitting' "$PROG_WORK/twice.log" && fail "two signals: the program quit in order, not at once"
 echo "quit: ok"
