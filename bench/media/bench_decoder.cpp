@@ -7,8 +7,8 @@
 //   - the library's own VP8 decoder (libvpx with its post-processing),
 // each holding the picture before the last as a receiver that still shows it does. Prints, for
 // each, the processor time per frame decoded (p50, p90 and mean over the passes) side by side.
-// Then what the renderer pays to learn where a picture changed: its whole-picture comparison of
-// one decoded picture with the one before.
+// Then what the renderer pays to learn where a picture changed, on each of the first two
+// decoders' pictures: its whole-picture comparison of a picture with the one before.
 #include "desktopcollect/webrtcadapter.h"
 #include "media/screenstream.h"
 
@@ -243,24 +243,36 @@ int main()
     print("libvpx, then copied out (the former decoder)", copying);
     print("the library's VP8 decoder (libvpx)", builtin);
 
-    // The renderer's comparison, on the program's decoder's pictures.
+    // The renderer's comparison of each picture with the one before, on each decoder's pictures.
+    const auto comparing = [&](const std::function<void(const webrtc::EncodedImage &, Holder &)> &decode,
+                               const char *name) {
+        Holder holder;
+        Figures compare;
+        int rows = 0;
+        for (const webrtc::EncodedImage &image : stream) {
+            decode(image, holder);
+            if (!holder.older)
+                continue;
+            const double start = threadCpuMs();
+            compareWhole(*holder.newest, *holder.older, &rows);
+            compare.ms.push_back(threadCpuMs() - start);
+        }
+        compare.pictures = int(compare.ms.size());
+        print(name, compare);
+        return double(rows) / double(compare.ms.size());
+    };
     std::unique_ptr<webrtc::VideoDecoder> decoder
         = webrtcadapter::createVideoDecoderFactory()->CreateVideoDecoder(webrtc::SdpVideoFormat("VP8"));
-    Holder holder;
-    decoder->RegisterDecodeCompleteCallback(&holder);
     decoder->Configure(webrtc::VideoDecoder::Settings());
-    Figures compare;
-    int rows = 0;
-    for (const webrtc::EncodedImage &image : stream) {
-        decoder->Decode(image, false, 0);
-        if (!holder.older)
-            continue;
-        const double start = threadCpuMs();
-        compareWhole(*holder.newest, *holder.older, &rows);
-        compare.ms.push_back(threadCpuMs() - start);
-    }
-    compare.pictures = int(compare.ms.size());
-    print("whole-picture comparison with the one before", compare);
-    std::printf("  (rows that differ: %.0f of 2160 a picture)\n", double(rows) / double(compare.ms.size()));
+    const double rows = comparing(
+        [&](const webrtc::EncodedImage &image, Holder &holder) {
+            decoder->RegisterDecodeCompleteCallback(&holder);
+            decoder->Decode(image, false, 0);
+        },
+        "comparison with the one before (the program's)");
+    LibvpxCopying libvpx;
+    comparing([&](const webrtc::EncodedImage &image, Holder &holder) { libvpx.decode(image, holder); },
+              "comparison with the one before (libvpx copied)");
+    std::printf("  (rows that differ: %.0f of 2160 a picture)\n", rows);
     return 0;
 }

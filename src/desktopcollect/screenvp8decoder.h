@@ -8,8 +8,8 @@
 
 namespace webrtcadapter {
 
-// VP8 for a screen, decoded by libavcodec: about half libvpx's time per picture on a screen's
-// stream. Each picture goes out in the buffer it was decoded into, held by reference, so the
+// VP8 for a screen, decoded by libavcodec, which takes less processor time a picture than libvpx
+// (bench/media's decoder benchmark shows both). Each picture goes out in the buffer it was decoded into, held by reference, so the
 // receiver gets it without a copy. A frame the decoder refuses is answered with an error (on which
 // the receiver asks for a key frame); the first of a run is logged with the decoder's reason. Runs
 // on the receiver's decoding thread, one thread at a time.
