@@ -7,21 +7,25 @@ find_package(tg_owt REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(PULSEAUDIO REQUIRED libpulse)
 pkg_check_modules(NSS REQUIRED nss)
+# The controller's VP8 decoder. The library links libavcodec already (its H.264 decoder).
+pkg_check_modules(AVCODEC REQUIRED libavcodec libavutil)
 
 ra_add_library(webrtcadapter
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/webrtcadapter.h
     ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/webrtcadapter.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/screenvp8decoder.h
+    ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/screenvp8decoder.cpp
     ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/pulseaudiodevice.h
     ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/pulseaudiodevice.cpp
     ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/voicegatedaudiodevice.h
     ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/voicegatedaudiodevice.cpp
   # libyuv's include folder comes only with its own target (tg_owt links it privately).
   PUBLIC_LIBS tg_owt::tg_owt tg_owt::libyuv Qt6::Core
-  PRIVATE_LIBS ${PULSEAUDIO_LINK_LIBRARIES} ${NSS_LINK_LIBRARIES})
+  PRIVATE_LIBS ${PULSEAUDIO_LINK_LIBRARIES} ${NSS_LINK_LIBRARIES} ${AVCODEC_LINK_LIBRARIES})
 # libpulse's own flags would add -D_REENTRANT (a no-op for glibc) and make the shared precompiled
 # header below unusable for every consumer, which lacks it.
-target_include_directories(webrtcadapter PRIVATE ${PULSEAUDIO_INCLUDE_DIRS} ${NSS_INCLUDE_DIRS})
+target_include_directories(webrtcadapter PRIVATE ${PULSEAUDIO_INCLUDE_DIRS} ${NSS_INCLUDE_DIRS} ${AVCODEC_INCLUDE_DIRS})
 target_compile_definitions(webrtcadapter PUBLIC DCHECK_ALWAYS_ON QT_NO_EMIT)
 
 set(RA_WEBRTC_ADAPTER_HEADER ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/webrtcadapter.h

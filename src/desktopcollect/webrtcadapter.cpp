@@ -24,11 +24,10 @@
 #include "modules/video_coding/include/video_error_codes.h"
 #include "net/dcsctp/public/dcsctp_socket_factory.h"
 #include "desktopcollect/pulseaudiodevice.h"
+#include "desktopcollect/screenvp8decoder.h"
 #include "desktopcollect/voicegatedaudiodevice.h"
 #include "rtc_base/null_socket_server.h"
 #include "system_wrappers/include/field_trial.h"
-#include "vpx/vp8dx.h"
-#include "vpx/vpx_decoder.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -562,158 +561,6 @@ private:
     std::unique_ptr<webrtc::VideoEncoderFactory> m_factory;
 };
 
-// VP8 for a screen. The built-in decoder runs libvpx's post-processing on this platform whatever
-// the picture (a multi-frame filter meant to hide camera key frames' popping), which copies every
-// decoded picture once more inside libvpx before the copy out; a screen gets its picture as
-// decoded, copied once into a buffer the receiver may hold while the next one is decoded. Runs on
-// the receiver's decoding thread.
-class ScreenVp8Decoder final : public webrtc::VideoDecoder
-{
-public:
-    ~ScreenVp8Decoder() override { Release(); }
-
-    bool Configure(const Settings &settings) override
-    {
-        Q_UNUSED(settings);
-        Release();
-        vpx_codec_dec_cfg_t config{};
-        // libvpx decodes VP8 rows in parallel only with several token partitions, which the
-        // library's encoder never makes.
-        config.threads = 1;
-        if (vpx_codec_dec_init(&m_codec, vpx_codec_vp8_dx(), &config, 0) != VPX_CODEC_OK) {
-            qWarning() << "VP8 decoder: libvpx refused to start:" << vpx_codec_error(&m_codec);
-            return false;
-        }
-        m_open = true;
-        m_keyFrameRequired = true;
-        m_sinceLoss = -1;
-        return true;
-    }
-
-    int32_t Decode(const webrtc::EncodedImage &image, bool missingFrames, int64_t renderTimeMs) override
-    {
-        Q_UNUSED(renderTimeMs);
-        if (!m_open || !m_callback)
-            return WEBRTC_VIDEO_CODEC_UNINITIALIZED;
-        if (!image.data() && image.size() > 0) {
-            m_sinceLoss = std::min(m_sinceLoss, 0);
-            return WEBRTC_VIDEO_CODEC_ERR_PARAMETER;
-        }
-        const bool key = image._frameType == webrtc::VideoFrameType::kVideoFrameKey;
-        if (m_keyFrameRequired) {
-            if (!key)
-                return WEBRTC_VIDEO_CODEC_ERROR;
-            m_keyFrameRequired = false;
-        }
-        // After a loss the picture is patched over; if no key frame comes within so many frames the
-        // receiver is told to ask for one.
-        if (key)
-            m_sinceLoss = -1;
-        else if (missingFrames && m_sinceLoss == -1)
-            m_sinceLoss = 0;
-        if (m_sinceLoss >= 0)
-            ++m_sinceLoss;
-        if (missingFrames && vpx_codec_decode(&m_codec, nullptr, 0, nullptr, kRealTime) != VPX_CODEC_OK) {
-            failed("lost frames not concealed");
-            m_sinceLoss = std::min(m_sinceLoss, 0);
-            return WEBRTC_VIDEO_CODEC_ERROR;
-        }
-        // No data at all: libvpx conceals the whole frame.
-        const uint8_t *data = image.size() ? image.data() : nullptr;
-        if (vpx_codec_decode(&m_codec, data, unsigned(image.size()), nullptr, kRealTime) != VPX_CODEC_OK) {
-            failed(key ? "key frame refused" : "frame refused");
-            m_sinceLoss = std::min(m_sinceLoss, 0);
-            return WEBRTC_VIDEO_CODEC_ERROR;
-        }
-        vpx_codec_iter_t iter = nullptr;
-        const vpx_image_t *picture = vpx_codec_get_frame(&m_codec, &iter);
-        if (!picture)
-            return WEBRTC_VIDEO_CODEC_NO_OUTPUT;
-        rtc::scoped_refptr<webrtc::I420Buffer> buffer
-            = m_pool.CreateI420Buffer(int(picture->d_w), int(picture->d_h));
-        if (!buffer) {
-            failed("no buffer free for the picture", false);
-            m_sinceLoss = std::min(m_sinceLoss, 0);
-            return WEBRTC_VIDEO_CODEC_NO_OUTPUT;
-        }
-        libyuv::I420Copy(picture->planes[VPX_PLANE_Y], picture->stride[VPX_PLANE_Y], picture->planes[VPX_PLANE_U],
-                         picture->stride[VPX_PLANE_U], picture->planes[VPX_PLANE_V], picture->stride[VPX_PLANE_V],
-                         buffer->MutableDataY(), buffer->StrideY(), buffer->MutableDataU(), buffer->StrideU(),
-                         buffer->MutableDataV(), buffer->StrideV(), int(picture->d_w), int(picture->d_h));
-        int qp = -1;
-        vpx_codec_control(&m_codec, VPXD_GET_LAST_QUANTIZER, &qp);
-        webrtc::VideoFrame frame = webrtc::VideoFrame::Builder()
-                                       .set_video_frame_buffer(buffer)
-                                       .set_timestamp_rtp(image.Timestamp())
-                                       .set_color_space(image.ColorSpace())
-                                       .build();
-        m_callback->Decoded(frame, absl::nullopt, qp >= 0 ? absl::optional<uint8_t>(uint8_t(qp)) : absl::nullopt);
-        m_failing = false;
-        if (m_sinceLoss > kFramesToKeyFrame) {
-            m_sinceLoss = 0;
-            return WEBRTC_VIDEO_CODEC_ERROR;
-        }
-        return WEBRTC_VIDEO_CODEC_OK;
-    }
-
-    int32_t RegisterDecodeCompleteCallback(webrtc::DecodedImageCallback *callback) override
-    {
-        m_callback = callback;
-        return WEBRTC_VIDEO_CODEC_OK;
-    }
-
-    int32_t Release() override
-    {
-        int32_t result = WEBRTC_VIDEO_CODEC_OK;
-        if (m_open && vpx_codec_destroy(&m_codec) != VPX_CODEC_OK)
-            result = WEBRTC_VIDEO_CODEC_MEMORY;
-        m_open = false;
-        m_pool.Release();
-        return result;
-    }
-
-    DecoderInfo GetDecoderInfo() const override
-    {
-        DecoderInfo info;
-        info.implementation_name = ImplementationName();
-        info.is_hardware_accelerated = false;
-        return info;
-    }
-    const char *ImplementationName() const override { return "libvpx (screen)"; }
-
-private:
-    // Only the first failure after a picture is logged: a broken stream fails every frame until
-    // the key frame the receiver asks for on each error.
-    void failed(const char *what, bool byLibvpx = true)
-    {
-        if (m_failing)
-            return;
-        m_failing = true;
-        if (!byLibvpx) {
-            qWarning() << "VP8 decoder:" << what;
-            return;
-        }
-        QString reason = QString::fromUtf8(vpx_codec_error(&m_codec));
-        if (const char *detail = vpx_codec_error_detail(&m_codec))
-            reason += QStringLiteral(": ") + QString::fromUtf8(detail);
-        qWarning().noquote() << "VP8 decoder:" << what << "-" << reason;
-    }
-
-    static constexpr int kFramesToKeyFrame = 30;
-    // The decoder reads its deadline as a mode, not as microseconds: 1 is real time.
-    static constexpr long kRealTime = 1;
-
-    vpx_codec_ctx_t m_codec{};
-    bool m_open = false;
-    bool m_keyFrameRequired = true;
-    bool m_failing = false;
-    // Frames decoded since a loss without a key frame; -1 when none was lost.
-    int m_sinceLoss = -1;
-    // As large as the built-in decoder's: a slow GUI thread may hold a few pictures at once.
-    webrtc::VideoFrameBufferPool m_pool{false, 300};
-    webrtc::DecodedImageCallback *m_callback = nullptr;
-};
-
 // With tracing on, a decoder that notes when a complete frame reaches it and when its
 // picture comes out, which tells the receiver's waiting (jitter buffer, playout) from decoding.
 class TracingDecoder final : public webrtc::VideoDecoder, private webrtc::DecodedImageCallback
@@ -784,7 +631,7 @@ public:
     std::unique_ptr<webrtc::VideoDecoder> CreateVideoDecoder(const webrtc::SdpVideoFormat &format) override
     {
         std::unique_ptr<webrtc::VideoDecoder> decoder = absl::EqualsIgnoreCase(format.name, cricket::kVp8CodecName)
-            ? std::make_unique<ScreenVp8Decoder>()
+            ? createScreenVp8Decoder()
             : m_factory->CreateVideoDecoder(format);
         if (!decoder || !traceEnabled())
             return decoder;

@@ -140,8 +140,7 @@ rtc::scoped_refptr<webrtc::AudioDeviceModule> createAudioDeviceModule();
 // worker threads and takes the calling thread (attached with attachGuiThread() first) as its
 // signaling thread. Uses `adm`, the Opus-capable audio codec factories, the built-in video codec
 // factories (encoders limited to the processors this process may run on) but for a VP8 decoder of
-// our own without post-processing, and the library's own mixer and audio processing. Null on
-// failure.
+// our own (libavcodec's), and the library's own mixer and audio processing. Null on failure.
 rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface>
 createPeerConnectionFactory(rtc::scoped_refptr<webrtc::AudioDeviceModule> adm);
 
@@ -153,9 +152,10 @@ std::unique_ptr<webrtc::FieldTrialsView> createFieldTrials();
 // thread. Each encoder runs on one thread at a time.
 std::unique_ptr<webrtc::VideoEncoderFactory> createVideoEncoderFactory();
 
-// The video decoders the peer-connection factory uses: the built-in ones but for VP8, whose
-// decoder logs the first of a run of refused frames and answers each with an error, on which the
-// receiver asks for a key frame. Each decoder runs on one thread at a time.
+// The video decoders the peer-connection factory uses: the built-in ones but for VP8, decoded by
+// libavcodec into buffers handed on without a copy, whose decoder logs the first of a run of
+// refused frames with libavcodec's reason and answers each with an error, on which the receiver
+// asks for a key frame. Each decoder runs on one thread at a time.
 std::unique_ptr<webrtc::VideoDecoderFactory> createVideoDecoderFactory();
 
 // The SCTP sockets that factory's data channels run on: the library's own, whose window comes back

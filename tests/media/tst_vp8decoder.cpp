@@ -33,11 +33,18 @@ public:
     }
     ~Stream() override { m_encoder->Release(); }
 
-    webrtc::EncodedImage encode(uint8_t luma, bool key)
+    // `busy`: grain over the middle rows, so that most of the frame lies in its last partition.
+    webrtc::EncodedImage encode(uint8_t luma, bool key, bool busy = false)
     {
         rtc::scoped_refptr<webrtc::I420Buffer> buffer = webrtc::I420Buffer::Create(kWidth, kHeight);
         webrtc::I420Buffer::SetBlack(buffer.get());
         memset(buffer->MutableDataY(), luma, size_t(buffer->StrideY()) * kHeight);
+        uint32_t grain = 1;
+        for (int y = kHeight / 2 + 8; busy && y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                grain = grain * 1103515245u + 12345u;
+                buffer->MutableDataY()[y * buffer->StrideY() + x] = uint8_t(luma + int(grain >> 27) - 16);
+            }
         memset(buffer->MutableDataU(), 90, size_t(buffer->StrideU()) * (kHeight / 2));
         const webrtc::VideoFrame frame = webrtc::VideoFrame::Builder()
                                              .set_video_frame_buffer(buffer)
@@ -121,6 +128,13 @@ void TestVp8Decoder::badFrameIsRefusedOnceLoggedAndAKeyFrameRecovers_data()
     });
     QTest::newRow("key frame of two bytes") << Damage([](const webrtc::EncodedImage &key, const auto &) {
         return withBytes(key, {0x10, 0x02});
+    });
+    QTest::newRow("busy key frame cut in its last partition") << Damage([](const webrtc::EncodedImage &, const auto &) {
+        Stream busy;
+        const webrtc::EncodedImage key = busy.encode(100, true, true);
+        std::vector<uint8_t> bytes = bytesOf(key);
+        bytes.resize(bytes.size() * 3 / 4);
+        return withBytes(key, bytes);
     });
     QTest::newRow("delta frame cut short") << Damage([](const auto &, const webrtc::EncodedImage &delta) {
         std::vector<uint8_t> bytes = bytesOf(delta);
