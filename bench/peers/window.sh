@@ -13,7 +13,8 @@
 # Usage: bench/peers/window.sh BUILD_DIR OUT_DIR; writes into OUT_DIR cpu-window.txt ("B A", % of a
 # core), change-cpu-window.txt (controller CPU ms per switch and per frame drawn),
 # flips-window.txt, seen-window.txt, motion-window-CONTENT.txt (bench/peers/motion.sh), stages-window.txt (p50 of each stage), still-window.txt (traced:
-# frames that reached the window on the still screen, and frames drawn then).
+# frames that reached the window on the still screen, and frames drawn then), motion-window-CONTENT-traced.txt (traced: frames
+# drawn while the window moved, by the program's own count).
 root=$(cd "$(dirname "$0")/../.." && pwd)
 out=$(cd "$2" && pwd)
 . "$root/bench/program-lib.sh" "$1"
@@ -56,6 +57,13 @@ awk -v a0="$a0" -v a1="$a1" -v n="$switches" -v d="$drawn" -v hz="$hz" \
 . "$root/bench/peers/motion.sh"
 for content in "${motion_contents[@]}"; do
   motion "$PARTNER_DISPLAY" "$DISPLAY" "$app" "$out/motion-window-$content" "$content"
+  # Traced, the frames the program itself drew while the window moved, beside the probe's count.
+  if [ "${WINDOW_TRACE:-0}" = 1 ]; then
+    sed -n 's/^trace draw-end t=\([0-9.]*\).*/\1/p' "$PROG_WORK/app.log" | awk \
+      -v a="$(sed -n 's/^start t=\([0-9.]*\)$/\1/p' "$out/motion-window-$content-frames.txt")" \
+      -v b="$(sed -n 's/^end .* t=\([0-9.]*\)$/\1/p' "$out/motion-window-$content-frames.txt")" \
+      '$1 >= a && $1 <= b { n++ } END { print n + 0 }' > "$out/motion-window-$content-traced.txt"
+  fi
 done
 
 # From each switch, the first of each stage after the one before it.
