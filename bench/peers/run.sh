@@ -236,7 +236,7 @@ printf '| input move to the pointer on the controlled screen, p50 ms (n %s/%s/%s
   "$(best "${fig[ours,input]}" "${fig[tigervnc,input]}" "${fig[x11vnc,input]}")"
 for content in "${motion_contents[@]}"; do
   echo "ours (window), window motion, $content: controller CPU ms per frame drawn by thread:" \
-    "$(awk '{ printf "%s%s %s", NR > 1 ? ", " : "", $1, $2 }' "$work/motion-window-$content-threads.txt")"
+    "$(awk '{ printf "%s%s %s", (NR > 1 ? ", " : ""), $1, $2 }' "$work/motion-window-$content-threads.txt")"
 done
 if [ "${WINDOW_TRACE:-0}" = 1 ]; then
   echo "ours (window), traced: ${fig[window,frames]} frames drawn for $switches switches, ${fig[window,frame_cpu]} ms of controller CPU per frame drawn"
