@@ -234,6 +234,8 @@ printf '| connect to first frame, p50 ms (n %s/%s/%s) | %s | - | %s | %s | %s |\
 printf '| input move to the pointer on the controlled screen, p50 ms (n %s/%s/%s) | %s | - | %s | %s | %s |\n' "${fig[ours,ninput]}" \
   "${fig[tigervnc,ninput]}" "${fig[x11vnc,ninput]}" "${fig[ours,input]}" "${fig[tigervnc,input]}" "${fig[x11vnc,input]}" \
   "$(best "${fig[ours,input]}" "${fig[tigervnc,input]}" "${fig[x11vnc,input]}")"
+echo "ours (window), still screen: controller CPU ms a second by thread:" \
+  "$(awk '{ printf "%s%s %s", (NR > 1 ? ", " : ""), $1, $2 }' "$work/still-threads-window.txt")"
 for content in "${motion_contents[@]}"; do
   echo "ours (window), window motion, $content: controller CPU ms per frame drawn by thread:" \
     "$(awk '{ printf "%s%s %s", (NR > 1 ? ", " : ""), $1, $2 }' "$work/motion-window-$content-threads.txt")"
