@@ -5,7 +5,7 @@
 # (LOAD_ON=others) or on the same four (LOAD_ON=same, two workers a core), or on LOAD_CORES (one
 # worker a core; to spare cores another run uses). Prints each run's table,
 # then the colour change and the textured window's motion of every run side by side, ours (the
-# program's window) over TigerVNC's.
+# program's window) over TigerVNC's, and both motion rows (stripes, texture) of every run.
 # Usage: bench/peers/loaded.sh [build dir]; run.sh's settings (LINK_KBIT, SWITCHES, ...) pass on.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -79,5 +79,15 @@ for name in "${conditions[@]}"; do
   mo=$(cell "$t" "$motion" 2) mv=$(cell "$t" "$motion" 3) mx=$(cell "$t" "$motion" 4)
   printf '| %s | %s | %s | %s | %s / %s | %s | %s | %s | %s |\n' "$name" "$o" "$v" "$x" \
     "$(ratio "${o%% *}" "${v%% *}")" "$(ratio "${o##* }" "${v##* }")" "$mo" "$mv" "$mx" "$(ratio "${mo%% *}" "${mv%% *}")"
+done
+echo
+echo "window motion, controller CPU ms per frame drawn (frames drawn); x = ours / TigerVNC"
+printf '| run | content | ours | vncviewer (TigerVNC) | vncviewer (x11vnc) | x |\n|---|---|---|---|---|---|\n'
+for name in "${conditions[@]}"; do
+  t=$logs/$name.table
+  for content in stripes texture; do
+    mo=$(cell "$t" "window motion, $content (" 2) mv=$(cell "$t" "window motion, $content (" 3) mx=$(cell "$t" "window motion, $content (" 4)
+    printf '| %s | %s | %s | %s | %s | %s |\n' "$name" "$content" "$mo" "$mv" "$mx" "$(ratio "${mo%% *}" "${mv%% *}")"
+  done
 done
 echo "tables and raw figures in $logs"

@@ -234,10 +234,20 @@ printf '| connect to first frame, p50 ms (n %s/%s/%s) | %s | - | %s | %s | %s |\
 printf '| input move to the pointer on the controlled screen, p50 ms (n %s/%s/%s) | %s | - | %s | %s | %s |\n' "${fig[ours,ninput]}" \
   "${fig[tigervnc,ninput]}" "${fig[x11vnc,ninput]}" "${fig[ours,input]}" "${fig[tigervnc,input]}" "${fig[x11vnc,input]}" \
   "$(best "${fig[ours,input]}" "${fig[tigervnc,input]}" "${fig[x11vnc,input]}")"
+echo "ours (window), still screen: controller CPU ms a second by thread:" \
+  "$(awk '{ printf "%s%s %s", (NR > 1 ? ", " : ""), $1, $2 }' "$work/still-threads-window.txt")"
+for content in "${motion_contents[@]}"; do
+  echo "ours (window), window motion, $content: controller CPU ms per frame drawn by thread:" \
+    "$(awk '{ printf "%s%s %s", (NR > 1 ? ", " : ""), $1, $2 }' "$work/motion-window-$content-threads.txt")"
+done
 if [ "${WINDOW_TRACE:-0}" = 1 ]; then
   echo "ours (window), traced: ${fig[window,frames]} frames drawn for $switches switches, ${fig[window,frame_cpu]} ms of controller CPU per frame drawn"
   read -r still_frames still_drawn < "$work/still-window.txt"
   echo "ours (window), traced: on the still screen ($cpu_seconds s) $still_frames frames reached the window, $still_drawn drawn"
+  for content in "${motion_contents[@]}"; do
+    read -r _ probe_drawn _ _ < "$work/motion-window-$content.txt"
+    echo "ours (window), traced: window motion, $content: $(cat "$work/motion-window-$content-traced.txt") frames drawn by the program's count, $probe_drawn by the probe's"
+  done
   echo "ours (window), from the switch on B to the pixel on A's screen, stage to stage:"
   cat "$work/stages-window.txt"
 fi

@@ -13,7 +13,9 @@
 # Usage: bench/peers/window.sh BUILD_DIR OUT_DIR; writes into OUT_DIR cpu-window.txt ("B A", % of a
 # core), change-cpu-window.txt (controller CPU ms per switch and per frame drawn),
 # flips-window.txt, seen-window.txt, motion-window-CONTENT.txt (bench/peers/motion.sh), stages-window.txt (p50 of each stage), still-window.txt (traced:
-# frames that reached the window on the still screen, and frames drawn then).
+# frames that reached the window on the still screen, and frames drawn then), motion-window-CONTENT-traced.txt (traced: frames
+# drawn while the window moved, by the program's own count), still-threads-window.txt (the controller's CPU
+# on the still screen thread by thread, ms a second).
 root=$(cd "$(dirname "$0")/../.." && pwd)
 out=$(cd "$2" && pwd)
 . "$root/bench/program-lib.sh" "$1"
@@ -31,9 +33,17 @@ bench_session
 DISPLAY=$DISPLAY "$XPIXEL" wait 960 540 3366cc 30 > /dev/null || fail "no picture on A's screen"
 sleep 5
 app=$PID_app
+. "$root/bench/peers/motion.sh"
+thread_times "$app" > "$out/still-threads-before.txt"
 b0=$(ticks "$PID_b") a0=$(ticks "$app") still0=$(date +%s%3N)
 sleep "$cpu_seconds"
 b1=$(ticks "$PID_b") a1=$(ticks "$app") still1=$(date +%s%3N)
+thread_times "$app" > "$out/still-threads-after.txt"
+# The controller's threads on the still screen, ms of CPU a second each: what a moving window's
+# frames add to is this.
+awk -v s="$cpu_seconds" 'FNR == NR { before[$1] = $3; next } { ms[$2] += ($3 - before[$1]) / 1e6 }
+  END { for (t in ms) printf "%s %.2f\n", t, ms[t] / s }' \
+  "$out/still-threads-before.txt" "$out/still-threads-after.txt" | sort -k2,2nr > "$out/still-threads-window.txt"
 awk -v b0="$b0" -v b1="$b1" -v a0="$a0" -v a1="$a1" -v s="$cpu_seconds" -v hz="$hz" \
   'BEGIN { printf "%.1f %.1f\n", (b1 - b0) / hz / s * 100, (a1 - a0) / hz / s * 100 }' > "$out/cpu-window.txt"
 
@@ -53,9 +63,15 @@ drawn=$(sed -n 's/^trace draw-end t=\([0-9]*\).*/\1/p' "$PROG_WORK/app.log" \
 awk -v a0="$a0" -v a1="$a1" -v n="$switches" -v d="$drawn" -v hz="$hz" \
   'BEGIN { ms = (a1 - a0) / hz * 1000; printf "%.1f %.1f %d\n", ms / n, d ? ms / d : 0, d }' > "$out/change-cpu-window.txt"
 
-. "$root/bench/peers/motion.sh"
 for content in "${motion_contents[@]}"; do
   motion "$PARTNER_DISPLAY" "$DISPLAY" "$app" "$out/motion-window-$content" "$content"
+  # Traced, the frames the program itself drew while the window moved, beside the probe's count.
+  if [ "${WINDOW_TRACE:-0}" = 1 ]; then
+    sed -n 's/^trace draw-end t=\([0-9.]*\).*/\1/p' "$PROG_WORK/app.log" | awk \
+      -v a="$(sed -n 's/^start t=\([0-9.]*\)$/\1/p' "$out/motion-window-$content-frames.txt")" \
+      -v b="$(sed -n 's/^end .* t=\([0-9.]*\)$/\1/p' "$out/motion-window-$content-frames.txt")" \
+      '$1 >= a && $1 <= b { n++ } END { print n + 0 }' > "$out/motion-window-$content-traced.txt"
+  fi
 done
 
 # From each switch, the first of each stage after the one before it.

@@ -13,11 +13,23 @@
 //                                        a 640x360 window centred on X,Y redrawn FPS times a second;
 //                                        stripes: stripes moving across its top and bottom, its
 //                                        middle band a colour of its own for each frame; texture: a
-//                                        photo-like picture (gradients, grain) panning across it, a
-//                                        48x48 square in its middle a colour of its own for each
-//                                        frame (two frames less than 125 apart differ by 60 levels
-//                                        or more in a channel); prints "start t=T", then
-//                                        "end frames=N t=T" as it closes the window
+//                                        photo-like picture (gradients, grain) panning across it;
+//                                        in its middle, both contents, the frame counter (below);
+//                                        prints "start t=T", then "end frames=N t=T" as it closes
+//                                        the window
+//   xpixel mark X Y SECONDS              shows the frame counter's place alone (a black 256x64
+//                                        window centred on X,Y) for SECONDS
+//   xpixel locate X Y RRGGBB SECONDS     on a screen of one colour RRGGBB, finds the box of what
+//                                        differs from it near X,Y (the mark as the viewer shows it,
+//                                        maybe moved and scaled); prints "box X Y W H" once it is
+//                                        the same on two looks 50 ms apart
+//   xpixel frames X Y W H SECONDS        reads the frame counter in that box every millisecond and
+//                                        prints "frame N t=T" whenever it shows a new one
+// The frame counter: two rows of eight 32x32 slots on black, frame F lighting slot F % 8 of the
+// top row and slot F / 8 % 8 of the bottom one in white, so that any run of fewer than 64 frames
+// skipped still shows a new counter. It is read by which slot of each row is brightest, by a clear
+// margin: a lossy codec's colours may be far off and its edges soft, but the brightest of eight
+// slots of black and white stays where it was drawn.
 // The display is $DISPLAY.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -110,10 +122,51 @@ std::vector<uint32_t> texture()
     return pixels;
 }
 
+constexpr int kCounterSlot = 32, kCounterSlots = 8;
+constexpr int kCounterWidth = kCounterSlot * kCounterSlots, kCounterHeight = 2 * kCounterSlot;
+
+// Draws frame FRAME's counter with its top left corner at X,Y of DRAWABLE.
+void drawCounter(Display *display, Drawable drawable, GC gc, int x, int y, int frame)
+{
+    XSetForeground(display, gc, 0);
+    XFillRectangle(display, drawable, gc, x, y, kCounterWidth, kCounterHeight);
+    XSetForeground(display, gc, 0xffffff);
+    XFillRectangle(display, drawable, gc, x + frame % kCounterSlots * kCounterSlot, y, kCounterSlot, kCounterSlot);
+    XFillRectangle(display, drawable, gc, x + frame / kCounterSlots % kCounterSlots * kCounterSlot, y + kCounterSlot,
+                   kCounterSlot, kCounterSlot);
+}
+
+int luma(unsigned long pixel)
+{
+    return (77 * int((pixel >> 16) & 0xff) + 150 * int((pixel >> 8) & 0xff) + 29 * int(pixel & 0xff)) >> 8;
+}
+
+// Which slot of a row of the counter is lit, from the row's pixels as the viewer shows them
+// (WIDTH of them for the counter's 256), or -1 when none stands out.
+int litSlot(XImage *row, int width)
+{
+    int mean[kCounterSlots];
+    for (int slot = 0; slot < kCounterSlots; ++slot) {
+        // The middle half of each slot: the edges are where a codec blurs.
+        const int from = (4 * slot + 1) * width / (4 * kCounterSlots), to = (4 * slot + 3) * width / (4 * kCounterSlots);
+        int sum = 0, n = 0;
+        for (int x = from; x < std::max(to, from + 1); ++x, ++n)
+            sum += luma(XGetPixel(row, x, 0));
+        mean[slot] = sum / n;
+    }
+    const int best = int(std::max_element(mean, mean + kCounterSlots) - mean);
+    int second = 0;
+    for (int slot = 0; slot < kCounterSlots; ++slot)
+        if (slot != best)
+            second = std::max(second, mean[slot]);
+    return mean[best] - second >= 40 ? best : -1;
+}
+
 int usage()
 {
     std::fprintf(stderr, "usage: xpixel flip COUNT RRGGBB... | poll X Y SECONDS | wait X Y RRGGBB SECONDS"
-                         " | warp COUNT X,Y... | pointer SECONDS | animate SECONDS FPS X Y [stripes|texture]\n");
+                         " | warp COUNT X,Y... | pointer SECONDS | animate SECONDS FPS X Y [stripes|texture]"
+                         " | mark X Y SECONDS | locate X Y RRGGBB SECONDS | frames X Y W H SECONDS\n");
     return 2;
 }
 
@@ -213,7 +266,7 @@ int main(int argc, char **argv)
         const std::string content = argc == 7 ? argv[6] : "stripes";
         if (content != "stripes" && content != "texture")
             return usage();
-        constexpr int w = 640, h = 360, band = 100, marker = 48;
+        constexpr int w = 640, h = 360, band = 100;
         XSetWindowAttributes attributes;
         attributes.override_redirect = True;
         attributes.background_pixel = 0;
@@ -248,8 +301,6 @@ int main(int argc, char **argv)
                         pixels[y * w + x] = row[(x + ox) % kTextureWidth];
                 }
                 XPutImage(display, window, gc, image, 0, 0, 0, 0, w, h);
-                XSetForeground(display, gc, own);
-                XFillRectangle(display, window, gc, (w - marker) / 2, (h - marker) / 2, marker, marker);
             } else {
                 XSetForeground(display, gc, 0xffffff);
                 XFillRectangle(display, window, gc, 0, 0, w, band);
@@ -262,6 +313,7 @@ int main(int argc, char **argv)
                 XSetForeground(display, gc, own);
                 XFillRectangle(display, window, gc, 0, band, w, h - 2 * band);
             }
+            drawCounter(display, window, gc, (w - kCounterWidth) / 2, (h - kCounterHeight) / 2, frame);
             XSync(display, False);
             const double wait = start + (frame + 1) * 1000.0 / fps - nowMs();
             if (wait > 0)
@@ -272,6 +324,89 @@ int main(int argc, char **argv)
         XDestroyWindow(display, window);
         XSync(display, False);
         std::printf("end frames=%d t=%.3f\n", frame, nowMs());
+        return 0;
+    }
+    if (mode == "mark" && argc == 5) {
+        XSetWindowAttributes attributes;
+        attributes.override_redirect = True;
+        attributes.background_pixel = 0;
+        const Window window = XCreateWindow(display, root, std::atoi(argv[2]) - kCounterWidth / 2,
+                                            std::atoi(argv[3]) - kCounterHeight / 2, kCounterWidth, kCounterHeight, 0,
+                                            CopyFromParent, InputOutput, CopyFromParent,
+                                            CWOverrideRedirect | CWBackPixel, &attributes);
+        XMapRaised(display, window);
+        XClearWindow(display, window);
+        XSync(display, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(int64_t(std::atof(argv[4]) * 1000)));
+        XDestroyWindow(display, window);
+        XSync(display, False);
+        return 0;
+    }
+    if (mode == "locate" && argc == 6) {
+        // A viewer may scale the screen and move it by a window's frame: look well around X,Y.
+        constexpr int rw = 640, rh = 480;
+        const int rx = std::atoi(argv[2]) - rw / 2, ry = std::atoi(argv[3]) - rh / 2;
+        const unsigned long behind = parseColour(argv[4]);
+        const double end = nowMs() + std::atof(argv[5]) * 1000;
+        int last[4] = {-1, -1, -1, -1};
+        while (nowMs() < end) {
+            XImage *image = XGetImage(display, root, rx, ry, rw, rh, AllPlanes, ZPixmap);
+            if (!image)
+                return 1;
+            int box[4] = {rw, rh, -1, -1};
+            for (int y = 0; y < rh; ++y)
+                for (int x = 0; x < rw; ++x) {
+                    const unsigned long pixel = XGetPixel(image, x, y) & 0xffffff;
+                    bool far = false;
+                    for (int shift = 0; shift <= 16; shift += 8) {
+                        const int d = int((pixel >> shift) & 0xff) - int((behind >> shift) & 0xff);
+                        far = far || d * d > 60 * 60;
+                    }
+                    if (far) {
+                        box[0] = std::min(box[0], x), box[1] = std::min(box[1], y);
+                        box[2] = std::max(box[2], x), box[3] = std::max(box[3], y);
+                    }
+                }
+            XDestroyImage(image);
+            const int now[4] = {rx + box[0], ry + box[1], box[2] - box[0] + 1, box[3] - box[1] + 1};
+            // The mark is four times as wide as it is high whatever the scale.
+            const bool plausible = box[2] >= 0 && now[2] >= kCounterWidth / 4 && std::abs(now[2] - 4 * now[3]) <= now[3] / 2;
+            if (plausible && std::equal(now, now + 4, last)) {
+                std::printf("box %d %d %d %d\n", now[0], now[1], now[2], now[3]);
+                return 0;
+            }
+            std::copy(now, now + 4, last);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return 1;
+    }
+    if (mode == "frames" && argc == 7) {
+        const int x = std::atoi(argv[2]), y = std::atoi(argv[3]), w = std::atoi(argv[4]), h = std::atoi(argv[5]);
+        const double end = nowMs() + std::atof(argv[6]) * 1000;
+        // A counter is taken once two reads a millisecond apart agree, so a viewer caught drawing
+        // one row and not yet the other gives no frame of its own; a read with no clear slot
+        // (the screen behind, a blur) counts for nothing.
+        int last = -1, previous = -1;
+        while (nowMs() < end) {
+            XImage *top = XGetImage(display, root, x, y + h / 4, w, 1, AllPlanes, ZPixmap);
+            XImage *bottom = XGetImage(display, root, x, y + 3 * h / 4, w, 1, AllPlanes, ZPixmap);
+            int counter = -1;
+            if (top && bottom) {
+                const int low = litSlot(top, w), high = litSlot(bottom, w);
+                counter = low >= 0 && high >= 0 ? high * kCounterSlots + low : -1;
+            }
+            if (top)
+                XDestroyImage(top);
+            if (bottom)
+                XDestroyImage(bottom);
+            if (counter >= 0 && counter != last && counter == previous) {
+                std::printf("frame %d t=%.3f\n", counter, nowMs());
+                std::fflush(stdout);
+                last = counter;
+            }
+            previous = counter;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         return 0;
     }
     return usage();
