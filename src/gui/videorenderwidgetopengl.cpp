@@ -26,6 +26,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#define RA_COLUMN_SHUFFLE 1
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -158,6 +162,56 @@ void blendColumns(const uint8_t* row, const int* left, const uint16_t* nearer, c
     }
 }
 
+#if defined(RA_COLUMN_SHUFFLE)
+// Eight pixels of a row whose two sources each lie within 16 bytes from `base`: the sources are
+// picked out by a byte shuffle, so an enlarged or halved picture blends eight at a time as well.
+struct ColumnBlock
+{
+    int start, base;
+    alignas(16) uint8_t nearIndex[16], farIndex[16];
+};
+
+// Blocks of eight covering `width` pixels (the last one again over the ones before it), or none
+// where a block's sources spread wider than a shuffle reaches.
+std::vector<ColumnBlock> columnBlocks(const int* left, int width)
+{
+    std::vector<ColumnBlock> blocks;
+    if (width < 8 || !__builtin_cpu_supports("ssse3"))
+        return blocks;
+    for (int i = 0;; i += 8) {
+        const int start = std::min(i, width - 8);
+        ColumnBlock block{start, left[start], {}, {}};
+        if (left[start + 7] + 1 - block.base >= 16)
+            return {};
+        for (int k = 0; k < 8; ++k) {
+            // Each source byte widened to a 16-bit lane: its index, then a zero (0x80).
+            block.nearIndex[2 * k] = uint8_t(left[start + k] - block.base);
+            block.farIndex[2 * k] = uint8_t(left[start + k] + 1 - block.base);
+            block.nearIndex[2 * k + 1] = block.farIndex[2 * k + 1] = 0x80;
+        }
+        blocks.push_back(block);
+        if (start + 8 >= width)
+            return blocks;
+    }
+}
+
+// As blendColumns, by blocks; `row` readable 16 bytes past every block's base.
+__attribute__((target("ssse3"))) void blendColumnBlocks(const uint8_t* row, const std::vector<ColumnBlock>& blocks,
+                                                        const uint16_t* nearer, const uint16_t* farther, uint8_t* out)
+{
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
+    for (const ColumnBlock& block : blocks) {
+        const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + block.base));
+        const __m128i a = _mm_shuffle_epi8(source, _mm_load_si128(reinterpret_cast<const __m128i*>(block.nearIndex)));
+        const __m128i b = _mm_shuffle_epi8(source, _mm_load_si128(reinterpret_cast<const __m128i*>(block.farIndex)));
+        const __m128i wa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(nearer + block.start));
+        const __m128i wb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(farther + block.start));
+        const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a, wa), _mm_mullo_epi16(b, wb)), half);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + block.start), _mm_packus_epi16(_mm_srli_epi16(sum, 8), zero));
+    }
+}
+#endif
+
 // The pixels `part` of a bilinear scaling of one plane from `from` to `to`: each a blend of the two
 // source rows about its centre, then of the two columns. A part comes out as it does when the
 // whole plane is scaled.
@@ -185,9 +239,12 @@ void scalePart(const uint8_t* src, int srcStride, const QSize& from, uint8_t* ds
         else
             runs.back().second = i + 1;
     }
+#if defined(RA_COLUMN_SHUFFLE)
+    const std::vector<ColumnBlock> blocks = columnBlocks(left.data(), width);
+#endif
     // One pixel more than the columns read, as the row's last pixel again.
     const int read = std::min(span, from.width() - first);
-    std::vector<uint8_t> blended(static_cast<size_t>(span) + 8);
+    std::vector<uint8_t> blended(static_cast<size_t>(span) + 16);
     for (int j = part.top(); j <= part.bottom(); ++j) {
         const int64_t at = sourceCentre(j, from.height(), to.height());
         const uint8_t* row = src + std::ptrdiff_t(at >> 8) * srcStride + first;
@@ -196,8 +253,14 @@ void scalePart(const uint8_t* src, int srcStride, const QSize& from, uint8_t* ds
         else
             std::memcpy(blended.data(), row, size_t(read));
         std::fill(blended.begin() + read, blended.end(), blended[size_t(read - 1)]);
-        blendColumns(blended.data(), left.data(), nearer.data(), farther.data(), runs,
-                     dst + std::ptrdiff_t(j) * dstStride + part.left());
+        uint8_t* out = dst + std::ptrdiff_t(j) * dstStride + part.left();
+#if defined(RA_COLUMN_SHUFFLE)
+        if (!blocks.empty()) {
+            blendColumnBlocks(blended.data(), blocks, nearer.data(), farther.data(), out);
+            continue;
+        }
+#endif
+        blendColumns(blended.data(), left.data(), nearer.data(), farther.data(), runs, out);
     }
 }
 

@@ -354,6 +354,8 @@ void TestVideoRender::scalesAsPlainBilinearFilter_data()
     QTest::newRow("half") << QSize(1920, 1080) << QSize(960, 540);
     QTest::newRow("enlarged") << QSize(320, 180) << QSize(1000, 563);
     QTest::newRow("odd sizes") << QSize(1365, 767) << QSize(701, 395);
+    QTest::newRow("half-size frame in a maximised window") << QSize(960, 540) << QSize(1849, 1040);
+    QTest::newRow("a third") << QSize(1920, 1080) << QSize(640, 360);
 }
 
 // A scaled picture is, pixel for pixel, a bilinear filter written out plainly: each pixel's centre
