@@ -17,6 +17,7 @@
 #include <QOpenGLShader>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLTexture>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPlatformSurfaceEvent>
 #include <QWheelEvent>
@@ -654,11 +655,11 @@ void VideoRenderWidgetOpengl::slotShowYuv(webrtc::I420BufferInterface* buffer)
         // A frame of another size moves the bars too.
         const QRect picture = pictureRect();
         const qreal ratio = devicePixelRatioF();
-        if (m_picture.isNull() || picture.size() * ratio != m_picture.size()) {
+        if (m_shownSize.isEmpty() || picture.size() * ratio != m_shownSize) {
             update();
         } else {
             const QSize frameSize(m_iFrameWidth, m_iFrameHeight);
-            const QRect area = scaledChange(chromaAligned(changed, frameSize), frameSize, m_picture.size()).picture;
+            const QRect area = scaledChange(chromaAligned(changed, frameSize), frameSize, m_shownSize).picture;
             const QRectF shown(QPointF(area.topLeft()) / ratio, QSizeF(area.size()) / ratio);
             update(shown.translated(picture.topLeft()).toAlignedRect() & picture);
         }
@@ -732,71 +733,136 @@ void VideoRenderWidgetOpengl::paintEvent(QPaintEvent* event)
         painter.fillRect(bar, margin);
     if (!picture.isEmpty() && event->region().intersects(picture)) {
         const qreal ratio = devicePixelRatioF();
-        const QImage& image = convertedPicture(picture.size() * ratio);
-        // Only what is repainted is copied out of the picture.
-        const QRect part = event->rect() & picture;
-        if (image.isNull())
-            painter.fillRect(picture, margin);
-        else
-            painter.drawImage(part, image,
-                              QRectF(QPointF(part.topLeft() - picture.topLeft()) * ratio, QSizeF(part.size()) * ratio));
+        m_shownSize = picture.size() * ratio;
+        if (!paintDirectly(painter, event->region(), picture)) {
+            const QImage& image = convertedPicture(picture.size() * ratio);
+            // Only what is repainted is copied out of the picture.
+            const QRect part = event->rect() & picture;
+            if (image.isNull())
+                painter.fillRect(picture, margin);
+            else
+                painter.drawImage(part, image,
+                                  QRectF(QPointF(part.topLeft() - picture.topLeft()) * ratio, QSizeF(part.size()) * ratio));
+        }
     }
     if (traced)
         webrtcadapter::trace("draw-end");
 }
 
-const QImage& VideoRenderWidgetOpengl::convertedPicture(const QSize& size)
+namespace {
+
+// Whether `part` of a `size` picture starts and ends on whole chroma blocks (or the picture's
+// edge), so that it converts as it does within the whole.
+bool chromaWhole(const QRect& part, const QSize& size)
+{
+    const auto whole = [](int start, int length, int edge) {
+        return start % 2 == 0 && (length % 2 == 0 || start + length == edge);
+    };
+    return whole(part.x(), part.width(), size.width()) && whole(part.y(), part.height(), size.height());
+}
+
+void convertPart(const webrtc::I420BufferInterface* source, const QRect& area, uint8_t* out, int outStride)
+{
+    // libyuv's ARGB is QImage's RGB32 in memory on a little-endian machine.
+    libyuv::I420ToARGB(source->DataY() + std::ptrdiff_t(area.y()) * source->StrideY() + area.x(), source->StrideY(),
+                       source->DataU() + std::ptrdiff_t(area.y() / 2) * source->StrideU() + area.x() / 2,
+                       source->StrideU(),
+                       source->DataV() + std::ptrdiff_t(area.y() / 2) * source->StrideV() + area.x() / 2,
+                       source->StrideV(), out, outStride, area.width(), area.height());
+}
+
+} // namespace
+
+bool VideoRenderWidgetOpengl::paintDirectly(QPainter& painter, const QRegion& region, const QRect& picture)
+{
+    // The window's own image, as the toolkit paints the widget into it: the picture is converted
+    // there, without a picture of its own copied in (a whole screen's 8 MB each frame).
+    QPaintEngine* engine = painter.paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image || devicePixelRatioF() != 1.0)
+        return false;
+    auto* target = static_cast<QImage*>(device);
+    if ((target->format() != QImage::Format_RGB32 && target->format() != QImage::Format_ARGB32_Premultiplied)
+        || target->devicePixelRatio() != 1.0)
+        return false;
+    const QTransform transform = painter.deviceTransform();
+    if (transform.type() > QTransform::TxTranslate)
+        return false;
+    const QPoint offset(qRound(transform.dx()), qRound(transform.dy()));
+    if (!target->rect().contains(picture.translated(offset)))
+        return false;
+    // Only the parts asked for: a widget over the picture keeps its pixels.
+    const QRegion parts = (region & picture).translated(-picture.topLeft());
+    for (const QRect& part : parts)
+        if (!chromaWhole(part, picture.size()))
+            return false;
+    QRect changed;
+    const webrtc::I420BufferInterface* source = scaledFrame(picture.size(), &changed);
+    if (!source)
+        return false;
+    // Its own picture would be stale from here on.
+    m_picture = QImage();
+    const QPoint origin = picture.topLeft() + offset;
+    for (const QRect& part : parts)
+        convertPart(source, part,
+                    target->scanLine(origin.y() + part.y()) + std::ptrdiff_t(origin.x() + part.x()) * 4,
+                    int(target->bytesPerLine()));
+    return true;
+}
+
+const webrtc::I420BufferInterface* VideoRenderWidgetOpengl::scaledFrame(const QSize& size, QRect* changed)
 {
     const webrtc::I420BufferInterface* frame = m_frame.get();
+    if (!frame)
+        return nullptr;
+    const QSize frameSize(frame->width(), frame->height());
+    const QRect area = chromaAligned(m_changed, frameSize);
+    m_changed = QRect();
+    if (size == frameSize) {
+        m_scaled = nullptr;
+        *changed = area;
+        return frame;
+    }
+    // Scaled in YUV (a third of RGB's bytes).
+    const bool whole = !m_scaled || m_scaled->width() != size.width() || m_scaled->height() != size.height();
+    if (whole)
+        m_scaled = webrtc::I420Buffer::Create(size.width(), size.height());
+    const QSize chroma((frameSize.width() + 1) / 2, (frameSize.height() + 1) / 2);
+    const QSize scaledChroma((size.width() + 1) / 2, (size.height() + 1) / 2);
+    const ScaledChange scaled = whole ? ScaledChange{QRect(QPoint(0, 0), size), QRect(QPoint(0, 0), scaledChroma),
+                                                     QRect(QPoint(0, 0), size)}
+                                      : scaledChange(area, frameSize, size);
+    if (!scaled.luma.isEmpty())
+        scalePart(frame->DataY(), frame->StrideY(), frameSize, m_scaled->MutableDataY(), m_scaled->StrideY(), size,
+                  scaled.luma);
+    if (!scaled.chroma.isEmpty()) {
+        scalePart(frame->DataU(), frame->StrideU(), chroma, m_scaled->MutableDataU(), m_scaled->StrideU(),
+                  scaledChroma, scaled.chroma);
+        scalePart(frame->DataV(), frame->StrideV(), chroma, m_scaled->MutableDataV(), m_scaled->StrideV(),
+                  scaledChroma, scaled.chroma);
+    }
+    *changed = scaled.picture;
+    return m_scaled.get();
+}
+
+const QImage& VideoRenderWidgetOpengl::convertedPicture(const QSize& size)
+{
     if (!m_bPictureStale && m_picture.size() == size)
         return m_picture;
-    bool whole = m_picture.size() != size;
-    if (whole)
+    QRect area;
+    const webrtc::I420BufferInterface* source = scaledFrame(size, &area);
+    if (m_picture.size() != size) {
         m_picture = QImage(size, QImage::Format_RGB32);
-    if (m_picture.isNull() || !frame) {
+        area = QRect(QPoint(0, 0), size);
+    }
+    if (m_picture.isNull() || !source) {
         qWarning() << "No memory for the remote screen's picture of" << size;
         m_picture = QImage();
         return m_picture;
     }
-    const QSize frameSize(frame->width(), frame->height());
-    const QRect changed = chromaAligned(whole ? QRect(QPoint(0, 0), frameSize) : m_changed, frameSize);
-    m_changed = QRect();
-    // Scaled in YUV (a third of RGB's bytes), then converted as the screenshot is.
-    const webrtc::I420BufferInterface* source = frame;
-    QRect area = changed;
-    if (size != frameSize) {
-        if (!m_scaled || m_scaled->width() != size.width() || m_scaled->height() != size.height()) {
-            m_scaled = webrtc::I420Buffer::Create(size.width(), size.height());
-            whole = true;
-        }
-        const QSize chroma((frameSize.width() + 1) / 2, (frameSize.height() + 1) / 2);
-        const QSize scaledChroma((size.width() + 1) / 2, (size.height() + 1) / 2);
-        const ScaledChange scaled = whole ? ScaledChange{QRect(QPoint(0, 0), size), QRect(QPoint(0, 0), scaledChroma),
-                                                         QRect(QPoint(0, 0), size)}
-                                          : scaledChange(changed, frameSize, size);
-        if (!scaled.luma.isEmpty())
-            scalePart(frame->DataY(), frame->StrideY(), frameSize, m_scaled->MutableDataY(), m_scaled->StrideY(), size,
-                      scaled.luma);
-        if (!scaled.chroma.isEmpty()) {
-            scalePart(frame->DataU(), frame->StrideU(), chroma, m_scaled->MutableDataU(), m_scaled->StrideU(),
-                      scaledChroma, scaled.chroma);
-            scalePart(frame->DataV(), frame->StrideV(), chroma, m_scaled->MutableDataV(), m_scaled->StrideV(),
-                      scaledChroma, scaled.chroma);
-        }
-        area = scaled.picture;
-        source = m_scaled.get();
-    } else {
-        m_scaled = nullptr;
-    }
-    // libyuv's ARGB is QImage's RGB32 in memory on a little-endian machine.
     if (!area.isEmpty())
-        libyuv::I420ToARGB(source->DataY() + std::ptrdiff_t(area.y()) * source->StrideY() + area.x(),
-                           source->StrideY(),
-                           source->DataU() + std::ptrdiff_t(area.y() / 2) * source->StrideU() + area.x() / 2,
-                           source->StrideU(),
-                           source->DataV() + std::ptrdiff_t(area.y() / 2) * source->StrideV() + area.x() / 2,
-                           source->StrideV(), m_picture.scanLine(area.y()) + std::ptrdiff_t(area.x()) * 4,
-                           int(m_picture.bytesPerLine()), area.width(), area.height());
+        convertPart(source, area, m_picture.scanLine(area.y()) + std::ptrdiff_t(area.x()) * 4,
+                    int(m_picture.bytesPerLine()));
     m_picture.setDevicePixelRatio(devicePixelRatioF());
     m_bPictureStale = false;
     return m_picture;
