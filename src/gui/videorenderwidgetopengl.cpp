@@ -17,6 +17,7 @@
 #include <QOpenGLShader>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLTexture>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPlatformSurfaceEvent>
 #include <QWheelEvent>
@@ -25,6 +26,10 @@
 #include <xcb/xcb.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#define RA_COLUMN_SHUFFLE 1
 #endif
 
 #include <algorithm>
@@ -158,6 +163,56 @@ void blendColumns(const uint8_t* row, const int* left, const uint16_t* nearer, c
     }
 }
 
+#if defined(RA_COLUMN_SHUFFLE)
+// Eight pixels of a row whose two sources each lie within 16 bytes from `base`: the sources are
+// picked out by a byte shuffle, so an enlarged or halved picture blends eight at a time as well.
+struct ColumnBlock
+{
+    int start, base;
+    alignas(16) uint8_t nearIndex[16], farIndex[16];
+};
+
+// Blocks of eight covering `width` pixels (the last one again over the ones before it), or none
+// where a block's sources spread wider than a shuffle reaches.
+std::vector<ColumnBlock> columnBlocks(const int* left, int width)
+{
+    std::vector<ColumnBlock> blocks;
+    if (width < 8 || !__builtin_cpu_supports("ssse3"))
+        return blocks;
+    for (int i = 0;; i += 8) {
+        const int start = std::min(i, width - 8);
+        ColumnBlock block{start, left[start], {}, {}};
+        if (left[start + 7] + 1 - block.base >= 16)
+            return {};
+        for (int k = 0; k < 8; ++k) {
+            // Each source byte widened to a 16-bit lane: its index, then a zero (0x80).
+            block.nearIndex[2 * k] = uint8_t(left[start + k] - block.base);
+            block.farIndex[2 * k] = uint8_t(left[start + k] + 1 - block.base);
+            block.nearIndex[2 * k + 1] = block.farIndex[2 * k + 1] = 0x80;
+        }
+        blocks.push_back(block);
+        if (start + 8 >= width)
+            return blocks;
+    }
+}
+
+// As blendColumns, by blocks; `row` readable 16 bytes past every block's base.
+__attribute__((target("ssse3"))) void blendColumnBlocks(const uint8_t* row, const std::vector<ColumnBlock>& blocks,
+                                                        const uint16_t* nearer, const uint16_t* farther, uint8_t* out)
+{
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
+    for (const ColumnBlock& block : blocks) {
+        const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + block.base));
+        const __m128i a = _mm_shuffle_epi8(source, _mm_load_si128(reinterpret_cast<const __m128i*>(block.nearIndex)));
+        const __m128i b = _mm_shuffle_epi8(source, _mm_load_si128(reinterpret_cast<const __m128i*>(block.farIndex)));
+        const __m128i wa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(nearer + block.start));
+        const __m128i wb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(farther + block.start));
+        const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a, wa), _mm_mullo_epi16(b, wb)), half);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + block.start), _mm_packus_epi16(_mm_srli_epi16(sum, 8), zero));
+    }
+}
+#endif
+
 // The pixels `part` of a bilinear scaling of one plane from `from` to `to`: each a blend of the two
 // source rows about its centre, then of the two columns. A part comes out as it does when the
 // whole plane is scaled.
@@ -185,9 +240,12 @@ void scalePart(const uint8_t* src, int srcStride, const QSize& from, uint8_t* ds
         else
             runs.back().second = i + 1;
     }
+#if defined(RA_COLUMN_SHUFFLE)
+    const std::vector<ColumnBlock> blocks = columnBlocks(left.data(), width);
+#endif
     // One pixel more than the columns read, as the row's last pixel again.
     const int read = std::min(span, from.width() - first);
-    std::vector<uint8_t> blended(static_cast<size_t>(span) + 8);
+    std::vector<uint8_t> blended(static_cast<size_t>(span) + 16);
     for (int j = part.top(); j <= part.bottom(); ++j) {
         const int64_t at = sourceCentre(j, from.height(), to.height());
         const uint8_t* row = src + std::ptrdiff_t(at >> 8) * srcStride + first;
@@ -196,8 +254,14 @@ void scalePart(const uint8_t* src, int srcStride, const QSize& from, uint8_t* ds
         else
             std::memcpy(blended.data(), row, size_t(read));
         std::fill(blended.begin() + read, blended.end(), blended[size_t(read - 1)]);
-        blendColumns(blended.data(), left.data(), nearer.data(), farther.data(), runs,
-                     dst + std::ptrdiff_t(j) * dstStride + part.left());
+        uint8_t* out = dst + std::ptrdiff_t(j) * dstStride + part.left();
+#if defined(RA_COLUMN_SHUFFLE)
+        if (!blocks.empty()) {
+            blendColumnBlocks(blended.data(), blocks, nearer.data(), farther.data(), out);
+            continue;
+        }
+#endif
+        blendColumns(blended.data(), left.data(), nearer.data(), farther.data(), runs, out);
     }
 }
 
@@ -591,11 +655,11 @@ void VideoRenderWidgetOpengl::slotShowYuv(webrtc::I420BufferInterface* buffer)
         // A frame of another size moves the bars too.
         const QRect picture = pictureRect();
         const qreal ratio = devicePixelRatioF();
-        if (m_picture.isNull() || picture.size() * ratio != m_picture.size()) {
+        if (m_shownSize.isEmpty() || picture.size() * ratio != m_shownSize) {
             update();
         } else {
             const QSize frameSize(m_iFrameWidth, m_iFrameHeight);
-            const QRect area = scaledChange(chromaAligned(changed, frameSize), frameSize, m_picture.size()).picture;
+            const QRect area = scaledChange(chromaAligned(changed, frameSize), frameSize, m_shownSize).picture;
             const QRectF shown(QPointF(area.topLeft()) / ratio, QSizeF(area.size()) / ratio);
             update(shown.translated(picture.topLeft()).toAlignedRect() & picture);
         }
@@ -669,71 +733,136 @@ void VideoRenderWidgetOpengl::paintEvent(QPaintEvent* event)
         painter.fillRect(bar, margin);
     if (!picture.isEmpty() && event->region().intersects(picture)) {
         const qreal ratio = devicePixelRatioF();
-        const QImage& image = convertedPicture(picture.size() * ratio);
-        // Only what is repainted is copied out of the picture.
-        const QRect part = event->rect() & picture;
-        if (image.isNull())
-            painter.fillRect(picture, margin);
-        else
-            painter.drawImage(part, image,
-                              QRectF(QPointF(part.topLeft() - picture.topLeft()) * ratio, QSizeF(part.size()) * ratio));
+        m_shownSize = picture.size() * ratio;
+        if (!paintDirectly(painter, event->region(), picture)) {
+            const QImage& image = convertedPicture(picture.size() * ratio);
+            // Only what is repainted is copied out of the picture.
+            const QRect part = event->rect() & picture;
+            if (image.isNull())
+                painter.fillRect(picture, margin);
+            else
+                painter.drawImage(part, image,
+                                  QRectF(QPointF(part.topLeft() - picture.topLeft()) * ratio, QSizeF(part.size()) * ratio));
+        }
     }
     if (traced)
         webrtcadapter::trace("draw-end");
 }
 
-const QImage& VideoRenderWidgetOpengl::convertedPicture(const QSize& size)
+namespace {
+
+// Whether `part` of a `size` picture starts and ends on whole chroma blocks (or the picture's
+// edge), so that it converts as it does within the whole.
+bool chromaWhole(const QRect& part, const QSize& size)
+{
+    const auto whole = [](int start, int length, int edge) {
+        return start % 2 == 0 && (length % 2 == 0 || start + length == edge);
+    };
+    return whole(part.x(), part.width(), size.width()) && whole(part.y(), part.height(), size.height());
+}
+
+void convertPart(const webrtc::I420BufferInterface* source, const QRect& area, uint8_t* out, int outStride)
+{
+    // libyuv's ARGB is QImage's RGB32 in memory on a little-endian machine.
+    libyuv::I420ToARGB(source->DataY() + std::ptrdiff_t(area.y()) * source->StrideY() + area.x(), source->StrideY(),
+                       source->DataU() + std::ptrdiff_t(area.y() / 2) * source->StrideU() + area.x() / 2,
+                       source->StrideU(),
+                       source->DataV() + std::ptrdiff_t(area.y() / 2) * source->StrideV() + area.x() / 2,
+                       source->StrideV(), out, outStride, area.width(), area.height());
+}
+
+} // namespace
+
+bool VideoRenderWidgetOpengl::paintDirectly(QPainter& painter, const QRegion& region, const QRect& picture)
+{
+    // The window's own image, as the toolkit paints the widget into it: the picture is converted
+    // there, without a picture of its own copied in (a whole screen's 8 MB each frame).
+    QPaintEngine* engine = painter.paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image || devicePixelRatioF() != 1.0)
+        return false;
+    auto* target = static_cast<QImage*>(device);
+    if ((target->format() != QImage::Format_RGB32 && target->format() != QImage::Format_ARGB32_Premultiplied)
+        || target->devicePixelRatio() != 1.0)
+        return false;
+    const QTransform transform = painter.deviceTransform();
+    if (transform.type() > QTransform::TxTranslate)
+        return false;
+    const QPoint offset(qRound(transform.dx()), qRound(transform.dy()));
+    if (!target->rect().contains(picture.translated(offset)))
+        return false;
+    // Only the parts asked for: a widget over the picture keeps its pixels.
+    const QRegion parts = (region & picture).translated(-picture.topLeft());
+    for (const QRect& part : parts)
+        if (!chromaWhole(part, picture.size()))
+            return false;
+    QRect changed;
+    const webrtc::I420BufferInterface* source = scaledFrame(picture.size(), &changed);
+    if (!source)
+        return false;
+    // Its own picture would be stale from here on.
+    m_picture = QImage();
+    const QPoint origin = picture.topLeft() + offset;
+    for (const QRect& part : parts)
+        convertPart(source, part,
+                    target->scanLine(origin.y() + part.y()) + std::ptrdiff_t(origin.x() + part.x()) * 4,
+                    int(target->bytesPerLine()));
+    return true;
+}
+
+const webrtc::I420BufferInterface* VideoRenderWidgetOpengl::scaledFrame(const QSize& size, QRect* changed)
 {
     const webrtc::I420BufferInterface* frame = m_frame.get();
+    if (!frame)
+        return nullptr;
+    const QSize frameSize(frame->width(), frame->height());
+    const QRect area = chromaAligned(m_changed, frameSize);
+    m_changed = QRect();
+    if (size == frameSize) {
+        m_scaled = nullptr;
+        *changed = area;
+        return frame;
+    }
+    // Scaled in YUV (a third of RGB's bytes).
+    const bool whole = !m_scaled || m_scaled->width() != size.width() || m_scaled->height() != size.height();
+    if (whole)
+        m_scaled = webrtc::I420Buffer::Create(size.width(), size.height());
+    const QSize chroma((frameSize.width() + 1) / 2, (frameSize.height() + 1) / 2);
+    const QSize scaledChroma((size.width() + 1) / 2, (size.height() + 1) / 2);
+    const ScaledChange scaled = whole ? ScaledChange{QRect(QPoint(0, 0), size), QRect(QPoint(0, 0), scaledChroma),
+                                                     QRect(QPoint(0, 0), size)}
+                                      : scaledChange(area, frameSize, size);
+    if (!scaled.luma.isEmpty())
+        scalePart(frame->DataY(), frame->StrideY(), frameSize, m_scaled->MutableDataY(), m_scaled->StrideY(), size,
+                  scaled.luma);
+    if (!scaled.chroma.isEmpty()) {
+        scalePart(frame->DataU(), frame->StrideU(), chroma, m_scaled->MutableDataU(), m_scaled->StrideU(),
+                  scaledChroma, scaled.chroma);
+        scalePart(frame->DataV(), frame->StrideV(), chroma, m_scaled->MutableDataV(), m_scaled->StrideV(),
+                  scaledChroma, scaled.chroma);
+    }
+    *changed = scaled.picture;
+    return m_scaled.get();
+}
+
+const QImage& VideoRenderWidgetOpengl::convertedPicture(const QSize& size)
+{
     if (!m_bPictureStale && m_picture.size() == size)
         return m_picture;
-    bool whole = m_picture.size() != size;
-    if (whole)
+    QRect area;
+    const webrtc::I420BufferInterface* source = scaledFrame(size, &area);
+    if (m_picture.size() != size) {
         m_picture = QImage(size, QImage::Format_RGB32);
-    if (m_picture.isNull() || !frame) {
+        area = QRect(QPoint(0, 0), size);
+    }
+    if (m_picture.isNull() || !source) {
         qWarning() << "No memory for the remote screen's picture of" << size;
         m_picture = QImage();
         return m_picture;
     }
-    const QSize frameSize(frame->width(), frame->height());
-    const QRect changed = chromaAligned(whole ? QRect(QPoint(0, 0), frameSize) : m_changed, frameSize);
-    m_changed = QRect();
-    // Scaled in YUV (a third of RGB's bytes), then converted as the screenshot is.
-    const webrtc::I420BufferInterface* source = frame;
-    QRect area = changed;
-    if (size != frameSize) {
-        if (!m_scaled || m_scaled->width() != size.width() || m_scaled->height() != size.height()) {
-            m_scaled = webrtc::I420Buffer::Create(size.width(), size.height());
-            whole = true;
-        }
-        const QSize chroma((frameSize.width() + 1) / 2, (frameSize.height() + 1) / 2);
-        const QSize scaledChroma((size.width() + 1) / 2, (size.height() + 1) / 2);
-        const ScaledChange scaled = whole ? ScaledChange{QRect(QPoint(0, 0), size), QRect(QPoint(0, 0), scaledChroma),
-                                                         QRect(QPoint(0, 0), size)}
-                                          : scaledChange(changed, frameSize, size);
-        if (!scaled.luma.isEmpty())
-            scalePart(frame->DataY(), frame->StrideY(), frameSize, m_scaled->MutableDataY(), m_scaled->StrideY(), size,
-                      scaled.luma);
-        if (!scaled.chroma.isEmpty()) {
-            scalePart(frame->DataU(), frame->StrideU(), chroma, m_scaled->MutableDataU(), m_scaled->StrideU(),
-                      scaledChroma, scaled.chroma);
-            scalePart(frame->DataV(), frame->StrideV(), chroma, m_scaled->MutableDataV(), m_scaled->StrideV(),
-                      scaledChroma, scaled.chroma);
-        }
-        area = scaled.picture;
-        source = m_scaled.get();
-    } else {
-        m_scaled = nullptr;
-    }
-    // libyuv's ARGB is QImage's RGB32 in memory on a little-endian machine.
     if (!area.isEmpty())
-        libyuv::I420ToARGB(source->DataY() + std::ptrdiff_t(area.y()) * source->StrideY() + area.x(),
-                           source->StrideY(),
-                           source->DataU() + std::ptrdiff_t(area.y() / 2) * source->StrideU() + area.x() / 2,
-                           source->StrideU(),
-                           source->DataV() + std::ptrdiff_t(area.y() / 2) * source->StrideV() + area.x() / 2,
-                           source->StrideV(), m_picture.scanLine(area.y()) + std::ptrdiff_t(area.x()) * 4,
-                           int(m_picture.bytesPerLine()), area.width(), area.height());
+        convertPart(source, area, m_picture.scanLine(area.y()) + std::ptrdiff_t(area.x()) * 4,
+                    int(m_picture.bytesPerLine()));
     m_picture.setDevicePixelRatio(devicePixelRatioF());
     m_bPictureStale = false;
     return m_picture;

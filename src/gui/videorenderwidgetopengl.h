@@ -35,6 +35,7 @@ class QJsonObject;
 class QOpenGLContext;
 class QOpenGLShaderProgram;
 class QOpenGLTexture;
+class QPainter;
 
 class VideoRenderWidgetOpengl : public QWidget, protected QOpenGLFunctions
 {
@@ -137,6 +138,12 @@ private:
     // The held frame in RGB, converted (and scaled) to `size` device pixels when it is stale; only
     // what changed since it was last converted is converted and scaled again.
     const QImage& convertedPicture(const QSize& size);
+    // The held frame at `size` device pixels (itself when the sizes agree), scaled again where it
+    // changed since it last was; `changed` gets the picture pixels that did. Null without a frame.
+    const webrtc::I420BufferInterface* scaledFrame(const QSize& size, QRect* changed);
+    // Converts the repainted parts of the picture straight into the window's image; false where
+    // the painter does not draw into one as it is (the picture is then drawn from its own copy).
+    bool paintDirectly(QPainter& painter, const QRegion& region, const QRect& picture);
 
     int m_currentMode = 0;
     Drawing m_drawing;
@@ -145,6 +152,8 @@ private:
     // The held frame as painted (Raster, or under a widget over the GL window).
     QImage m_picture;
     bool m_bPictureStale = true;
+    // The picture's size in device pixels as last painted: a change repaints in part while it holds.
+    QSize m_shownSize;
     // The frame scaled to the picture's size before conversion; reused while the size holds, so
     // a change is scaled again only around it.
     rtc::scoped_refptr<webrtc::I420Buffer> m_scaled;

@@ -18,7 +18,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QPaintEvent>
+#include <QScreen>
+#include <QVBoxLayout>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -122,6 +125,7 @@ private Q_SLOTS:
     void scalesAsPlainBilinearFilter();
     void redrawsOnlyWhatChanged_data();
     void redrawsOnlyWhatChanged();
+    void screenShowsThePictureBesideOtherWidgets();
     void keepsPictureOnIncompleteFrame();
     void keepsPictureForStillScreenRepeats();
     void centresPortraitFrames();
@@ -354,6 +358,8 @@ void TestVideoRender::scalesAsPlainBilinearFilter_data()
     QTest::newRow("half") << QSize(1920, 1080) << QSize(960, 540);
     QTest::newRow("enlarged") << QSize(320, 180) << QSize(1000, 563);
     QTest::newRow("odd sizes") << QSize(1365, 767) << QSize(701, 395);
+    QTest::newRow("half-size frame in a maximised window") << QSize(960, 540) << QSize(1849, 1040);
+    QTest::newRow("a third") << QSize(1920, 1080) << QSize(640, 360);
 }
 
 // A scaled picture is, pixel for pixel, a bilinear filter written out plainly: each pixel's centre
@@ -517,6 +523,51 @@ void TestVideoRender::redrawsOnlyWhatChanged()
     const QImage shown = widget.grabFramebuffer();
     QCOMPARE(shown.size(), expected.size());
     QVERIFY2(shown == expected, "the picture differs from the frame drawn whole");
+}
+
+// What the X server shows is the picture the widget renders, also where it lies in a window
+// beside other widgets (drawn into the window's own image at its place) and after a change in
+// part; the widgets around it keep their pixels.
+void TestVideoRender::screenShowsThePictureBesideOtherWidgets()
+{
+    if (m_drawing != Drawing::Chosen)
+        QSKIP("the GL window is shown by the X server as it is swapped");
+    const auto base = [](int x, int y) {
+        return Yuv{uint8_t(20 + (x * 7 + y * 13) % 200), uint8_t(60 + (x / 4 * 5) % 130), uint8_t(60 + (y / 4 * 3) % 130)};
+    };
+    const auto first = makeFrame(1920, 1080, 6, base);
+    const QRect patch(641, 361, 37, 23);
+    const auto second = makeFrame(1920, 1080, 6, [&](int x, int y) {
+        const Yuv c = base(x, y);
+        return patch.contains(x, y) ? Yuv{uint8_t(255 - c.y), uint8_t(255 - c.u), c.v} : c;
+    });
+
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* beside = new QLabel(&window);
+    beside->setFixedWidth(37);
+    beside->setAutoFillBackground(true);
+    QPalette palette = beside->palette();
+    palette.setColor(QPalette::Window, QColor(0x12, 0x34, 0x56));
+    beside->setPalette(palette);
+    layout->addWidget(beside);
+    auto* widget = new VideoRenderWidgetOpengl(&window, m_drawing);
+    layout->addWidget(widget, 1);
+    window.setGeometry(0, 0, 37 + 833, 471);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    const auto onScreen = [&] {
+        return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    for (const auto& frame : {first, second}) {
+        widget->slotShowYuv(frame.get());
+        const QImage expected = widget->grabFramebuffer().copy(widget->pictureRect());
+        QTRY_COMPARE(onScreen().copy(widget->pictureRect().translated(widget->pos())), expected);
+        COMPARE_COLOUR(onScreen().pixelColor(18, 235), QColor(0x12, 0x34, 0x56));
+    }
 }
 
 void TestVideoRender::keepsPictureOnIncompleteFrame()
