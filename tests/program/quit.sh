@@ -50,10 +50,12 @@ prog_wait_exit b 3
 [ "$PROG_RC" = 0 ] || fail "Exit from the tray menu: exit status $PROG_RC"
 
 # SIGTERM (a log-out, a shutdown) quits as Exit does, in every mode; an idle program at once.
+# These programs share the host's network with the other tests' programs, so the LAN port may be
+# taken: what the signal needs is the event loop, with the handler installed before it.
 for mode in normal --server dbusstart; do
   name=sig${mode//-/}
   if [ "$mode" = normal ]; then prog_start "$name"; else prog_start "$name" "$mode"; fi
-  prog_wait_log "$name" "main server start successfully" 30
+  prog_wait_log "$name" "Starting application event loop" 30
   eval "kill -TERM \$PID_$name"
   prog_wait_exit "$name" 5
   [ "$PROG_RC" = 0 ] || fail "SIGTERM to the program ($mode): exit status $PROG_RC"
@@ -61,7 +63,7 @@ for mode in normal --server dbusstart; do
 done
 # A second signal, before the first one's quit has run, ends the process at once.
 prog_start twice
-prog_wait_log twice "main server start successfully" 30
+prog_wait_log twice "Starting application event loop" 30
 kill -STOP "$PID_twice"
 kill -INT "$PID_twice"
 kill -TERM "$PID_twice"
