@@ -144,6 +144,9 @@ rtc::scoped_refptr<webrtc::AudioDeviceModule> createAudioDeviceModule();
 rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface>
 createPeerConnectionFactory(rtc::scoped_refptr<webrtc::AudioDeviceModule> adm);
 
+// The field trials that factory runs with (besides the process-wide ones the video streams read).
+std::unique_ptr<webrtc::FieldTrialsView> createFieldTrials();
+
 // The video encoders the peer-connection factory uses: the built-in ones, made for a screen and
 // for the processors this process may use; a VP8 encoder that finds them busy goes on with one
 // thread. Each encoder runs on one thread at a time.
@@ -154,6 +157,11 @@ std::unique_ptr<webrtc::VideoEncoderFactory> createVideoEncoderFactory();
 // refused frames with libavcodec's reason and answers each with an error, on which the receiver
 // asks for a key frame. Each decoder runs on one thread at a time.
 std::unique_ptr<webrtc::VideoDecoderFactory> createVideoDecoderFactory();
+
+// The SCTP sockets that factory's data channels run on: the library's own, whose window comes back
+// within a few round trips after a retransmission timeout instead of one packet a round trip.
+// Their window floor after a loss lies above the file sender's window, which bounds the flow.
+std::unique_ptr<dcsctp::DcSctpSocketFactory> createSctpSocketFactory();
 
 // The configuration's DTLS switch is gone from this library generation: DTLS-SRTP is always on.
 // `dtls` false (the conductor's loopback mode) only logs a warning.

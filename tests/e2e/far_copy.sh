@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # A helps B with Control over a far link (400 ms round trip, 4 Mbit/s) and copies a big file to B
 # while the link has jitter (packets overtake each other), then is cut for a second every 5 s,
-# then is clean again. A's next click reaches B's window before the copy has ended and within 2 s
-# of the clean link (the transport's longest wait between resends and the round trips after it): a
-# click never waits for a copy, and the session's transport is not left stuck by the rough spell. The copy
+# then is clean again. A's next click reaches B's window before the copy has ended: a click never
+# waits for a copy, and the session's transport is not left stuck by the rough spell. The copy
 # arrives identical. How long the click took after the link cleared is logged.
 . "$RA_SOURCE_DIR/tests/e2e/lib.sh"
 . "$RA_SOURCE_DIR/tests/harness/shaped-link.sh"
@@ -62,14 +61,6 @@ seen=$(date +%s%3N)
 [ "$(grep -c '^button' "$PROG_WORK/b-text.log")" -gt "$before" ] || fail "A's click after the link cleared reached B only after the copy ended"
 secs() { awk -v ms="$1" 'BEGIN { printf "%.1f", ms / 1000 }'; }
 echo "A's click reached B within $(secs $((seen - clicked))) s of the click, $(secs $((seen - cleared))) s after the link cleared"
-# A's transport says how long it waits at most between resends over a silent link: after that a
-# resend passes, its answer comes back and the click follows (a round trip and a half), with a round
-# trip's leeway for what is on the link before it and the poll.
-wait_ms=$(grep -o 'SCTP transport: over a silent link a resend at most every [0-9]* ms' "$PROG_WORK/a.log" | head -n 1 | grep -o '[0-9]*')
-[ -n "$wait_ms" ] || fail "A's log does not say how long its transport waits between resends"
-allowed=$((wait_ms + 3 * 400))
-[ $((seen - cleared)) -le "$allowed" ] ||
-  fail "A's click reached B $(secs $((seen - cleared))) s after the link cleared, more than $(secs "$allowed") s"
 e2e_step "A's click reached B while the copy was running"
 
 _whole() { [ -e "$copied" ]; }

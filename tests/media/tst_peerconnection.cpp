@@ -7,7 +7,6 @@
 #include "desktopcollect/desktopvideosink.h"
 #include "desktopcollect/messageprocessmanager.h"
 #include "desktopcollect/webrtcadapter.h"
-#include "desktopcollect/transporttuning.h"
 
 #include "modules/remote_bitrate_estimator/remote_estimator_proxy.h"
 
