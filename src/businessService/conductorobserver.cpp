@@ -743,6 +743,7 @@ bool ConductorObserver::addTracks()
         if (!added.ok())
             qDebug() << "Failed to add video track to PeerConnection: " << added.error().message();
     }
+    webrtcadapter::preferPlainScreenCodecs(m_peerConnectionFactory.get(), m_peerConnection.get());
 
     rtc::scoped_refptr<webrtc::AudioSourceInterface> audioSource =
         m_peerConnectionFactory->CreateAudioSource(cricket::AudioOptions());

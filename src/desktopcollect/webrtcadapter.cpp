@@ -1124,6 +1124,26 @@ void setScreenSenderRates(webrtc::RtpSenderInterface *sender)
         qWarning() << "Could not set the screen's highest bit rate:" << error.message();
 }
 
+void preferPlainScreenCodecs(webrtc::PeerConnectionFactoryInterface *factory, webrtc::PeerConnectionInterface *pc)
+{
+    if (!factory || !pc)
+        return;
+    std::vector<webrtc::RtpCodecCapability> codecs =
+        factory->GetRtpReceiverCapabilities(cricket::MEDIA_TYPE_VIDEO).codecs;
+    std::erase_if(codecs, [](const webrtc::RtpCodecCapability &codec) {
+        return absl::EqualsIgnoreCase(codec.name, cricket::kRedCodecName)
+            || absl::EqualsIgnoreCase(codec.name, cricket::kUlpfecCodecName)
+            || absl::EqualsIgnoreCase(codec.name, cricket::kFlexfecCodecName);
+    });
+    for (const auto &transceiver : pc->GetTransceivers()) {
+        if (transceiver->media_type() != cricket::MEDIA_TYPE_VIDEO)
+            continue;
+        const webrtc::RTCError error = transceiver->SetCodecPreferences(codecs);
+        if (!error.ok())
+            qWarning() << "Could not leave RED and ULPFEC out of the screen's codecs:" << error.message();
+    }
+}
+
 rtc::scoped_refptr<webrtc::PeerConnectionInterface>
 createPeerConnection(webrtc::PeerConnectionFactoryInterface *factory,
                      const webrtc::PeerConnectionInterface::RTCConfiguration &config,

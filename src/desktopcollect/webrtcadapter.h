@@ -196,6 +196,12 @@ void setScreenBitrates(webrtc::PeerConnectionInterface *pc);
 // one without encodings (before negotiation) is left for a later call.
 void setScreenSenderRates(webrtc::RtpSenderInterface *sender);
 
+// The screen's codecs without RED and ULPFEC, on each video transceiver of `pc`, before its offer
+// or answer (so a partner of an earlier version, which offers them, agrees). With them the
+// receiver kept every packet for a recovery from parity packets, which took its worker thread a
+// third more time for a moving window; a lost packet is still asked for again.
+void preferPlainScreenCodecs(webrtc::PeerConnectionFactoryInterface *factory, webrtc::PeerConnectionInterface *pc);
+
 // The "...OrError" creation calls, reduced to the older shape: null on failure, with the
 // library's message in `error` when given.
 rtc::scoped_refptr<webrtc::PeerConnectionInterface>

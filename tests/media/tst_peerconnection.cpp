@@ -222,6 +222,7 @@ void TestPeerConnection::screenAndAudioReachTheOtherSide()
     auto audioTrack = controlled.factory->CreateAudioTrack(
         "audio_label", controlled.factory->CreateAudioSource(cricket::AudioOptions()).get());
     QVERIFY(controlled.pc->AddTrack(audioTrack, {"stream_id"}).ok());
+    webrtcadapter::preferPlainScreenCodecs(controlled.factory.get(), controlled.pc.get());
 
     // Controller side: receive-only video, and its own (silent here) voice.
     webrtc::RtpTransceiverInit recvOnly;
@@ -241,6 +242,20 @@ void TestPeerConnection::screenAndAudioReachTheOtherSide()
     QVERIFY(apply(controlled, std::move(answer), true));
     QVERIFY(QTest::qWaitFor([&] { return controlled.gatheringComplete; }, 5000));
     QVERIFY(apply(controller, overTheWire(controlled.pc->local_description()), false));
+    // The screen goes as plain VP8 packets, a lost one asked for again: the controlled side
+    // answers a partner's offer of RED and ULPFEC (an earlier version's, as here) without them.
+    const auto describes = [](const webrtc::SessionDescriptionInterface *desc, const char *codec) {
+        std::string sdp;
+        desc->ToString(&sdp);
+        return sdp.find(codec) != std::string::npos;
+    };
+    QVERIFY(describes(controller.pc->local_description(), "red/90000"));
+    QVERIFY(describes(controller.pc->local_description(), "ulpfec/90000"));
+    const webrtc::SessionDescriptionInterface *negotiated = controller.pc->remote_description();
+    QVERIFY(describes(negotiated, "VP8/90000"));
+    QVERIFY(describes(negotiated, "nack"));
+    QVERIFY(!describes(negotiated, "red/90000"));
+    QVERIFY(!describes(negotiated, "ulpfec/90000"));
 
     const auto connected = [](const Peer &p) {
         return p.ice == webrtc::PeerConnectionInterface::kIceConnectionConnected
