@@ -30,6 +30,7 @@
 #include <QSurfaceFormat>
 #include <QTimer>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -242,12 +243,14 @@ bool xDisplayOpens()
 // written to a pipe the event loop reads, so a session is closed with its partner told and its
 // record written; the second ends the process at once, however busy the event loop is.
 int g_quitSignalPipe[2] = {-1, -1};
-volatile std::sig_atomic_t g_quitSignalSeen = 0;
+// Each signal the process is sent may run its handler on another thread, two of them at once (a
+// SIGINT and a SIGTERM that waited for a stopped process): the first is the one that sets it.
+std::atomic_flag g_quitSignalSeen = ATOMIC_FLAG_INIT;
 constexpr int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 void onQuitSignal(int signo)
 {
-    if (g_quitSignalSeen) {
+    if (g_quitSignalSeen.test_and_set()) {
         // Blocked while this handler runs, the signal raised again takes its default action as
         // soon as the handler returns.
         struct sigaction dfl = {};
@@ -256,7 +259,6 @@ void onQuitSignal(int signo)
         raise(signo);
         return;
     }
-    g_quitSignalSeen = 1;
     const int saved = errno;
     const unsigned char byte = static_cast<unsigned char>(signo);
     [[maybe_unused]] const ssize_t written = ::write(g_quitSignalPipe[1], &byte, 1);
@@ -275,6 +277,22 @@ void quitOnSignals(MainWindow *window)
         if (::read(g_quitSignalPipe[0], &signo, 1) != 1)
             return;
         notifier->setEnabled(false);
+        // A second one sent before this thread ran (both waiting on a stopped process) may still
+        // be on its way to another thread: it ends the process as if it had come first.
+        sigset_t quit, pending;
+        sigemptyset(&quit);
+        for (int other : kQuitSignals)
+            sigaddset(&quit, other);
+        sigset_t before;
+        pthread_sigmask(SIG_BLOCK, &quit, &before);
+        sigpending(&pending);
+        for (int other : kQuitSignals) {
+            if (sigismember(&pending, other)) {
+                signal(other, SIG_DFL);
+                pthread_sigmask(SIG_SETMASK, &before, nullptr);
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
         qInfo() << "Signal" << int(signo) << "received: quitting";
         window->quitOnSignal();
     });
