@@ -271,31 +271,6 @@ void quitOnSignals(MainWindow *window)
         qWarning() << "No pipe for the quit signals:" << std::strerror(errno) << "- they end the program at once";
         return;
     }
-    auto *notifier = new QSocketNotifier(g_quitSignalPipe[0], QSocketNotifier::Read, window);
-    QObject::connect(notifier, &QSocketNotifier::activated, window, [window, notifier] {
-        unsigned char signo = 0;
-        if (::read(g_quitSignalPipe[0], &signo, 1) != 1)
-            return;
-        notifier->setEnabled(false);
-        // A second one sent before this thread ran (both waiting on a stopped process) may still
-        // be on its way to another thread: it ends the process as if it had come first.
-        sigset_t quit, pending;
-        sigemptyset(&quit);
-        for (int other : kQuitSignals)
-            sigaddset(&quit, other);
-        sigset_t before;
-        pthread_sigmask(SIG_BLOCK, &quit, &before);
-        sigpending(&pending);
-        for (int other : kQuitSignals) {
-            if (sigismember(&pending, other)) {
-                signal(other, SIG_DFL);
-                pthread_sigmask(SIG_SETMASK, &before, nullptr);
-            }
-        }
-        pthread_sigmask(SIG_SETMASK, &before, nullptr);
-        qInfo() << "Signal" << int(signo) << "received: quitting";
-        window->quitOnSignal();
-    });
     struct sigaction action = {};
     action.sa_handler = onQuitSignal;
     action.sa_flags = SA_RESTART;
@@ -303,6 +278,25 @@ void quitOnSignals(MainWindow *window)
     sigemptyset(&action.sa_mask);
     for (int signo : kQuitSignals)
         sigaddset(&action.sa_mask, signo);
+    auto *notifier = new QSocketNotifier(g_quitSignalPipe[0], QSocketNotifier::Read, window);
+    QObject::connect(notifier, &QSocketNotifier::activated, window, [window, notifier, quit = action.sa_mask] {
+        unsigned char signo = 0;
+        if (::read(g_quitSignalPipe[0], &signo, 1) != 1)
+            return;
+        notifier->setEnabled(false);
+        // A second one sent before this thread ran (both waiting on a stopped process) may still
+        // be on its way to another thread: it ends the process as if it had come first, once
+        // unblocked here.
+        sigset_t before, pending;
+        pthread_sigmask(SIG_BLOCK, &quit, &before);
+        sigpending(&pending);
+        for (int other : kQuitSignals)
+            if (sigismember(&pending, other))
+                signal(other, SIG_DFL);
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        qInfo() << "Signal" << int(signo) << "received: quitting";
+        window->quitOnSignal();
+    });
     for (int signo : kQuitSignals)
         sigaction(signo, &action, nullptr);
 }
