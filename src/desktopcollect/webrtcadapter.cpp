@@ -112,6 +112,17 @@ int usableCores(int machineCores)
     return std::max(1, std::min(machineCores, CPU_COUNT(&set)));
 }
 
+// The processors the screen's encoder is told of. On four the library's VP8 encoder takes two
+// threads for a large screen, beyond six three, beyond eight eight. A moving window on a 1080p
+// screen took 18 ms a frame on one thread, 12.6 ms (20 ms of processor) on two and 8.5 ms (29 ms)
+// on eight; with a spinning thread for each processor beside it, eight took 29 ms a frame and one
+// 20 ms. Eight threads spinning for every row also take processors from everything else on a
+// busy machine, where they ran flat out for minutes.
+int encoderCores(int machineCores)
+{
+    return std::min(usableCores(machineCores), 4);
+}
+
 // How long the calling thread has waited, runnable, for a processor since it started (ns), or -1
 // where the kernel does not tell.
 int64_t runQueueWaitNs()
@@ -154,7 +165,7 @@ public:
     }
     int InitEncode(const webrtc::VideoCodec *codec, const Settings &settings) override
     {
-        const Settings limited(settings.capabilities, usableCores(settings.number_of_cores),
+        const Settings limited(settings.capabilities, encoderCores(settings.number_of_cores),
                                settings.max_payload_size);
         m_settings.emplace(limited);
         m_rates.reset();

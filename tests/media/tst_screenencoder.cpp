@@ -166,6 +166,7 @@ class TestScreenEncoder : public QObject
 private Q_SLOTS:
     void changeAfterARefinedPicture_data();
     void changeAfterARefinedPicture();
+    void manyProcessorsTwoThreads();
     void busyProcessorsLeaveTheEncoderOneThread();
 };
 
@@ -296,6 +297,28 @@ void TestScreenEncoder::busyProcessorsLeaveTheEncoderOneThread()
     QCOMPARE(encoder->Encode(screenstream::flat(150, rtp += 9000), &delta), WEBRTC_VIDEO_CODEC_OK);
     QCOMPARE(frames.keys.size(), before + 3);
     QVERIFY(!frames.keys.back());
+    encoder->Release();
+}
+
+
+// On a machine of many processors the library's encoder would take eight threads for 1080p, each
+// spinning while it waits for the others: it takes two at most.
+void TestScreenEncoder::manyProcessorsTwoThreads()
+{
+    cpu_set_t usable;
+    QCOMPARE(sched_getaffinity(0, sizeof usable, &usable), 0);
+    if (CPU_COUNT(&usable) < 6)
+        QSKIP("needs six processors: on fewer the library takes two threads at most by itself");
+    std::unique_ptr<webrtc::VideoEncoder> encoder =
+        webrtcadapter::createVideoEncoderFactory()->CreateVideoEncoder(webrtc::SdpVideoFormat("VP8"));
+    QVERIFY(encoder);
+    Frames frames;
+    const int alone = threadCount();
+    QCOMPARE(screenstream::start(*encoder, &frames, 64), WEBRTC_VIDEO_CODEC_OK);
+    const std::vector<webrtc::VideoFrameType> delta{webrtc::VideoFrameType::kVideoFrameDelta};
+    QCOMPARE(encoder->Encode(screenstream::flat(40, 9000), &delta), WEBRTC_VIDEO_CODEC_OK);
+    const int added = threadCount() - alone;
+    QVERIFY2(added >= 1 && added <= 2, qPrintable(QStringLiteral("the encoder took %1 threads of its own").arg(added)));
     encoder->Release();
 }
 
