@@ -2,15 +2,18 @@
 // receives as one line each ("key a", "button 1 at 120,80"), so a test on the other computer can
 // tell that its clicks and keys arrived, and where. Like a text editor it also composes its input
 // through the X input method (dead keys included) and prints the text that results ("text ê"),
-// and a key typed with Control or Alt as a shortcut ("shortcut ctrl+a").
+// and a key typed with Control or Alt as a shortcut ("shortcut ctrl+a"). A press that its X server
+// made by itself, of a key held down (autorepeat), comes after a line "repeat KEYCODE".
 //   textwindow X Y WIDTH HEIGHT COLOUR     (COLOUR as #rrggbb)
 
 #include <X11/Xlib.h>
+#include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 
 int main(int argc, char **argv)
@@ -46,7 +49,8 @@ int main(int argc, char **argv)
     hints.x = x;
     hints.y = y;
     XSetWMNormalHints(display, window, &hints);
-    XSelectInput(display, window, KeyPressMask | ButtonPressMask | ExposureMask | StructureNotifyMask);
+    XSelectInput(display, window, KeyPressMask | KeyReleaseMask | ButtonPressMask | ExposureMask | StructureNotifyMask
+                                     | FocusChangeMask);
     XMapWindow(display, window);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     XIM im = XOpenIM(display, nullptr, nullptr, nullptr);
@@ -57,6 +61,10 @@ int main(int argc, char **argv)
         XSetICFocus(ic);
     else
         std::fprintf(stderr, "textwindow: no input method, no composed text\n");
+
+    // The server's own repeats then come as presses without a release between them.
+    XkbSetDetectableAutoRepeat(display, True, nullptr);
+    std::set<unsigned> down;
 
     bool ready = false;
     for (;;) {
@@ -69,7 +77,13 @@ int main(int argc, char **argv)
         if (ev.type == MapNotify && !ready) {
             ready = true;
             std::printf("ready\n");
+        } else if (ev.type == KeyRelease) {
+            down.erase(raw.xkey.keycode);
+        } else if (ev.type == FocusOut) {
+            down.clear(); // its keys are let go elsewhere
         } else if (ev.type == KeyPress) {
+            if (raw.xkey.keycode != 0 && !down.insert(raw.xkey.keycode).second)
+                std::printf("repeat %u\n", raw.xkey.keycode);
             if (raw.xkey.keycode != 0) {
                 char text[16] = {};
                 KeySym sym = 0;

@@ -354,7 +354,15 @@ prog_menu_click() {
 prog_key() { xdotool key --clearmodifiers "$@"; }
 # prog_close WIN: the window manager's close (what the title bar's close button or Alt+F4 asks).
 prog_close() { wmctrl -i -c "$1"; }
-prog_type() { xdotool type --delay 20 -- "$1"; }
+# xdotool holds each key 10 ms; on a machine that busy its release may reach the X server after
+# the repeat delay, and the server repeats the key as if it were held: no keyboard stalls so.
+prog_type() {
+  local rc=0
+  xset r off
+  xdotool type --delay 20 -- "$1" || rc=$?
+  xset r on
+  return $rc
+}
 
 # prog_shot WIN NAME: the window's picture as <build>/test-artifacts/NAME.png.
 prog_shot() {
