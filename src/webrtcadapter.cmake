@@ -14,6 +14,8 @@ ra_add_library(webrtcadapter
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/webrtcadapter.h
     ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/webrtcadapter.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/transporttuning.h
+    ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/transporttuning.cpp
     ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/screenvp8decoder.h
     ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/screenvp8decoder.cpp
     ${CMAKE_CURRENT_LIST_DIR}/desktopcollect/pulseaudiodevice.h
