@@ -53,11 +53,16 @@ void FakeDesktopServices::stop()
         m_process.kill();
         m_process.waitForFinished(5000);
     }
-    // Wait until the bus has dropped the names, so a following start or absence test sees that.
-    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    // Wait until the buses have dropped the names, so a following start or absence test sees that:
+    // a name the system bus still gave to the stopped stand-in, when the next one took it, left a
+    // watcher of its signals with the old owner.
     const QDeadlineTimer deadline(5000);
-    while (bus && !deadline.hasExpired() && bus->isServiceRegistered(kControlService).value())
-        QThread::msleep(20);
+    const auto waitGone = [&deadline](QDBusConnectionInterface* bus, const QString& name) {
+        while (bus && !deadline.hasExpired() && bus->isServiceRegistered(name).value())
+            QThread::msleep(20);
+    };
+    waitGone(QDBusConnection::sessionBus().interface(), kControlService);
+    waitGone(QDBusConnection::systemBus().interface(), QStringLiteral("org.freedesktop.NetworkManager"));
 }
 
 QVariant FakeDesktopServices::control(const QString& member, const QVariantList& args) const
