@@ -412,6 +412,12 @@ uint64_t ConductorObserver::fileChannelBufferedAmount()
     return m_fileChannel ? m_fileChannel->buffered_amount() : 0;
 }
 
+MainWindowObserver::TransportRoundTrips ConductorObserver::transportRoundTrips()
+{
+    const webrtcadapter::TransportRoundTrips trips = webrtcadapter::transportRoundTrips();
+    return {trips.baseMs, trips.roundMedianMs, trips.ageMs};
+}
+
 bool ConductorObserver::dataChannelOpen()
 {
     return m_dataChannel && m_dataChannel->state() == webrtc::DataChannelInterface::kOpen;

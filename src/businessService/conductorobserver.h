@@ -65,6 +65,7 @@ public:
     void stopHeartbeat() override;
     void restoreServerMode() override;
     uint64_t fileChannelBufferedAmount() override;
+    TransportRoundTrips transportRoundTrips() override;
     bool dataChannelOpen() override;
     void enableAudio() override;
     void disableAudio() override;

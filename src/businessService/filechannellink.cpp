@@ -125,6 +125,18 @@ void FileChannelLink::readBuffered()
 {
     m_buffered = m_observer ? m_observer->fileChannelBufferedAmount() : 0;
     m_peak = std::max(m_peak, m_pendingBytes + m_buffered);
+    if (m_observer) {
+        const MainWindowObserver::TransportRoundTrips trips = m_observer->transportRoundTrips();
+        if (trips.baseMs > 0 && trips.roundMedianMs > 0)
+            m_roundTrips = {std::chrono::milliseconds(trips.baseMs), std::chrono::milliseconds(trips.roundMedianMs),
+                            std::chrono::steady_clock::now() - std::chrono::milliseconds(trips.ageMs)};
+    }
+}
+
+FileChannelLink::RoundTrips FileChannelLink::transportRoundTrips() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_roundTrips;
 }
 
 void FileChannelLink::bufferedAmountChanged()

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -66,6 +67,16 @@ public:
     // The channel's buffered amount may have changed; GUI thread (the channel's callback).
     void bufferedAmountChanged();
 
+    // The transport's latest round trips (the observer's, read with its buffered amount): the
+    // lowest of the last seconds, the median of the last round trip, and when that was measured.
+    // Zero round trips: no measure.
+    struct RoundTrips {
+        std::chrono::milliseconds base{0};
+        std::chrono::milliseconds roundMedian{0};
+        std::chrono::steady_clock::time_point measuredAt{};
+    };
+    RoundTrips transportRoundTrips() const;
+
     // False while the connection is down for a moment; the workers hold their sends and waits.
     void setLinkUp(bool up);
     bool linkUp() const;
@@ -109,6 +120,7 @@ private:
     quint64 m_givenTotal = 0;   // file-channel bytes accepted by send()
     quint64 m_handedTotal = 0;  // of those, handed to the channel
     quint64 m_buffered = 0;     // the channel's own queue, as last read
+    RoundTrips m_roundTrips;
     quint64 m_peak = 0;
     bool m_pumpScheduled = false;
     bool m_pumping = false;

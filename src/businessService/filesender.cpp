@@ -482,13 +482,54 @@ QStringList FileSender::onAnswered()
     double windowRate = m_rising && m_roundRate > 0 ? kRiseStep * m_roundRate : 1.25 * m_maxRate;
     if (now < m_recoverUntil)
         windowRate = std::max(windowRate, 1.25 * m_goodRate);
-    const double wanted = windowRate * minRtt + 2.0 * double(chunk);
+    // Where the transport sees no queue at the link, answers that come late waited behind a resent
+    // packet, a round trip longer: a window of two round trips keeps the link busy meanwhile, and
+    // what it adds waits in the receiver's transport, not in the link's queue. 20 MB at 400 ms and
+    // 1 % loss each way took 81-83 s without this and the rule below, 42 s with them (a clean link
+    // 15-17 s either way).
+    // Not while the window still grows by kRiseStep a round: there it tripled a round, and a clean
+    // 400 ms link overflowed in one run in three (a retransmission timeout, the copy at twice its
+    // time).
+    const double windowRtts = !m_rising && linkHoldsNoQueue(now) ? 2.0 : 1.0;
+    double wanted = windowRate * windowRtts * minRtt + 2.0 * double(chunk);
+    // While it grows, answers held behind a resend make a round look slow: with no queue at the
+    // link that is no reason for a smaller window.
+    if (m_rising && linkHoldsNoQueue(now))
+        wanted = std::max(wanted, double(m_window));
     m_window = quint64(std::clamp(wanted, double(4 * chunk), double(kMaxQueued)));
     while (!m_unconfirmed.empty() && m_unconfirmed.front().first <= m_answeredMessages) {
         delivered << m_unconfirmed.front().second;
         m_unconfirmed.pop_front();
     }
     return delivered;
+}
+
+bool FileSender::linkHoldsNoQueue(Clock::time_point now) const
+{
+    using namespace std::chrono_literals;
+    const FileChannelLink::RoundTrips trips = m_link->transportRoundTrips();
+    if (trips.base <= Clock::duration::zero() || now - trips.measuredAt > std::max<Clock::duration>(1s, 3 * trips.base))
+        return false;
+    // Where the link holds no queue most packets of a round pass at the path's own round trip,
+    // resends or not. Behind a queue, even one that fills and overflows, most wait; jitter spreads
+    // them too (the round's quickest are quick, the middle is not), and tells nothing. Taken as a
+    // queue where even the quickest of a round were late, ±100 ms of jitter at 400 ms read as one
+    // (few packets a round) and the pace fell to a twentieth of the link.
+    // The margin is small beside a home router's queue (100 kB at 8 Mbit/s is 100 ms): at 400 ms
+    // an eighth of the round trip let that queue fill and overflow under a window of two round
+    // trips. Under 1 % loss the median stays within 3 ms of the lowest.
+    return trips.roundMedian <= trips.base + std::max<Clock::duration>(10ms, trips.base / 16);
+}
+
+QString FileSender::transportSays(Clock::time_point now) const
+{
+    const FileChannelLink::RoundTrips trips = m_link->transportRoundTrips();
+    if (trips.base <= Clock::duration::zero())
+        return QStringLiteral("(no round trips from the transport)");
+    return QStringLiteral("(the transport's round trips: %1 ms lowest, a median of %2 ms lately, %3 ms ago)")
+        .arg(trips.base.count())
+        .arg(trips.roundMedian.count())
+        .arg(std::chrono::duration_cast<std::chrono::milliseconds>(now - trips.measuredAt).count());
 }
 
 void FileSender::pace(Clock::time_point now, Clock::duration rtt)
@@ -544,7 +585,20 @@ void FileSender::pace(Clock::time_point now, Clock::duration rtt)
     // While the rate still grows, the queue is the transport's own, still opening up; so it is
     // in the transport's first round trips whatever the rounds show.
     const bool warming = now - m_firstAnswer < std::max<Clock::duration>(1s, 6 * m_minRtt);
-    if (standing && settled && !warming && !(m_rising && growing)) {
+    // The transport's acknowledgements tell a queue at the link from answers that waited behind
+    // one resent packet on the ordered channel (a lost packet there holds every later answer
+    // back): at 1 % loss the answers alone took one for a queue every few seconds.
+    // Before the first queue late answers with none at the link wait in the transport's own
+    // buffer while its window opens: taken as no queue there, a clean 400 ms link saw the pace
+    // climb to half again its rate, and the copy took twice as long.
+    if (standing && settled && !m_rising && linkHoldsNoQueue(now)) {
+        if (now - m_heldBehindResendAt > kRttMemory) {
+            qInfo().noquote() << "File answers come late but the link holds no queue (they waited behind a resend):"
+                              << "the pace stays at" << qint64(m_paceRate) << "bytes/s" << transportSays(now);
+            m_heldBehindResendAt = now;
+        }
+        m_lateAnswers = 0;
+    } else if (standing && settled && !warming && !(m_rising && growing)) {
         // Behind a queue the answers come at the rate of the slowest link. A stall taken for a
         // queue measures less: the measure goes down by a quarter at most, below the last one or
         // the rate answered lately, the pace by half.
@@ -585,8 +639,8 @@ void FileSender::pace(Clock::time_point now, Clock::duration rtt)
         if (sent > 0 && measured >= kKeptUp * sent) {
             if (!m_rising && now - m_probedAt > kRttMemory) {
                 m_paceRate = std::max(kMinPace, kBelowQueue * std::min(m_paceRate, sent));
-                qInfo() << "File pace eased to" << qint64(m_paceRate) << "bytes/s: late answers keep up with the"
-                        << qint64(sent) << "bytes/s sent";
+                qInfo().noquote() << "File pace eased to" << qint64(m_paceRate) << "bytes/s: late answers keep up with the"
+                                  << qint64(sent) << "bytes/s sent" << transportSays(now);
                 m_probedAt = m_slowedAt = m_creptAt = now;
                 m_rttAtSlow = rtt;
                 m_queueGone = false;
@@ -596,8 +650,8 @@ void FileSender::pace(Clock::time_point now, Clock::duration rtt)
         }
         m_linkRate = std::max(measured, 0.75 * std::max(m_linkRate, m_maxRate));
         m_paceRate = std::max(kMinPace, std::min(m_paceRate, kBelowQueue * std::max(m_linkRate, m_paceRate / 2)));
-        qInfo() << "File pace:" << qint64(m_paceRate) << "bytes/s, below a queue passing" << qint64(measured)
-                 << "bytes/s";
+        qInfo().noquote() << "File pace:" << qint64(m_paceRate) << "bytes/s, below a queue passing" << qint64(measured)
+                          << "bytes/s" << transportSays(now);
         // The queue took (rtt - quickest) to pass; at half the link it is gone in twice that.
         m_drainUntil = now + std::min<Clock::duration>(2 * (rtt - m_minRtt), 1s);
         m_rising = false;

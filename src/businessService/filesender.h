@@ -26,7 +26,10 @@
 // trip is the quickest of the last kRttMemory. While answers come quickly it creeps up by kCreep
 // a second (kRecover up to a rate the link has passed before in this flow), and before the first
 // queue it goes at twice the answered rate within a window that grows by kRiseStep a round (a
-// queue while that rate still grows is the transport's own, still opening up). A receiver that
+// queue while that rate still grows is the transport's own, still opening up). Where the
+// transport's own acknowledgements show the link holding no queue, late answers waited behind a
+// resent packet: past the first queue they take nothing down and the window covers two round
+// trips; before it the window does not shrink with them. A receiver that
 // never answers chunks is fed by the file channel's own queue, kept under kMaxQueued.
 class FileSender : public FileWorker {
     Q_OBJECT
@@ -111,6 +114,10 @@ private:
     // Status mutex held: the pace after an answer that took rtt.
     void pace(Clock::time_point now, Clock::duration rtt);
     Clock::time_point nextDue() const;  // status mutex held
+    // Whether the transport's own acknowledgements show that the link holds no queue (false
+    // without a fresh measure).
+    bool linkHoldsNoQueue(Clock::time_point now) const;
+    QString transportSays(Clock::time_point now) const;  // for the log
     // A chunk or outcome went: it waits for the receiver's word.
     void noteSent(quint64 bytes);
     void forgetSent(quint64 bytes);
@@ -175,6 +182,7 @@ private:
     double m_goodRate = 0;
     Clock::time_point m_recoverUntil{};
     Clock::time_point m_firstAnswer{};  // of this flow
+    Clock::time_point m_heldBehindResendAt{};  // last said that late answers show no queue
     Clock::time_point m_heldUntil{};  // answers to what went before were held by a pause
     quint64 m_peak = 0;
     quint64 m_peakBound = 0;

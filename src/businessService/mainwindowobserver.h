@@ -27,6 +27,14 @@ public:
     virtual void restoreServerMode() = 0;
     // Bytes queued on "file_channel", 0 without a channel.
     virtual uint64_t fileChannelBufferedAmount() = 0;
+    // The round trips the channels' transport measured lately (webrtcadapter::transportRoundTrips):
+    // the lowest of the last seconds, the median of the last round trip and its age; zero unknown.
+    struct TransportRoundTrips {
+        int64_t baseMs = 0;
+        int64_t roundMedianMs = 0;
+        int64_t ageMs = 0;
+    };
+    virtual TransportRoundTrips transportRoundTrips() { return {}; }
     // Whether "data_channel" takes messages: what is sent before it opens is lost. It opens a
     // round trip or two after the first frame.
     virtual bool dataChannelOpen() = 0;

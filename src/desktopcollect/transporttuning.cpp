@@ -10,6 +10,10 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <deque>
+#include <vector>
 
 namespace webrtcadapter {
 namespace {
@@ -59,6 +63,156 @@ constexpr int kSctpOvertakers = 3;
 // A held packet goes by then whatever passed it: the next timeout is a second or more away.
 constexpr int64_t kSctpHoldMs = 100;
 
+// What the peer's acknowledgements show of the path, for the file sender, whose own answers come
+// on an ordered channel: there one resent packet holds every later answer back, and looks like a
+// queue. A packet sent once and acknowledged shows its own round trip, resends or not around it:
+// measured on two hosts 40 ms apart with 1 % of the packets lost each way, the lowest of each
+// second stayed at 39-41 ms through hundreds of resends, while behind a 100 kB drop-tail queue it
+// stood at 97-99 ms before the queue overflowed; at 400 ms the median of each second stayed at
+// 401-403 ms under loss and rose to 424-479 ms behind the queue. The lowest of the last seconds
+// is the path's own round trip, the median of the last round trip what most packets take now.
+constexpr int kPathMemorySeconds = 10;
+constexpr int64_t kPathRoundFloorMs = 50;
+constexpr size_t kPathRoundSamples = 4;
+// A round with too few samples (a trickle) is no measure; after this long it is dropped.
+constexpr int64_t kPathRoundMaxMs = 1000;
+constexpr size_t kPathMaxUnacked = 65536;
+
+std::atomic<int64_t> g_pathBaseMs{0};
+std::atomic<int64_t> g_pathRoundMedianMs{0};
+std::atomic<int64_t> g_pathRoundAtMs{0};
+
+class PathMeter {
+public:
+    void sent(rtc::ArrayView<const uint8_t> packet, int64_t now)
+    {
+        forEachChunk(packet, [&](uint8_t type, const uint8_t *chunk, size_t length) {
+            if ((type != kData && type != kInterleavedData) || length < 8)
+                return;
+            const uint32_t tsn = be32(chunk + 4);
+            if (m_sent.empty() || int32_t(tsn - m_nextTsn) >= 0) {
+                // First sends come in order; a jump (none expected) leaves no sample for the gap.
+                if (!m_sent.empty() && tsn != m_nextTsn)
+                    m_sent.clear();
+                // No answer to tens of thousands of packets: the peer is gone, or this is no measure.
+                if (m_sent.size() >= kPathMaxUnacked)
+                    m_sent.clear();
+                m_sent.push_back(Sent{now, false, false});
+                m_firstTsn = m_sent.size() == 1 ? tsn : m_firstTsn;
+                m_nextTsn = tsn + 1;
+            } else if (Sent *s = find(tsn)) {
+                s->resent = true;
+            }
+        });
+    }
+
+    void received(rtc::ArrayView<const uint8_t> packet, int64_t now)
+    {
+        forEachChunk(packet, [&](uint8_t type, const uint8_t *chunk, size_t length) {
+            if (type != kSack || length < 16)
+                return;
+            const uint32_t cumulative = be32(chunk + 4);
+            const size_t gaps = size_t(chunk[12]) << 8 | chunk[13];
+            while (!m_sent.empty() && int32_t(m_firstTsn - cumulative) <= 0) {
+                take(m_sent.front(), now);
+                m_sent.pop_front();
+                ++m_firstTsn;
+            }
+            for (size_t g = 0; g < gaps && 16 + 4 * g + 4 <= length; ++g) {
+                const uint16_t start = uint16_t(chunk[16 + 4 * g] << 8 | chunk[17 + 4 * g]);
+                const uint16_t end = uint16_t(chunk[18 + 4 * g] << 8 | chunk[19 + 4 * g]);
+                for (uint32_t tsn = cumulative + start; int32_t(tsn - (cumulative + end)) <= 0; ++tsn) {
+                    Sent *s = find(tsn);
+                    if (!s)
+                        break;
+                    take(*s, now);
+                }
+            }
+        });
+        closeRound(now);
+    }
+
+private:
+    static constexpr uint8_t kData = 0, kSack = 3, kInterleavedData = 64;
+    struct Sent {
+        int64_t at;
+        bool resent;
+        bool acked;
+    };
+    static uint32_t be32(const uint8_t *p)
+    {
+        return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    }
+    template <typename F> static void forEachChunk(rtc::ArrayView<const uint8_t> packet, F f)
+    {
+        size_t at = 12;
+        while (at + 4 <= packet.size()) {
+            const size_t length = size_t(packet[at + 2]) << 8 | packet[at + 3];
+            if (length < 4 || at + length > packet.size())
+                return;
+            f(packet[at], packet.data() + at, length);
+            at += (length + 3) & ~size_t(3);
+        }
+    }
+    Sent *find(uint32_t tsn)
+    {
+        const uint32_t index = tsn - m_firstTsn;
+        return index < m_sent.size() ? &m_sent[index] : nullptr;
+    }
+    void take(Sent &s, int64_t now)
+    {
+        if (s.acked)
+            return;
+        s.acked = true;
+        if (s.resent)
+            return;
+        const int64_t rtt = now - s.at;
+        m_roundMin = std::min(m_roundMin, rtt);
+        m_roundRtts.push_back(rtt);
+    }
+    void closeRound(int64_t now)
+    {
+        if (m_roundFrom == 0)
+            m_roundFrom = now;
+        const int64_t base = g_pathBaseMs.load(std::memory_order_relaxed);
+        if (now - m_roundFrom < std::max(base, kPathRoundFloorMs))
+            return;
+        if (m_roundRtts.size() >= kPathRoundSamples) {
+            const int64_t second = now / 1000;
+            Bucket &bucket = m_buckets[second % kPathMemorySeconds];
+            if (bucket.second != second)
+                bucket = Bucket{second, m_roundMin};
+            bucket.min = std::min(bucket.min, m_roundMin);
+            int64_t lowest = m_roundMin;
+            for (const Bucket &b : m_buckets)
+                if (second - b.second < kPathMemorySeconds)
+                    lowest = std::min(lowest, b.min);
+            g_pathBaseMs.store(lowest, std::memory_order_relaxed);
+            auto middle = m_roundRtts.begin() + m_roundRtts.size() / 2;
+            std::nth_element(m_roundRtts.begin(), middle, m_roundRtts.end());
+            g_pathRoundMedianMs.store(*middle, std::memory_order_relaxed);
+            g_pathRoundAtMs.store(now, std::memory_order_relaxed);
+        } else if (now - m_roundFrom < kPathRoundMaxMs) {
+            return;
+        }
+        m_roundFrom = now;
+        m_roundMin = INT64_MAX;
+        m_roundRtts.clear();
+    }
+
+    struct Bucket {
+        int64_t second = INT64_MIN / 2;
+        int64_t min = INT64_MAX;
+    };
+    std::deque<Sent> m_sent;  // from m_firstTsn on, each first sent and not yet cumulatively acked
+    uint32_t m_firstTsn = 0;
+    uint32_t m_nextTsn = 0;
+    std::array<Bucket, kPathMemorySeconds> m_buckets{};
+    int64_t m_roundFrom = 0;
+    int64_t m_roundMin = INT64_MAX;
+    std::vector<int64_t> m_roundRtts;
+};
+
 // Stands between the library's SCTP transport and its socket. Runs on the network thread, as both
 // do; the socket calls back into this, which passes everything on to the transport.
 class SctpWindowRestorer final : public dcsctp::DcSctpSocketInterface, public dcsctp::DcSctpSocketCallbacks {
@@ -73,6 +227,7 @@ public:
     void ReceivePacket(rtc::ArrayView<const uint8_t> data) override
     {
         m_socket->ReceivePacket(data);
+        m_path.received(data, *m_transport.TimeMillis());
         if (m_timedOut)
             watchWindow();
     }
@@ -122,6 +277,7 @@ public:
     // The socket's calls, which must not call back into it.
     dcsctp::SendPacketStatus SendPacketWithStatus(rtc::ArrayView<const uint8_t> data) override
     {
+        m_path.sent(data, *m_transport.TimeMillis());
         if (!m_held.empty()) {
             const dcsctp::SendPacketStatus status = m_transport.SendPacketWithStatus(data);
             if (carriesData(data) && ++m_overtaken >= kSctpOvertakers)
@@ -247,6 +403,7 @@ private:
     int64_t m_heldAt = 0;
     int m_overtaken = 0;
     int64_t m_nextTry = 0;
+    PathMeter m_path;
 };
 
 class SctpSocketFactory : public dcsctp::DcSctpSocketFactory {
@@ -279,6 +436,18 @@ public:
 std::unique_ptr<dcsctp::DcSctpSocketFactory> createSctpSocketFactory()
 {
     return std::make_unique<SctpSocketFactory>();
+}
+
+TransportRoundTrips transportRoundTrips()
+{
+    TransportRoundTrips trips;
+    const int64_t at = g_pathRoundAtMs.load(std::memory_order_relaxed);
+    if (at == 0)
+        return trips;
+    trips.baseMs = g_pathBaseMs.load(std::memory_order_relaxed);
+    trips.ageMs = rtc::TimeMillis() - at;
+    trips.roundMedianMs = g_pathRoundMedianMs.load(std::memory_order_relaxed);
+    return trips;
 }
 
 std::unique_ptr<webrtc::FieldTrialsView> createFieldTrials()

@@ -163,6 +163,16 @@ std::unique_ptr<webrtc::VideoDecoderFactory> createVideoDecoderFactory();
 // Their window floor after a loss lies above the file sender's window, which bounds the flow.
 std::unique_ptr<dcsctp::DcSctpSocketFactory> createSctpSocketFactory();
 
+// What the data channels' transport measured of the path lately, from its peer's acknowledgements of
+// packets it sent once (resends, and what waits behind them, left out): the lowest round trip of
+// the last ten seconds, the median of the last round trip, and how long ago that was measured. All zero before the first measure. Any thread; the latest session's.
+struct TransportRoundTrips {
+    int64_t baseMs = 0;
+    int64_t roundMedianMs = 0;
+    int64_t ageMs = 0;
+};
+TransportRoundTrips transportRoundTrips();
+
 // The configuration's DTLS switch is gone from this library generation: DTLS-SRTP is always on.
 // `dtls` false (the conductor's loopback mode) only logs a warning.
 void setDtlsSrtp(webrtc::PeerConnectionInterface::RTCConfiguration &config, bool dtls);

@@ -43,7 +43,8 @@ void MemoryChannelEnd::sendDataToPeer(const QByteArray& data, TransferMode mode)
             const double now = double(m_clock.elapsed());
             const double sent = std::max(now, m_nextFreeMs) + (m_rate > 0 ? data.size() * 1000.0 / m_rate : 0);
             m_nextFreeMs = sent;
-            m_inFlight.append({qint64(sent) + m_delayMs, data});
+            const bool resent = m_resendEvery > 0 && ++m_fileSends % m_resendEvery == 0;
+            m_inFlight.append({qint64(sent) + m_delayMs + (resent ? m_resendExtraMs : 0), data});
             if (!m_deliveryTimer.isActive())
                 m_deliveryTimer.start(int(std::max<qint64>(0, m_inFlight.first().first - m_clock.elapsed())));
             return;
@@ -64,6 +65,12 @@ void MemoryChannelEnd::setLink(double bytesPerSecond, int oneWayDelayMs)
 {
     m_rate = bytesPerSecond;
     m_delayMs = oneWayDelayMs;
+}
+
+void MemoryChannelEnd::setResendEvery(int nth, int extraMs)
+{
+    m_resendEvery = nth;
+    m_resendExtraMs = extraMs;
 }
 
 void MemoryChannelEnd::resendAt(double bytesPerSecond)

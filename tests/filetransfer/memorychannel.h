@@ -66,6 +66,17 @@ public:
     // The link at a new rate, for what waits to land as well: a transport back after a stop
     // sends again what was held or lost at the rate it has come back to.
     void resendAt(double bytesPerSecond);
+    // Every nth file-channel message lands extraMs late, and the ones after it wait behind it (0:
+    // none): packets of it were lost and resent on an ordered channel.
+    void setResendEvery(int nth, int extraMs);
+    // What the transport reports of the path: a round trip of twice the link's delay and no queue.
+    std::atomic<bool> reportsNoQueue{false};
+    TransportRoundTrips transportRoundTrips() override
+    {
+        if (!reportsNoQueue.load())
+            return {};
+        return {2 * m_delayMs, 2 * m_delayMs, 0};
+    }
     // When cleared, sent messages are not kept (long benchmark runs).
     std::atomic<bool> recordSent{true};
 
@@ -95,6 +106,9 @@ private:
     int m_delayMs = 0;
     double m_nextFreeMs = 0;
     int m_trickleMs = 0;
+    int m_resendEvery = 0;
+    int m_resendExtraMs = 0;
+    quint64 m_fileSends = 0;
     qint64 m_lastLanded = 0;
     QList<QPair<qint64, QByteArray>> m_inFlight;  // due time (ms of m_clock), message
     QElapsedTimer m_clock;

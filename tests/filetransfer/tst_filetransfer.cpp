@@ -122,6 +122,8 @@ private Q_SLOTS:
     void linkStall();
     void slowAnswersToTinyFile();
     void linkDownHolds();
+    void resendsAreNoQueue_data();
+    void resendsAreNoQueue();
     void modifiedSenderRefused_data();
     void modifiedSenderRefused();
     void leftoverPartialsRemoved();
@@ -608,6 +610,45 @@ void FileTransferTest::linkStall()
     QTRY_VERIFY_WITH_TIMEOUT(m_log.contains("Paste complete:"), 120000);
     QCOMPARE(sha256(m_paste + "/big.bin"), sha256(file));
     QVERIFY2(lowestPace() >= kRate / 2, qPrintable(m_log.lines().filter("File pace").join('\n')));
+}
+
+// On a lossy far link a resent packet holds every later answer back for a round trip: the
+// answers come late and then in a burst. Where the transport sees no queue at the link that is no
+// reason to slow down; a transport that says nothing leaves the answers' own verdict. Either way
+// the copy arrives whole and the sender keeps within its bound.
+void FileTransferTest::resendsAreNoQueue_data()
+{
+    QTest::addColumn<bool>("transportMeasures");
+    QTest::newRow("the transport sees no queue") << true;
+    QTest::newRow("no measure from the transport") << false;
+}
+
+void FileTransferTest::resendsAreNoQueue()
+{
+    QFETCH(bool, transportMeasures);
+    constexpr double kRate = 500000;
+    m_endA->setLink(kRate, 200);
+    m_endB->setLink(kRate, 200);
+    // Every eighth message of some 15 kB: about 1 % of its packets lost.
+    m_endA->setResendEvery(8, 400);
+    m_endA->reportsNoQueue = transportMeasures;
+    const QString file = m_src + "/big.bin";
+    writeRandom(file, 4LL * 1000 * 1000);
+    m_copied = {file};
+    paste(m_paste);
+    QTRY_VERIFY_WITH_TIMEOUT(m_log.contains("Paste complete:"), 120000);
+    QCOMPARE(sha256(m_paste + "/big.bin"), sha256(file));
+    QTRY_COMPARE(m_a->senderStatus(), FileWorker::Cancelled);
+    const QString peak = m_log.lines().filter("File queue peak:").value(0);
+    const quint64 peakBytes = peak.section(' ', 3, 3).toULongLong();
+    QVERIFY2(peakBytes > 0 && peakBytes <= FileSender::kMaxQueued, qPrintable(peak));
+    if (!transportMeasures)
+        return;
+    double lowest = kRate;
+    for (const QString& prefix : {QStringLiteral("File pace:"), QStringLiteral("File pace eased to")})
+        for (const QString& line : m_log.lines().filter(prefix))
+            lowest = std::min(lowest, line.section(prefix, 1).section(' ', 1, 1).toDouble());
+    QVERIFY2(lowest >= kRate / 2, qPrintable(m_log.lines().filter("File pace").join('\n')));
 }
 
 // An answer that comes after its file was given up on is not taken for the next file's.
