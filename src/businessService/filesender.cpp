@@ -490,11 +490,12 @@ QStringList FileSender::onAnswered()
     // Not while the window still grows by kRiseStep a round: there it tripled a round, and a clean
     // 400 ms link overflowed in one run in three (a retransmission timeout, the copy at twice its
     // time).
-    const double windowRtts = !m_rising && linkHoldsNoQueue(now) ? 2.0 : 1.0;
+    const bool noQueue = linkHoldsNoQueue(now);
+    const double windowRtts = !m_rising && noQueue ? 2.0 : 1.0;
     double wanted = windowRate * windowRtts * minRtt + 2.0 * double(chunk);
     // While it grows, answers held behind a resend make a round look slow: with no queue at the
     // link that is no reason for a smaller window.
-    if (m_rising && linkHoldsNoQueue(now))
+    if (m_rising && noQueue)
         wanted = std::max(wanted, double(m_window));
     m_window = quint64(std::clamp(wanted, double(4 * chunk), double(kMaxQueued)));
     while (!m_unconfirmed.empty() && m_unconfirmed.front().first <= m_answeredMessages) {
