@@ -62,6 +62,8 @@ constexpr dcsctp::DurationMs kSctpBackoffBound(1000);
 constexpr int kSctpOvertakers = 3;
 // A held packet goes by then whatever passed it: the next timeout is a second or more away.
 constexpr int64_t kSctpHoldMs = 100;
+constexpr int64_t kSctpSrttEveryMs = 100;
+constexpr int64_t kSctpSayEveryMs = 10000;
 
 // What the peer's acknowledgements show of the path, for the file sender, whose own answers come
 // on an ordered channel: there one resent packet holds every later answer back, and looks like a
@@ -84,6 +86,29 @@ std::atomic<int64_t> g_pathRoundAtMs{0};
 
 class PathMeter {
 public:
+    // Whether the packet carries nothing but resends of data sent again less than window ago. The
+    // library's transport counts a loss anew at every third report of the gap, including reports
+    // of packets sent before its last resend, and resends again: with the window floor it then did
+    // so every 3-4 ms until the first resend's acknowledgement came a round trip later (at 400 ms
+    // and 1 % loss each way, hundreds of copies of each lost packet, the link's queue filled with
+    // them). A resend that waits a round trip for its answer is what TCP does.
+    bool resendsOnly(rtc::ArrayView<const uint8_t> packet, int64_t now, int64_t window)
+    {
+        bool needless = window > 0;
+        size_t resends = 0;
+        forEachChunk(packet, [&](uint8_t type, const uint8_t *chunk, size_t length) {
+            if ((type != kData && type != kInterleavedData) || length < 8) {
+                needless = false;  // an acknowledgement, a heartbeat, a reset: it goes
+                return;
+            }
+            const Sent *s = m_sent.empty() || int32_t(be32(chunk + 4) - m_nextTsn) >= 0 ? nullptr : find(be32(chunk + 4));
+            if (!s || !s->resent || now - s->lastSent >= window)
+                needless = false;
+            ++resends;
+        });
+        return needless && resends > 0;
+    }
+
     void sent(rtc::ArrayView<const uint8_t> packet, int64_t now)
     {
         forEachChunk(packet, [&](uint8_t type, const uint8_t *chunk, size_t length) {
@@ -97,11 +122,12 @@ public:
                 // No answer to tens of thousands of packets: the peer is gone, or this is no measure.
                 if (m_sent.size() >= kPathMaxUnacked)
                     m_sent.clear();
-                m_sent.push_back(Sent{now, false, false});
+                m_sent.push_back(Sent{now, now, false, false});
                 m_firstTsn = m_sent.size() == 1 ? tsn : m_firstTsn;
                 m_nextTsn = tsn + 1;
             } else if (Sent *s = find(tsn)) {
                 s->resent = true;
+                s->lastSent = now;
             }
         });
     }
@@ -136,6 +162,7 @@ private:
     static constexpr uint8_t kData = 0, kSack = 3, kInterleavedData = 64;
     struct Sent {
         int64_t at;
+        int64_t lastSent;
         bool resent;
         bool acked;
     };
@@ -227,7 +254,13 @@ public:
     void ReceivePacket(rtc::ArrayView<const uint8_t> data) override
     {
         m_socket->ReceivePacket(data);
-        m_path.received(data, *m_transport.TimeMillis());
+        const int64_t now = *m_transport.TimeMillis();
+        m_path.received(data, now);
+        if (now - m_srttAt >= kSctpSrttEveryMs) {
+            m_srttAt = now;
+            if (const absl::optional<dcsctp::Metrics> metrics = m_socket->GetMetrics())
+                m_srttMs = metrics->srtt_ms;
+        }
         if (m_timedOut)
             watchWindow();
     }
@@ -277,7 +310,20 @@ public:
     // The socket's calls, which must not call back into it.
     dcsctp::SendPacketStatus SendPacketWithStatus(rtc::ArrayView<const uint8_t> data) override
     {
-        m_path.sent(data, *m_transport.TimeMillis());
+        const int64_t now = *m_transport.TimeMillis();
+        // Its answer may take a round trip and the longer wait of a queue.
+        if (m_path.resendsOnly(data, now, m_srttMs + std::max<int64_t>(m_srttMs / 4, 20))) {
+            if (m_heldResends++ == 0 && m_heldResendsSaidAt == 0)
+                m_heldResendsSaidAt = now;
+            if (now - m_heldResendsSaidAt >= kSctpSayEveryMs) {
+                qInfo() << "SCTP resends of packets resent less than a round trip ago, held back:" << m_heldResends
+                        << "in the last" << (now - m_heldResendsSaidAt) / 1000 << "s";
+                m_heldResends = 0;
+                m_heldResendsSaidAt = now;
+            }
+            return dcsctp::SendPacketStatus::kSuccess;
+        }
+        m_path.sent(data, now);
         if (!m_held.empty()) {
             const dcsctp::SendPacketStatus status = m_transport.SendPacketWithStatus(data);
             if (carriesData(data) && ++m_overtaken >= kSctpOvertakers)
@@ -404,6 +450,10 @@ private:
     int m_overtaken = 0;
     int64_t m_nextTry = 0;
     PathMeter m_path;
+    int64_t m_srttMs = 0;  // the transport's smoothed round trip, read every kSctpSrttEveryMs
+    int64_t m_srttAt = INT64_MIN / 2;
+    int64_t m_heldResends = 0;
+    int64_t m_heldResendsSaidAt = 0;
 };
 
 class SctpSocketFactory : public dcsctp::DcSctpSocketFactory {

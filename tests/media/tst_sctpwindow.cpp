@@ -1,6 +1,7 @@
 // The SCTP sockets the data channels run on, two of them joined by a simulated far link with a
 // clock of its own: after the link stops for a while, the flow comes back to the rate it had
-// before within a few round trips, and every message arrives once, in order.
+// before within a few round trips, and every message arrives once, in order. What the sockets
+// report of the path's round trips tells a queue at the link from packets lost and resent.
 #include <QtTest>
 
 #include <deque>
@@ -78,6 +79,8 @@ class Link {
 public:
     int64_t now = 0;
     bool cut = false;
+    double loss = 0;  // the share of packets dropped at random, each way
+    std::minstd_rand random{11};
     std::set<Timer*> timers;
     End* ends[2] = {nullptr, nullptr};
 
@@ -85,6 +88,9 @@ public:
     {
         Way& way = ways[from];
         if (cut || way.queued + data.size() > kLinkQueue)
+            return;
+        way.offered += data.size();
+        if (loss > 0 && std::uniform_real_distribution<double>(0, 1)(random) < loss)
             return;
         way.nextFree = std::max(way.nextFree, double(now)) + double(data.size()) / kLinkBytesPerMs;
         way.queued += data.size();
@@ -131,7 +137,9 @@ private:
         std::deque<Packet> packets;
         double nextFree = 0;
         size_t queued = 0;
+        quint64 offered = 0;  // every byte sent this way, lost or not
     };
+public:
     Way ways[2];
 };
 
@@ -159,7 +167,49 @@ private Q_SLOTS:
     void initTestCase() { rtc::LogMessage::LogToDebug(rtc::LS_WARNING); }
     void backToItsRateAfterAStop_data();
     void backToItsRateAfterAStop();
+    void pathRoundTrips_data();
+    void pathRoundTrips();
 };
+
+namespace {
+// As the library's transport sets them.
+bool connectPair(Link& link, End& a, End& b)
+{
+    link.ends[0] = &a;
+    link.ends[1] = &b;
+    dcsctp::DcSctpOptions options;
+    options.max_timer_backoff_duration = dcsctp::DurationMs(3000);
+    options.max_retransmissions = absl::nullopt;
+    options.max_init_retransmits = absl::nullopt;
+    const auto factory = webrtcadapter::createSctpSocketFactory();
+    for (End* end : {&a, &b}) {
+        end->socket = factory->Create(end == &a ? "a" : "b", *end, nullptr, options);
+        end->socketPointer = end->socket.get();
+    }
+    a.socket->Connect();
+    while (!(a.connected && b.connected) && link.now < 10000)
+        link.tick();
+    return a.connected && b.connected;
+}
+
+// A sends messages for ms, keeping at most window bytes that B has not taken, and at most
+// pace bytes a millisecond (0: as the window lets it).
+void keepSending(Link& link, End& a, End& b, quint32& sent, size_t window, int64_t ms, double pace = 0)
+{
+    double credit = 0;
+    for (const int64_t until = link.now + ms; link.now < until;) {
+        credit = pace > 0 ? std::min(credit + pace, double(kMessage)) : double(kMessage);
+        while (credit >= double(kMessage) && sent * kMessage - b.receivedBytes + kMessage <= window) {
+            credit -= pace > 0 ? double(kMessage) : 0;
+            std::vector<uint8_t> payload(kMessage, uint8_t(sent));
+            memcpy(payload.data(), &sent, sizeof sent);
+            a.socket->Send(dcsctp::DcSctpMessage(dcsctp::StreamID(1), dcsctp::PPID(53), std::move(payload)), {});
+            ++sent;
+        }
+        link.tick();
+    }
+}
+}  // namespace
 
 void SctpWindowTest::backToItsRateAfterAStop_data()
 {
@@ -173,36 +223,11 @@ void SctpWindowTest::backToItsRateAfterAStop()
     QFETCH(int, stopMs);
     Link link;
     End a(link, 0), b(link, 1);
-    link.ends[0] = &a;
-    link.ends[1] = &b;
-    // As the library's transport sets them.
-    dcsctp::DcSctpOptions options;
-    options.max_timer_backoff_duration = dcsctp::DurationMs(3000);
-    options.max_retransmissions = absl::nullopt;
-    options.max_init_retransmits = absl::nullopt;
-    const auto factory = webrtcadapter::createSctpSocketFactory();
-    for (End* end : {&a, &b}) {
-        end->socket = factory->Create(end == &a ? "a" : "b", *end, nullptr, options);
-        end->socketPointer = end->socket.get();
-    }
-    a.socket->Connect();
-    while (!(a.connected && b.connected) && link.now < 10000)
-        link.tick();
-    QVERIFY(a.connected && b.connected);
+    QVERIFY(connectPair(link, a, b));
 
     quint32 sent = 0;
     bool sending = true;
-    const auto run = [&](int64_t ms) {
-        for (const int64_t until = link.now + ms; link.now < until;) {
-            while (sending && sent * kMessage - b.receivedBytes + kMessage <= kSenderWindow) {
-                std::vector<uint8_t> payload(kMessage, uint8_t(sent));
-                memcpy(payload.data(), &sent, sizeof sent);
-                a.socket->Send(dcsctp::DcSctpMessage(dcsctp::StreamID(1), dcsctp::PPID(53), std::move(payload)), {});
-                ++sent;
-            }
-            link.tick();
-        }
-    };
+    const auto run = [&](int64_t ms) { keepSending(link, a, b, sent, sending ? kSenderWindow : 0, ms); };
     // The bytes B takes in a second.
     const auto rate = [&] {
         const quint64 before = b.receivedBytes;
@@ -224,6 +249,52 @@ void SctpWindowTest::backToItsRateAfterAStop()
     run(3000);
     QCOMPARE(b.received, sent);
     QVERIFY(!b.outOfOrder);
+    QVERIFY2(a.errors.isEmpty() && b.errors.isEmpty(), qPrintable((a.errors + b.errors).join('\n')));
+}
+
+// Packets sent once show the path's own round trip, resends around them or not; a queue the
+// sender keeps at the link lifts most of them. A lost packet is resent once a round trip, not at
+// every report of the gap. (The link's round trip here: 400 ms, and 1.2 ms a full packet at its
+// rate.)
+void SctpWindowTest::pathRoundTrips_data()
+{
+    QTest::addColumn<double>("loss");
+    QTest::addColumn<double>("pace");  // bytes a millisecond; the link takes 1000
+    QTest::addColumn<bool>("queue");
+    QTest::newRow("clean") << 0.0 << 800.0 << false;
+    QTest::newRow("1 % lost each way") << 0.01 << 800.0 << false;
+    QTest::newRow("5 % lost each way") << 0.05 << 800.0 << false;
+    QTest::newRow("paced above the link") << 0.0 << 1200.0 << true;
+}
+
+void SctpWindowTest::pathRoundTrips()
+{
+    QFETCH(double, loss);
+    QFETCH(double, pace);
+    QFETCH(bool, queue);
+    Link link;
+    End a(link, 0), b(link, 1);
+    QVERIFY(connectPair(link, a, b));
+    link.loss = loss;
+    quint32 sent = 0;
+    // The window keeps the queue under 300 ms.
+    keepSending(link, a, b, sent, 700000, 8000, pace);
+    const webrtcadapter::TransportRoundTrips trips = webrtcadapter::transportRoundTrips();
+    const QString said = QString("lowest %1 ms, median %2 ms; %3 bytes sent for %4 taken")
+                             .arg(trips.baseMs)
+                             .arg(trips.roundMedianMs)
+                             .arg(link.ways[0].offered)
+                             .arg(b.receivedBytes);
+    qInfo().noquote() << said;
+    QVERIFY2(trips.baseMs >= 2 * kOneWayMs && trips.baseMs <= 2 * kOneWayMs + 10, qPrintable(said));
+    if (queue)
+        QVERIFY2(trips.roundMedianMs >= trips.baseMs + 200, qPrintable(said));
+    else if (loss == 0)
+        QVERIFY2(trips.roundMedianMs <= trips.baseMs + 10, qPrintable(said));
+    // Resending at every third report of a gap, the library's transport sent 2.3 times what was
+    // taken at 1 % and 3.5 times at 5 %, and filled the link's queue with the copies.
+    QVERIFY2(double(link.ways[0].offered) <= 1.5 * double(b.receivedBytes), qPrintable(said));
+    QCOMPARE(b.outOfOrder, false);
     QVERIFY2(a.errors.isEmpty() && b.errors.isEmpty(), qPrintable((a.errors + b.errors).join('\n')));
 }
 
