@@ -83,6 +83,7 @@ void FileSender::resetFlow()
     m_paceRate = m_linkRate = 0;
     m_paceBytes = 0;
     m_rising = true;
+    m_quietestMedian = Clock::duration::max();
     m_lateAnswers = 0;
     m_queueGone = true;
     m_roundStart = m_firstAnswer = m_stallFrom = m_probedAt = m_drainUntil = m_recoverUntil = {};
@@ -490,13 +491,25 @@ QStringList FileSender::onAnswered()
     // Not while the window still grows by kRiseStep a round: there it tripled a round, and a clean
     // 400 ms link overflowed in one run in three (a retransmission timeout, the copy at twice its
     // time).
-    const bool noQueue = linkHoldsNoQueue(now);
+    const FileChannelLink::RoundTrips trips = m_link->transportRoundTrips();
+    const bool noQueue = linkHoldsNoQueue(now, trips);
     const double windowRtts = !m_rising && noQueue ? 2.0 : 1.0;
     double wanted = windowRate * windowRtts * minRtt + 2.0 * double(chunk);
     // While it grows, answers held behind a resend make a round look slow: with no queue at the
     // link that is no reason for a smaller window.
     if (m_rising && noQueue)
         wanted = std::max(wanted, double(m_window));
+    // While it grows, a round trip the transport sees growing at the link is this flow's own
+    // queue: the window grows no more (as TCP's HyStart ends its slow start). At 400 ms through a
+    // 100 kB drop-tail queue it otherwise grew to 585 kB, a round trip and a half of the link, and
+    // the queue overflowed throughout (1466 packets dropped in a 20 MB copy, 367 with this; TCP's
+    // 89). Against the quietest round of the growth, not the path's lowest: jitter, or another
+    // flow's queue, stands from the start.
+    if (m_rising && freshTrips(now, trips)) {
+        m_quietestMedian = std::min<Clock::duration>(m_quietestMedian, trips.roundMedian);
+        if (trips.roundMedian > m_quietestMedian + queueMargin(trips))
+            wanted = std::min(wanted, double(m_window));
+    }
     m_window = quint64(std::clamp(wanted, double(4 * chunk), double(kMaxQueued)));
     while (!m_unconfirmed.empty() && m_unconfirmed.front().first <= m_answeredMessages) {
         delivered << m_unconfirmed.front().second;
@@ -505,21 +518,32 @@ QStringList FileSender::onAnswered()
     return delivered;
 }
 
-bool FileSender::linkHoldsNoQueue(Clock::time_point now) const
+bool FileSender::freshTrips(Clock::time_point now, const FileChannelLink::RoundTrips& trips)
 {
     using namespace std::chrono_literals;
-    const FileChannelLink::RoundTrips trips = m_link->transportRoundTrips();
-    if (trips.base <= Clock::duration::zero() || now - trips.measuredAt > std::max<Clock::duration>(1s, 3 * trips.base))
+    return trips.base > Clock::duration::zero() && now - trips.measuredAt <= std::max<Clock::duration>(1s, 3 * trips.base);
+}
+
+// Small beside a home router's queue (100 kB at 8 Mbit/s is 100 ms): at 400 ms an eighth of the
+// round trip let that queue fill and overflow under a window of two round trips. Under 1 % loss
+// the median stays within 3 ms of the lowest.
+FileSender::Clock::duration FileSender::queueMargin(const FileChannelLink::RoundTrips& trips)
+{
+    using namespace std::chrono_literals;
+    return std::max<Clock::duration>(10ms, trips.base / 16);
+}
+
+bool FileSender::linkHoldsNoQueue(Clock::time_point now, const FileChannelLink::RoundTrips& trips)
+{
+    using namespace std::chrono_literals;
+    if (!freshTrips(now, trips))
         return false;
     // Where the link holds no queue most packets of a round pass at the path's own round trip,
     // resends or not. Behind a queue, even one that fills and overflows, most wait; jitter spreads
     // them too (the round's quickest are quick, the middle is not), and tells nothing. Taken as a
     // queue where even the quickest of a round were late, ±100 ms of jitter at 400 ms read as one
     // (few packets a round) and the pace fell to a twentieth of the link.
-    // The margin is small beside a home router's queue (100 kB at 8 Mbit/s is 100 ms): at 400 ms
-    // an eighth of the round trip let that queue fill and overflow under a window of two round
-    // trips. Under 1 % loss the median stays within 3 ms of the lowest.
-    return trips.roundMedian <= trips.base + std::max<Clock::duration>(10ms, trips.base / 16);
+    return trips.roundMedian <= trips.base + queueMargin(trips);
 }
 
 QString FileSender::transportSays(Clock::time_point now) const
@@ -592,7 +616,7 @@ void FileSender::pace(Clock::time_point now, Clock::duration rtt)
     // Before the first queue late answers with none at the link wait in the transport's own
     // buffer while its window opens: taken as no queue there, a clean 400 ms link saw the pace
     // climb to half again its rate, and the copy took twice as long.
-    if (standing && settled && !m_rising && linkHoldsNoQueue(now)) {
+    if (standing && settled && !m_rising && linkHoldsNoQueue(now, m_link->transportRoundTrips())) {
         if (now - m_heldBehindResendAt > kRttMemory) {
             qInfo().noquote() << "File answers come late but the link holds no queue (they waited behind a resend):"
                               << "the pace stays at" << qint64(m_paceRate) << "bytes/s" << transportSays(now);

@@ -8,6 +8,7 @@
 #include <deque>
 #include <map>
 
+#include "businessService/filechannellink.h"
 #include "businessService/fileworker.h"
 
 // Sending side's worker: announces each queued file or directory, waits for the peer's answer
@@ -116,7 +117,10 @@ private:
     Clock::time_point nextDue() const;  // status mutex held
     // Whether the transport's own acknowledgements show that the link holds no queue (false
     // without a fresh measure).
-    bool linkHoldsNoQueue(Clock::time_point now) const;
+    static bool linkHoldsNoQueue(Clock::time_point now, const FileChannelLink::RoundTrips& trips);
+    static bool freshTrips(Clock::time_point now, const FileChannelLink::RoundTrips& trips);
+    // How far over the lowest the median may stand with no queue at the link.
+    static Clock::duration queueMargin(const FileChannelLink::RoundTrips& trips);
     QString transportSays(Clock::time_point now) const;  // for the log
     // A chunk or outcome went: it waits for the receiver's word.
     void noteSent(quint64 bytes);
@@ -154,6 +158,7 @@ private:
     quint64 m_window = kFirstWindow;
     double m_paceRate = 0;           // bytes per second; 0: not paced yet
     bool m_rising = true;            // no queue seen yet: the pace doubles with the answered rate
+    Clock::duration m_quietestMedian = Clock::duration::max();  // the transport's, while rising
     int m_lateAnswers = 0;           // answers in a row that came late enough to show a queue
     Clock::time_point m_lateFrom{};  // the first of them came then,
     quint64 m_lateBytes = 0;         // with this many bytes answered, for a message sent then;

@@ -69,14 +69,21 @@ public:
     // Every nth file-channel message lands extraMs late, and the ones after it wait behind it (0:
     // none): packets of it were lost and resent on an ordered channel.
     void setResendEvery(int nth, int extraMs);
-    // What the transport reports of the path: a round trip of twice the link's delay and no queue.
+    // What the transport reports of the path: a round trip of twice the link's delay and no queue,
+    // or with the wait the link's own backlog makes.
     std::atomic<bool> reportsNoQueue{false};
+    std::atomic<bool> reportsBacklog{false};
+    std::atomic<int> reportedExtraMs{0};  // added to the backlog's: jitter, another flow's queue
     TransportRoundTrips transportRoundTrips() override
     {
+        if (reportsBacklog.load())
+            return {2 * m_delayMs, 2 * m_delayMs + backlogMs() + reportedExtraMs.load(), 0};
         if (!reportsNoQueue.load())
             return {};
         return {2 * m_delayMs, 2 * m_delayMs, 0};
     }
+    // How long a file-channel message sent now waits for the link (this end's thread).
+    int backlogMs() const { return int(std::max(0.0, m_nextFreeMs - double(m_clock.elapsed()))); }
     // When cleared, sent messages are not kept (long benchmark runs).
     std::atomic<bool> recordSent{true};
 

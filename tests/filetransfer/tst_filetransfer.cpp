@@ -124,6 +124,7 @@ private Q_SLOTS:
     void linkDownHolds();
     void resendsAreNoQueue_data();
     void resendsAreNoQueue();
+    void growthPastAnotherQueue();
     void modifiedSenderRefused_data();
     void modifiedSenderRefused();
     void leftoverPartialsRemoved();
@@ -139,6 +140,7 @@ private:
     void paste(const QString& folder);
     // Pastes a 20 MB file and a small one; runs the action when the first chunk is written.
     void pasteBigFile(const std::function<void()>& atFirstChunk);
+    void copyOneFile(qint64 size, QString& peak);
     // Waits until every job queued on the sending side was answered and handled.
     bool waitIdle(int files, int timeoutMs = 60000);
 
@@ -612,6 +614,20 @@ void FileTransferTest::linkStall()
     QVERIFY2(lowestPace() >= kRate / 2, qPrintable(m_log.lines().filter("File pace").join('\n')));
 }
 
+// Copies one file of size random bytes and waits until it arrived identical and the sender is
+// done; peak: the sender's line on the most it had on its way.
+void FileTransferTest::copyOneFile(qint64 size, QString& peak)
+{
+    const QString file = m_src + "/big.bin";
+    writeRandom(file, size);
+    m_copied = {file};
+    paste(m_paste);
+    QTRY_VERIFY_WITH_TIMEOUT(m_log.contains("Paste complete:"), 120000);
+    QCOMPARE(sha256(m_paste + "/big.bin"), sha256(file));
+    QTRY_COMPARE(m_a->senderStatus(), FileWorker::Cancelled);
+    peak = m_log.lines().filter("File queue peak:").value(0);
+}
+
 // On a lossy far link a resent packet holds every later answer back for a round trip: the
 // answers come late and then in a burst. Where the transport sees no queue at the link that is no
 // reason to slow down; a transport that says nothing leaves the answers' own verdict. Either way
@@ -632,14 +648,10 @@ void FileTransferTest::resendsAreNoQueue()
     // Every eighth message of some 15 kB: about 1 % of its packets lost.
     m_endA->setResendEvery(8, 400);
     m_endA->reportsNoQueue = transportMeasures;
-    const QString file = m_src + "/big.bin";
-    writeRandom(file, 4LL * 1000 * 1000);
-    m_copied = {file};
-    paste(m_paste);
-    QTRY_VERIFY_WITH_TIMEOUT(m_log.contains("Paste complete:"), 120000);
-    QCOMPARE(sha256(m_paste + "/big.bin"), sha256(file));
-    QTRY_COMPARE(m_a->senderStatus(), FileWorker::Cancelled);
-    const QString peak = m_log.lines().filter("File queue peak:").value(0);
+    QString peak;
+    copyOneFile(4LL * 1000 * 1000, peak);
+    if (QTest::currentTestFailed())
+        return;
     const quint64 peakBytes = peak.section(' ', 3, 3).toULongLong();
     QVERIFY2(peakBytes > 0 && peakBytes <= FileSender::kMaxQueued, qPrintable(peak));
     if (!transportMeasures)
@@ -649,6 +661,25 @@ void FileTransferTest::resendsAreNoQueue()
         for (const QString& line : m_log.lines().filter(prefix))
             lowest = std::min(lowest, line.section(prefix, 1).section(' ', 1, 1).toDouble());
     QVERIFY2(lowest >= kRate / 2, qPrintable(m_log.lines().filter("File pace").join('\n')));
+}
+
+// While the pace still grows, a round trip the transport sees long from the start (jitter,
+// another flow's queue) is no queue of this flow's: the window still grows to the link's round
+// trip.
+void FileTransferTest::growthPastAnotherQueue()
+{
+    constexpr double kRate = 1000000;
+    m_endA->setLink(kRate, 200);
+    m_endB->setLink(kRate, 200);
+    m_endA->reportsBacklog = true;
+    m_endA->reportedExtraMs = 150;
+    QString peak;
+    copyOneFile(4LL * 1000 * 1000, peak);
+    if (QTest::currentTestFailed())
+        return;
+    const quint64 peakBytes = peak.section(' ', 3, 3).toULongLong();
+    // The link's round trip holds 400 kB; the first window, 66 kB.
+    QVERIFY2(peakBytes >= 400000 && peakBytes <= FileSender::kMaxQueued, qPrintable(peak));
 }
 
 // An answer that comes after its file was given up on is not taken for the next file's.
