@@ -91,7 +91,7 @@ public:
     // of packets sent before its last resend, and resends again: with the window floor it then did
     // so every 3-4 ms until the first resend's acknowledgement came a round trip later (at 400 ms
     // and 1 % loss each way, hundreds of copies of each lost packet, the link's queue filled with
-    // them). A resend that waits a round trip for its answer is what TCP does.
+    // them).
     bool resendsOnly(rtc::ArrayView<const uint8_t> packet, int64_t now, int64_t window)
     {
         bool needless = window > 0;
@@ -311,8 +311,9 @@ public:
     dcsctp::SendPacketStatus SendPacketWithStatus(rtc::ArrayView<const uint8_t> data) override
     {
         const int64_t now = *m_transport.TimeMillis();
-        // Its answer may take a round trip and the longer wait of a queue.
-        if (m_path.resendsOnly(data, now, m_srttMs + std::max<int64_t>(m_srttMs / 4, 20))) {
+        // Half a round trip: a resend that was lost too goes again before its answer could come,
+        // and each lost packet goes at most about twice a round trip.
+        if (m_path.resendsOnly(data, now, std::max<int64_t>(m_srttMs / 2, 20))) {
             if (m_heldResends++ == 0 && m_heldResendsSaidAt == 0)
                 m_heldResendsSaidAt = now;
             if (now - m_heldResendsSaidAt >= kSctpSayEveryMs) {
