@@ -213,7 +213,10 @@ void TestScreenRecorder::recordsThePrimaryMonitorInPlace()
     QVERIFY(!files.isEmpty());
     const QString frame = QDir(m_temp).filePath("frame.png");
     QProcess extract;
-    extract.start("ffmpeg", {"-v", "error", "-y", "-i", QDir(m_desktop).filePath(files.first()), "-frames:v", "1", frame});
+    // The recording's last frame: on a busy machine the first may come before the X server has
+    // drawn the new root picture over what the test before left.
+    extract.start("ffmpeg", {"-v", "error", "-y", "-sseof", "-0.5", "-i", QDir(m_desktop).filePath(files.first()),
+                             "-frames:v", "1", frame});
     QVERIFY(extract.waitForFinished(20000));
     const QImage recorded(frame);
     QCOMPARE(recorded.size(), monitor.size());

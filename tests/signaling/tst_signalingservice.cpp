@@ -5,6 +5,7 @@
 #include "testsupport.h"
 
 #include <QJsonDocument>
+#include <QMutex>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -14,18 +15,24 @@ using namespace testsupport;
 
 namespace {
 
+// The service's worker thread logs too.
+QMutex g_logMutex;
 QStringList g_log;
 QtMessageHandler g_previous = nullptr;
 
 void recordLog(QtMsgType type, const QMessageLogContext& ctx, const QString& text)
 {
-    g_log.append(text);
+    {
+        QMutexLocker lock(&g_logMutex);
+        g_log.append(text);
+    }
     if (g_previous)
         g_previous(type, ctx, text);
 }
 
 bool logContains(const QString& part)
 {
+    QMutexLocker lock(&g_logMutex);
     for (const QString& line : g_log)
         if (line.contains(part))
             return true;
@@ -95,6 +102,7 @@ void TestSignalingService::initTestCase()
 
 void TestSignalingService::init()
 {
+    QMutexLocker lock(&g_logMutex);
     g_log.clear();
     m_session.net = kGlobalConnect;
     m_session.signedIn = true;
