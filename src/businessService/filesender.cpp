@@ -502,8 +502,8 @@ QStringList FileSender::onAnswered()
     // While it grows, a round trip the transport sees growing at the link is this flow's own
     // queue: the window grows no more (as TCP's HyStart ends its slow start). At 400 ms through a
     // 100 kB drop-tail queue it otherwise grew to 585 kB, a round trip and a half of the link, and
-    // the queue overflowed throughout (1466 packets dropped in a 20 MB copy, 367 with this; TCP's
-    // 89). Against the quietest round of the growth, not the path's lowest: jitter, or another
+    // the queue overflowed throughout (1466 packets dropped in a 20 MB copy, 116 with this; TCP's
+    // 93). Against the quietest round of the growth, not the path's lowest: jitter, or another
     // flow's queue, stands from the start.
     if (m_rising && freshTrips(now, trips)) {
         m_quietestMedian = std::min<Clock::duration>(m_quietestMedian, trips.roundMedian);
