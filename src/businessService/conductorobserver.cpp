@@ -415,7 +415,7 @@ uint64_t ConductorObserver::fileChannelBufferedAmount()
 MainWindowObserver::TransportRoundTrips ConductorObserver::transportRoundTrips()
 {
     const webrtcadapter::TransportRoundTrips trips = webrtcadapter::transportRoundTrips();
-    return {trips.baseMs, trips.roundMedianMs, trips.ageMs};
+    return {trips.baseMs, trips.roundMedianMs, trips.ageMs, trips.quietMedianMs};
 }
 
 bool ConductorObserver::dataChannelOpen()

@@ -129,7 +129,8 @@ void FileChannelLink::readBuffered()
         const MainWindowObserver::TransportRoundTrips trips = m_observer->transportRoundTrips();
         if (trips.baseMs > 0 && trips.roundMedianMs > 0)
             m_roundTrips = {std::chrono::milliseconds(trips.baseMs), std::chrono::milliseconds(trips.roundMedianMs),
-                            std::chrono::steady_clock::now() - std::chrono::milliseconds(trips.ageMs)};
+                            std::chrono::steady_clock::now() - std::chrono::milliseconds(trips.ageMs),
+                            std::chrono::milliseconds(trips.quietMedianMs)};
     }
 }
 

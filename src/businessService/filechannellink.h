@@ -74,6 +74,9 @@ public:
         std::chrono::milliseconds base{0};
         std::chrono::milliseconds roundMedian{0};
         std::chrono::steady_clock::time_point measuredAt{};
+        // On a path that reorders packets (its round trips spread with no queue): the lowest
+        // median of a round lately. Zero on one that keeps their order.
+        std::chrono::milliseconds quietMedian{0};
     };
     RoundTrips transportRoundTrips() const;
 

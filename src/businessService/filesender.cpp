@@ -526,11 +526,14 @@ bool FileSender::freshTrips(Clock::time_point now, const FileChannelLink::RoundT
 
 // Small beside a home router's queue (100 kB at 8 Mbit/s is 100 ms): at 400 ms an eighth of the
 // round trip let that queue fill and overflow under a window of two round trips. Under 1 % loss
-// the median stays within 3 ms of the lowest.
+// the median stays within 3 ms of the lowest. A path that reorders packets spreads their round
+// trips with no queue: there half that spread (its quietest round's median over the lowest) is
+// the medians' own noise; at 400 ms with ±100 ms of jitter they stood 85-175 ms over the lowest,
+// and were taken for a queue (the pace fell to 40-60 kB/s of a 2.5 MB/s link).
 FileSender::Clock::duration FileSender::queueMargin(const FileChannelLink::RoundTrips& trips)
 {
     using namespace std::chrono_literals;
-    return std::max<Clock::duration>(10ms, trips.base / 16);
+    return std::max<Clock::duration>({10ms, trips.base / 16, (trips.quietMedian - trips.base) / 2});
 }
 
 bool FileSender::linkHoldsNoQueue(Clock::time_point now, const FileChannelLink::RoundTrips& trips)
@@ -542,8 +545,9 @@ bool FileSender::linkHoldsNoQueue(Clock::time_point now, const FileChannelLink::
     // resends or not. Behind a queue, even one that fills and overflows, most wait; jitter spreads
     // them too (the round's quickest are quick, the middle is not), and tells nothing. Taken as a
     // queue where even the quickest of a round were late, ±100 ms of jitter at 400 ms read as one
-    // (few packets a round) and the pace fell to a twentieth of the link.
-    return trips.roundMedian <= trips.base + queueMargin(trips);
+    // (few packets a round) and the pace fell to a twentieth of the link. Where the path reorders
+    // packets, its rounds' medians spread too: a queue lifts them over the quietest.
+    return trips.roundMedian <= std::max(trips.base, trips.quietMedian) + queueMargin(trips);
 }
 
 QString FileSender::transportSays(Clock::time_point now) const
@@ -551,10 +555,14 @@ QString FileSender::transportSays(Clock::time_point now) const
     const FileChannelLink::RoundTrips trips = m_link->transportRoundTrips();
     if (trips.base <= Clock::duration::zero())
         return QStringLiteral("(no round trips from the transport)");
-    return QStringLiteral("(the transport's round trips: %1 ms lowest, a median of %2 ms lately, %3 ms ago)")
+    const QString reorders = trips.quietMedian > Clock::duration::zero()
+        ? QStringLiteral("; the path reorders packets, its quietest round's median %1 ms").arg(trips.quietMedian.count())
+        : QString();
+    return QStringLiteral("(the transport's round trips: %1 ms lowest, a median of %2 ms lately, %3 ms ago%4)")
         .arg(trips.base.count())
         .arg(trips.roundMedian.count())
-        .arg(std::chrono::duration_cast<std::chrono::milliseconds>(now - trips.measuredAt).count());
+        .arg(std::chrono::duration_cast<std::chrono::milliseconds>(now - trips.measuredAt).count())
+        .arg(reorders);
 }
 
 void FileSender::pace(Clock::time_point now, Clock::duration rtt)
@@ -618,7 +626,7 @@ void FileSender::pace(Clock::time_point now, Clock::duration rtt)
     // climb to half again its rate, and the copy took twice as long.
     if (standing && settled && !m_rising && linkHoldsNoQueue(now, m_link->transportRoundTrips())) {
         if (now - m_heldBehindResendAt > kRttMemory) {
-            qInfo().noquote() << "File answers come late but the link holds no queue (they waited behind a resend):"
+            qInfo().noquote() << "File answers come late but the link holds no queue (they waited behind a resent or overtaken packet):"
                               << "the pace stays at" << qint64(m_paceRate) << "bytes/s" << transportSays(now);
             m_heldBehindResendAt = now;
         }

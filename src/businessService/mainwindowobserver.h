@@ -33,6 +33,7 @@ public:
         int64_t baseMs = 0;
         int64_t roundMedianMs = 0;
         int64_t ageMs = 0;
+        int64_t quietMedianMs = 0;  // a path that reorders packets: the lowest round median lately
     };
     virtual TransportRoundTrips transportRoundTrips() { return {}; }
     // Whether "data_channel" takes messages: what is sent before it opens is lost. It opens a

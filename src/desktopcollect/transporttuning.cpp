@@ -4,6 +4,7 @@
 
 #include "api/field_trials.h"
 #include "media/sctp/dcsctp_transport.h"
+#include "net/dcsctp/packet/crc32c.h"
 #include "net/dcsctp/public/dcsctp_socket_factory.h"
 #include "system_wrappers/include/clock.h"
 
@@ -80,9 +81,21 @@ constexpr size_t kPathRoundSamples = 4;
 constexpr int64_t kPathRoundMaxMs = 1000;
 constexpr size_t kPathMaxUnacked = 65536;
 
+// A FIFO queue keeps the packets' order; a path that reorders them spreads their round trips of
+// its own (a radio link, paths of different lengths), and a median above the lowest is no queue
+// there. A packet reported missing and acknowledged though never resent shows it (or, resent
+// once, reported twice by the peer): with that many in the path memory, the path reorders.
+// There the library's transport is kept from taking an overtaken packet for lost for a while, as
+// TCP's RACK waits a reordering window: with ±100 ms of jitter each way at 400 ms its rule of
+// three reports resent most packets a later one overtook, which then came anyway (1.55 times the
+// bytes taken went on the simulated link, and half as many were taken).
+constexpr int64_t kReorderedPerMemory = 3;
+constexpr int64_t kReorderFloorMs = 10;
+
 std::atomic<int64_t> g_pathBaseMs{0};
 std::atomic<int64_t> g_pathRoundMedianMs{0};
 std::atomic<int64_t> g_pathRoundAtMs{0};
+std::atomic<int64_t> g_pathQuietMedianMs{0};
 
 class PathMeter {
 public:
@@ -102,14 +115,15 @@ public:
                 return;
             }
             const Sent *s = m_sent.empty() || int32_t(be32(chunk + 4) - m_nextTsn) >= 0 ? nullptr : find(be32(chunk + 4));
-            if (!s || !s->resent || now - s->lastSent >= window)
+            if (!s || !s->resent() || now - s->lastSent >= window)
                 needless = false;
             ++resends;
         });
         return needless && resends > 0;
     }
 
-    void sent(rtc::ArrayView<const uint8_t> packet, int64_t now)
+    // held: the packet waits in this wrapper for later ones to pass it; it shows no reordering.
+    void sent(rtc::ArrayView<const uint8_t> packet, int64_t now, bool held = false)
     {
         forEachChunk(packet, [&](uint8_t type, const uint8_t *chunk, size_t length) {
             if ((type != kData && type != kInterleavedData) || length < 8)
@@ -122,11 +136,12 @@ public:
                 // No answer to tens of thousands of packets: the peer is gone, or this is no measure.
                 if (m_sent.size() >= kPathMaxUnacked)
                     m_sent.clear();
-                m_sent.push_back(Sent{now, now, false, false});
+                m_sent.push_back(Sent{now, now, 0, 0, false, held});
                 m_firstTsn = m_sent.size() == 1 ? tsn : m_firstTsn;
                 m_nextTsn = tsn + 1;
             } else if (Sent *s = find(tsn)) {
-                s->resent = true;
+                if (!s->resent())
+                    s->firstResent = now;
                 s->lastSent = now;
             }
         });
@@ -144,27 +159,169 @@ public:
                 m_sent.pop_front();
                 ++m_firstTsn;
             }
+            uint32_t missingFrom = cumulative + 1;
             for (size_t g = 0; g < gaps && 16 + 4 * g + 4 <= length; ++g) {
                 const uint16_t start = uint16_t(chunk[16 + 4 * g] << 8 | chunk[17 + 4 * g]);
                 const uint16_t end = uint16_t(chunk[18 + 4 * g] << 8 | chunk[19 + 4 * g]);
+                for (uint32_t tsn = missingFrom; int32_t(tsn - (cumulative + start)) < 0; ++tsn) {
+                    Sent *s = find(tsn);
+                    if (s && !s->acked && s->missingSince == 0)
+                        s->missingSince = now;
+                }
                 for (uint32_t tsn = cumulative + start; int32_t(tsn - (cumulative + end)) <= 0; ++tsn) {
                     Sent *s = find(tsn);
                     if (!s)
                         break;
                     take(*s, now);
                 }
+                missingFrom = cumulative + end + 1;
+            }
+            // The peer had it twice: the one resend of a packet reported missing, whose first send
+            // came after all. (On a path that keeps the order, a packet reported missing was lost;
+            // one resent twice may come twice anyway.)
+            const size_t dups = size_t(chunk[14]) << 8 | chunk[15];
+            for (size_t d = 0; d < dups && 16 + 4 * (gaps + d) + 4 <= length; ++d) {
+                const Sent *s = findConst(be32(chunk + 16 + 4 * (gaps + d)));
+                if (s && s->missingSince != 0 && !s->held && s->resent() && s->lastSent == s->firstResent)
+                    ++bucketOf(now).reordered;
             }
         });
         closeRound(now);
     }
 
+    // How long a packet reported missing may wait for its late arrival before the library's
+    // transport learns of the gap; 0: the path keeps the packets' order.
+    int64_t reorderWindow(int64_t now) const
+    {
+        const int64_t base = g_pathBaseMs.load(std::memory_order_relaxed);
+        const int64_t second = now / 1000;
+        int64_t reordered = 0, extent = 0;
+        for (const Bucket &b : m_buckets)
+            if (second - b.second < kPathMemorySeconds) {
+                reordered += b.reordered;
+                extent = std::max(extent, b.reorderExtent);
+            }
+        if (reordered < kReorderedPerMemory || base <= 0)
+            return 0;
+        // Twice the longest seen: those overtaken for longer were resent before they came, and
+        // show only as duplicates.
+        return std::clamp(2 * extent, std::min<int64_t>(kReorderFloorMs, base), base);
+    }
+
+    // The packets the library's transport is to read for one with the peer's acknowledgement in
+    // it: gaps above a packet still within the reordering window are left out, so that it does not
+    // count them as reports of a loss yet. It counts a loss at the third report that acknowledges
+    // something above the gap anew, and one acknowledgement that lets it see many at once counts
+    // once: a gap it now sees for the first time goes with two acknowledgements before, each of
+    // one more packet above it (without them, a lost packet waited for the retransmission timer
+    // where the flow was not enough for three reports). Empty: the packet goes as it came.
+    std::vector<std::vector<uint8_t>> asTheTransportReads(rtc::ArrayView<const uint8_t> packet, int64_t now)
+    {
+        const int64_t window = reorderWindow(now);
+        if (window <= 0)
+            return {};
+        std::vector<std::vector<uint8_t>> out;
+        forEachChunk(packet, [&](uint8_t type, const uint8_t *chunk, size_t length) {
+            if (type != kSack || length < 16 || !out.empty())
+                return;
+            const uint32_t cumulative = be32(chunk + 4);
+            const size_t gaps = size_t(chunk[12]) << 8 | chunk[13];
+            const size_t dups = size_t(chunk[14]) << 8 | chunk[15];
+            if (16 + 4 * (gaps + dups) > length)
+                return;
+            std::vector<std::pair<uint16_t, uint16_t>> blocks;
+            uint32_t missingFrom = cumulative + 1;
+            for (size_t g = 0; g < gaps; ++g) {
+                const uint16_t start = uint16_t(chunk[16 + 4 * g] << 8 | chunk[17 + 4 * g]);
+                const uint16_t end = uint16_t(chunk[18 + 4 * g] << 8 | chunk[19 + 4 * g]);
+                bool young = false;
+                for (uint32_t tsn = missingFrom; !young && int32_t(tsn - (cumulative + start)) < 0; ++tsn) {
+                    const Sent *s = findConst(tsn);
+                    young = s && !s->acked && s->missingSince != 0 && now - s->missingSince < window;
+                }
+                if (young)
+                    break;
+                blocks.emplace_back(start, end);
+                missingFrom = cumulative + end + 1;
+            }
+            // The highest gap now shown that was not before, and the two packets above it that
+            // go first.
+            const uint32_t shownTo = blocks.empty() ? cumulative : cumulative + blocks.back().second;
+            uint32_t newGap = 0;
+            bool hasNewGap = false;
+            for (size_t b = 0; b < blocks.size(); ++b) {
+                const uint32_t gapEnd = cumulative + blocks[b].first - 1;  // the last missing before block b
+                if (int32_t(gapEnd - m_shownTo) >= 0 && int32_t(gapEnd - cumulative) > 0) {
+                    newGap = gapEnd;
+                    hasNewGap = true;
+                }
+            }
+            if (int32_t(shownTo - m_shownTo) > 0 || !m_shownAny)
+                m_shownTo = shownTo;
+            m_shownAny = true;
+            if (blocks.size() == gaps && !hasNewGap)
+                return;
+            const size_t chunkAt = size_t(chunk - packet.data());
+            if (hasNewGap) {
+                const uint16_t above = uint16_t(newGap + 1 - cumulative);
+                for (uint16_t step = 0; step < 2; ++step) {
+                    std::vector<std::pair<uint16_t, uint16_t>> upTo;
+                    for (const auto &block : blocks) {
+                        if (block.first > above + step)
+                            break;
+                        upTo.emplace_back(block.first, std::min<uint16_t>(block.second, above + step));
+                    }
+                    if (upTo.empty() || upTo.back().second >= blocks.back().second)
+                        break;
+                    out.push_back(withSack(packet.subview(0, 12), chunk, upTo, {}, {}));
+                }
+            }
+            const size_t after = std::min(packet.size(), chunkAt + ((length + 3) & ~size_t(3)));
+            out.push_back(withSack(packet.subview(0, chunkAt), chunk, blocks,
+                                   rtc::ArrayView<const uint8_t>(chunk + 16 + 4 * gaps, 4 * dups),
+                                   packet.subview(after)));
+        });
+        return out;
+    }
+
 private:
     static constexpr uint8_t kData = 0, kSack = 3, kInterleavedData = 64;
+    // A packet of `before`, a SACK chunk with `sack`'s header and the given gaps and duplicates,
+    // then `after`; its checksum over the packet with its own field zeroed, as the library's.
+    static std::vector<uint8_t> withSack(rtc::ArrayView<const uint8_t> before, const uint8_t *sack,
+                                         const std::vector<std::pair<uint16_t, uint16_t>> &gaps,
+                                         rtc::ArrayView<const uint8_t> dups, rtc::ArrayView<const uint8_t> after)
+    {
+        std::vector<uint8_t> out(before.begin(), before.end());
+        const size_t at = out.size();
+        const size_t length = 16 + 4 * gaps.size() + dups.size();
+        out.insert(out.end(), sack, sack + 16);
+        out[at + 2] = uint8_t(length >> 8);
+        out[at + 3] = uint8_t(length);
+        out[at + 12] = uint8_t(gaps.size() >> 8);
+        out[at + 13] = uint8_t(gaps.size());
+        out[at + 14] = uint8_t((dups.size() / 4) >> 8);
+        out[at + 15] = uint8_t(dups.size() / 4);
+        for (const auto &gap : gaps)
+            out.insert(out.end(), {uint8_t(gap.first >> 8), uint8_t(gap.first), uint8_t(gap.second >> 8), uint8_t(gap.second)});
+        out.insert(out.end(), dups.begin(), dups.end());
+        out.insert(out.end(), after.begin(), after.end());
+        std::fill(out.begin() + 8, out.begin() + 12, uint8_t(0));
+        const uint32_t crc = dcsctp::GenerateCrc32C(out);
+        out[8] = uint8_t(crc >> 24);
+        out[9] = uint8_t(crc >> 16);
+        out[10] = uint8_t(crc >> 8);
+        out[11] = uint8_t(crc);
+        return out;
+    }
     struct Sent {
         int64_t at;
         int64_t lastSent;
-        bool resent;
+        int64_t firstResent;   // 0: sent once
+        int64_t missingSince;  // 0: never reported missing
         bool acked;
+        bool held;
+        bool resent() const { return firstResent != 0; }
     };
     static uint32_t be32(const uint8_t *p)
     {
@@ -186,13 +343,26 @@ private:
         const uint32_t index = tsn - m_firstTsn;
         return index < m_sent.size() ? &m_sent[index] : nullptr;
     }
+    const Sent *findConst(uint32_t tsn) const
+    {
+        const uint32_t index = tsn - m_firstTsn;
+        return index < m_sent.size() ? &m_sent[index] : nullptr;
+    }
     void take(Sent &s, int64_t now)
     {
         if (s.acked)
             return;
         s.acked = true;
-        if (s.resent)
+        // Reported missing, yet here though never resent: packets sent that much later overtook
+        // it. (The time of its acknowledgement also holds the peer's delayed one.)
+        if (s.missingSince != 0 && !s.held && !s.resent()) {
+            Bucket &bucket = bucketOf(now);
+            ++bucket.reordered;
+            bucket.reorderExtent = std::max(bucket.reorderExtent, m_latestAckedSentAt - s.at);
+        }
+        if (s.resent())
             return;
+        m_latestAckedSentAt = std::max(m_latestAckedSentAt, s.at);
         const int64_t rtt = now - s.at;
         m_roundMin = std::min(m_roundMin, rtt);
         m_roundRtts.push_back(rtt);
@@ -206,18 +376,21 @@ private:
             return;
         if (m_roundRtts.size() >= kPathRoundSamples) {
             const int64_t second = now / 1000;
-            Bucket &bucket = m_buckets[second % kPathMemorySeconds];
-            if (bucket.second != second)
-                bucket = Bucket{second, m_roundMin};
-            bucket.min = std::min(bucket.min, m_roundMin);
-            int64_t lowest = m_roundMin;
-            for (const Bucket &b : m_buckets)
-                if (second - b.second < kPathMemorySeconds)
-                    lowest = std::min(lowest, b.min);
-            g_pathBaseMs.store(lowest, std::memory_order_relaxed);
             auto middle = m_roundRtts.begin() + m_roundRtts.size() / 2;
             std::nth_element(m_roundRtts.begin(), middle, m_roundRtts.end());
+            Bucket &bucket = bucketOf(now);
+            bucket.min = std::min(bucket.min, m_roundMin);
+            bucket.quietMedian = std::min(bucket.quietMedian, *middle);
+            int64_t lowest = m_roundMin, quietMedian = *middle, reordered = 0;
+            for (const Bucket &b : m_buckets)
+                if (second - b.second < kPathMemorySeconds) {
+                    lowest = std::min(lowest, b.min);
+                    quietMedian = std::min(quietMedian, b.quietMedian);
+                    reordered += b.reordered;
+                }
+            g_pathBaseMs.store(lowest, std::memory_order_relaxed);
             g_pathRoundMedianMs.store(*middle, std::memory_order_relaxed);
+            g_pathQuietMedianMs.store(reordered >= kReorderedPerMemory ? quietMedian : 0, std::memory_order_relaxed);
             g_pathRoundAtMs.store(now, std::memory_order_relaxed);
         } else if (now - m_roundFrom < kPathRoundMaxMs) {
             return;
@@ -230,8 +403,22 @@ private:
     struct Bucket {
         int64_t second = INT64_MIN / 2;
         int64_t min = INT64_MAX;
+        int64_t quietMedian = INT64_MAX;  // the lowest of its rounds' medians
+        int64_t reordered = 0;            // packets that came after later ones, not by a resend
+        int64_t reorderExtent = 0;        // how much later the latest sent of those that overtook one went
     };
+    Bucket &bucketOf(int64_t now)
+    {
+        const int64_t second = now / 1000;
+        Bucket &bucket = m_buckets[second % kPathMemorySeconds];
+        if (bucket.second != second)
+            bucket = Bucket{second};
+        return bucket;
+    }
     std::deque<Sent> m_sent;  // from m_firstTsn on, each first sent and not yet cumulatively acked
+    int64_t m_latestAckedSentAt = 0;  // of the packets sent once and acknowledged
+    uint32_t m_shownTo = 0;  // the highest packet the library's transport was shown acknowledged
+    bool m_shownAny = false;
     uint32_t m_firstTsn = 0;
     uint32_t m_nextTsn = 0;
     std::array<Bucket, kPathMemorySeconds> m_buckets{};
@@ -253,9 +440,13 @@ public:
 
     void ReceivePacket(rtc::ArrayView<const uint8_t> data) override
     {
-        m_socket->ReceivePacket(data);
         const int64_t now = *m_transport.TimeMillis();
         m_path.received(data, now);
+        const std::vector<std::vector<uint8_t>> reads = m_path.asTheTransportReads(data, now);
+        if (reads.empty())
+            m_socket->ReceivePacket(data);
+        for (const std::vector<uint8_t> &read : reads)
+            m_socket->ReceivePacket(read);
         if (now - m_srttAt >= kSctpSrttEveryMs) {
             m_srttAt = now;
             if (const absl::optional<dcsctp::Metrics> metrics = m_socket->GetMetrics())
@@ -324,7 +515,7 @@ public:
             }
             return dcsctp::SendPacketStatus::kSuccess;
         }
-        m_path.sent(data, now);
+        m_path.sent(data, now, m_holdNext && m_held.empty() && carriesData(data));
         if (!m_held.empty()) {
             const dcsctp::SendPacketStatus status = m_transport.SendPacketWithStatus(data);
             if (carriesData(data) && ++m_overtaken >= kSctpOvertakers)
@@ -498,6 +689,7 @@ TransportRoundTrips transportRoundTrips()
     trips.baseMs = g_pathBaseMs.load(std::memory_order_relaxed);
     trips.ageMs = rtc::TimeMillis() - at;
     trips.roundMedianMs = g_pathRoundMedianMs.load(std::memory_order_relaxed);
+    trips.quietMedianMs = g_pathQuietMedianMs.load(std::memory_order_relaxed);
     return trips;
 }
 

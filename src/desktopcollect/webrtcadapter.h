@@ -170,6 +170,8 @@ struct TransportRoundTrips {
     int64_t baseMs = 0;
     int64_t roundMedianMs = 0;
     int64_t ageMs = 0;
+    // On a path that reorders packets, the lowest median of a round lately; 0 on one that does not.
+    int64_t quietMedianMs = 0;
 };
 TransportRoundTrips transportRoundTrips();
 

@@ -44,7 +44,11 @@ void MemoryChannelEnd::sendDataToPeer(const QByteArray& data, TransferMode mode)
             const double sent = std::max(now, m_nextFreeMs) + (m_rate > 0 ? data.size() * 1000.0 / m_rate : 0);
             m_nextFreeMs = sent;
             const bool resent = m_resendEvery > 0 && ++m_fileSends % m_resendEvery == 0;
-            m_inFlight.append({qint64(sent) + m_delayMs + (resent ? m_resendExtraMs : 0), data});
+            qint64 lands = qint64(sent) + m_delayMs + (resent ? m_resendExtraMs : 0);
+            if (m_jitterMs > 0)
+                lands = std::max(m_lastLanding, lands + std::uniform_int_distribution<qint64>(0, 2 * m_jitterMs)(m_random));
+            m_lastLanding = lands;
+            m_inFlight.append({lands, data});
             if (!m_deliveryTimer.isActive())
                 m_deliveryTimer.start(int(std::max<qint64>(0, m_inFlight.first().first - m_clock.elapsed())));
             return;
@@ -71,6 +75,11 @@ void MemoryChannelEnd::setResendEvery(int nth, int extraMs)
 {
     m_resendEvery = nth;
     m_resendExtraMs = extraMs;
+}
+
+void MemoryChannelEnd::setJitter(int ms)
+{
+    m_jitterMs = ms;
 }
 
 void MemoryChannelEnd::resendAt(double bytesPerSecond)

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <random>
 #include <functional>
 
 #include "businessService/mainwindowobserver.h"
@@ -69,6 +70,10 @@ public:
     // Every nth file-channel message lands extraMs late, and the ones after it wait behind it (0:
     // none): packets of it were lost and resent on an ordered channel.
     void setResendEvery(int nth, int extraMs);
+    // Each file-channel message lands up to 2 * ms late at random, the ones after it behind it: an
+    // ordered channel over a path whose packets overtake each other. The transport then reports
+    // round trips spread by that much, and that the path reorders packets.
+    void setJitter(int ms);
     // What the transport reports of the path: a round trip of twice the link's delay and no queue,
     // or with the wait the link's own backlog makes.
     std::atomic<bool> reportsNoQueue{false};
@@ -76,6 +81,8 @@ public:
     std::atomic<int> reportedExtraMs{0};  // added to the backlog's: jitter, another flow's queue
     TransportRoundTrips transportRoundTrips() override
     {
+        if (m_jitterMs > 0)
+            return {2 * m_delayMs, 2 * m_delayMs + m_jitterMs + backlogMs(), 0, 2 * m_delayMs + m_jitterMs};
         if (reportsBacklog.load())
             return {2 * m_delayMs, 2 * m_delayMs + backlogMs() + reportedExtraMs.load(), 0};
         if (!reportsNoQueue.load())
@@ -116,6 +123,9 @@ private:
     int m_resendEvery = 0;
     int m_resendExtraMs = 0;
     quint64 m_fileSends = 0;
+    std::atomic<int> m_jitterMs{0};
+    qint64 m_lastLanding = 0;
+    std::minstd_rand m_random{5};
     qint64 m_lastLanded = 0;
     QList<QPair<qint64, QByteArray>> m_inFlight;  // due time (ms of m_clock), message
     QElapsedTimer m_clock;

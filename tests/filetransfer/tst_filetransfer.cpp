@@ -125,6 +125,7 @@ private Q_SLOTS:
     void resendsAreNoQueue_data();
     void resendsAreNoQueue();
     void growthPastAnotherQueue();
+    void jitterIsNoQueue();
     void modifiedSenderRefused_data();
     void modifiedSenderRefused();
     void leftoverPartialsRemoved();
@@ -141,6 +142,8 @@ private:
     // Pastes a 20 MB file and a small one; runs the action when the first chunk is written.
     void pasteBigFile(const std::function<void()>& atFirstChunk);
     void copyOneFile(qint64 size, QString& peak);
+    // The lowest pace the sender's log gave, at most ceiling.
+    double lowestPace(double ceiling) const;
     // Waits until every job queued on the sending side was answered and handled.
     bool waitIdle(int files, int timeoutMs = 60000);
 
@@ -656,11 +659,33 @@ void FileTransferTest::resendsAreNoQueue()
     QVERIFY2(peakBytes > 0 && peakBytes <= FileSender::kMaxQueued, qPrintable(peak));
     if (!transportMeasures)
         return;
-    double lowest = kRate;
+    QVERIFY2(lowestPace(kRate) >= kRate / 2, qPrintable(m_log.lines().filter("File pace").join('\n')));
+}
+
+double FileTransferTest::lowestPace(double ceiling) const
+{
+    double lowest = ceiling;
     for (const QString& prefix : {QStringLiteral("File pace:"), QStringLiteral("File pace eased to")})
         for (const QString& line : m_log.lines().filter(prefix))
             lowest = std::min(lowest, line.section(prefix, 1).section(' ', 1, 1).toDouble());
-    QVERIFY2(lowest >= kRate / 2, qPrintable(m_log.lines().filter("File pace").join('\n')));
+    return lowest;
+}
+
+// On a path whose packets overtake each other, the round trips spread with no queue at the link:
+// the pace does not follow the late answers down. (Taken for a queue, the answers up to 400 ms
+// late, as ±100 ms each way spreads them, took the pace to 40-55 kB/s of this 1 MB/s link, and
+// the copy had not arrived after 120 s; ±100 ms at 400 ms took a 2.5 MB/s link's to 40-60 kB/s.)
+void FileTransferTest::jitterIsNoQueue()
+{
+    constexpr double kRate = 1000000;
+    m_endA->setLink(kRate, 200);
+    m_endB->setLink(kRate, 200);
+    m_endA->setJitter(200);
+    QString peak;
+    copyOneFile(8LL * 1000 * 1000, peak);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(lowestPace(kRate) >= kRate / 2, qPrintable(m_log.lines().filter("File pace").join('\n')));
 }
 
 // While the pace still grows, a round trip the transport sees long from the start (jitter,

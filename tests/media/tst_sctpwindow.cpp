@@ -80,6 +80,7 @@ public:
     int64_t now = 0;
     bool cut = false;
     double loss = 0;  // the share of packets dropped at random, each way
+    int64_t jitter = 0;  // each packet's way this much longer or shorter at random: they overtake
     std::minstd_rand random{11};
     std::set<Timer*> timers;
     End* ends[2] = {nullptr, nullptr};
@@ -94,7 +95,8 @@ public:
             return;
         way.nextFree = std::max(way.nextFree, double(now)) + double(data.size()) / kLinkBytesPerMs;
         way.queued += data.size();
-        way.packets.push_back({int64_t(way.nextFree) + kOneWayMs, int64_t(way.nextFree), {data.begin(), data.end()}});
+        const int64_t late = jitter > 0 ? std::uniform_int_distribution<int64_t>(-jitter, jitter)(random) : 0;
+        way.packets.push_back({int64_t(way.nextFree) + kOneWayMs + late, int64_t(way.nextFree), {data.begin(), data.end()}});
     }
 
     // Moves the clock on by one millisecond: packets and timers that are due.
@@ -108,11 +110,17 @@ public:
                     way.queued -= packet.bytes.size();
                     packet.left = true;
                 }
-            while (!way.packets.empty() && way.packets.front().lands <= now) {
-                const std::vector<uint8_t> bytes = std::move(way.packets.front().bytes);
-                way.packets.pop_front();
-                ends[1 - from]->socket->ReceivePacket(bytes);
+            std::vector<std::vector<uint8_t>> landed;
+            for (auto packet = way.packets.begin(); packet != way.packets.end();) {
+                if (packet->lands <= now) {
+                    landed.push_back(std::move(packet->bytes));
+                    packet = way.packets.erase(packet);
+                } else {
+                    ++packet;
+                }
             }
+            for (const auto& bytes : landed)
+                ends[1 - from]->socket->ReceivePacket(bytes);
         }
         for (bool fired = true; fired;) {
             fired = false;
@@ -250,50 +258,69 @@ void SctpWindowTest::backToItsRateAfterAStop()
     QCOMPARE(b.received, sent);
     QVERIFY(!b.outOfOrder);
     QVERIFY2(a.errors.isEmpty() && b.errors.isEmpty(), qPrintable((a.errors + b.errors).join('\n')));
+    // The packet held back after the timeout came after later ones, by design: no reordering path.
+    QCOMPARE(webrtcadapter::transportRoundTrips().quietMedianMs, int64_t(0));
 }
 
 // Packets sent once show the path's own round trip, resends around them or not; a queue the
 // sender keeps at the link lifts most of them. A lost packet is resent once a round trip, not at
-// every report of the gap. (The link's round trip here: 400 ms, and 1.2 ms a full packet at its
-// rate.)
+// every report of the gap. A path that reorders packets is told from one that loses them: there
+// a packet that later ones overtook is not resent, and the spread of the round trips is no
+// queue. (The link's round trip here: 400 ms, and 1.2 ms a full packet at its rate.)
 void SctpWindowTest::pathRoundTrips_data()
 {
     QTest::addColumn<double>("loss");
+    QTest::addColumn<int>("jitter");   // ms each way
     QTest::addColumn<double>("pace");  // bytes a millisecond; the link takes 1000
     QTest::addColumn<bool>("queue");
-    QTest::newRow("clean") << 0.0 << 800.0 << false;
-    QTest::newRow("1 % lost each way") << 0.01 << 800.0 << false;
-    QTest::newRow("5 % lost each way") << 0.05 << 800.0 << false;
-    QTest::newRow("paced above the link") << 0.0 << 1200.0 << true;
+    QTest::newRow("clean") << 0.0 << 0 << 800.0 << false;
+    QTest::newRow("1 % lost each way") << 0.01 << 0 << 800.0 << false;
+    QTest::newRow("5 % lost each way") << 0.05 << 0 << 800.0 << false;
+    QTest::newRow("paced above the link") << 0.0 << 0 << 1200.0 << true;
+    QTest::newRow("jitter ±100 ms each way") << 0.0 << 100 << 800.0 << false;
+    QTest::newRow("jitter ±15 ms, 1 % lost each way") << 0.01 << 15 << 800.0 << false;
 }
 
 void SctpWindowTest::pathRoundTrips()
 {
     QFETCH(double, loss);
+    QFETCH(int, jitter);
     QFETCH(double, pace);
     QFETCH(bool, queue);
     Link link;
     End a(link, 0), b(link, 1);
     QVERIFY(connectPair(link, a, b));
     link.loss = loss;
+    link.jitter = jitter;
     quint32 sent = 0;
     // The window keeps the queue under 300 ms.
     keepSending(link, a, b, sent, 700000, 8000, pace);
     const webrtcadapter::TransportRoundTrips trips = webrtcadapter::transportRoundTrips();
-    const QString said = QString("lowest %1 ms, median %2 ms; %3 bytes sent for %4 taken")
+    const QString said = QString("lowest %1 ms, median %2 ms, quietest median where packets overtake %3 ms; "
+                                 "%4 bytes sent for %5 taken")
                              .arg(trips.baseMs)
                              .arg(trips.roundMedianMs)
+                             .arg(trips.quietMedianMs)
                              .arg(link.ways[0].offered)
                              .arg(b.receivedBytes);
     qInfo().noquote() << said;
-    QVERIFY2(trips.baseMs >= 2 * kOneWayMs && trips.baseMs <= 2 * kOneWayMs + 10, qPrintable(said));
+    QVERIFY2(trips.baseMs >= 2 * (kOneWayMs - jitter) && trips.baseMs <= 2 * kOneWayMs + 10, qPrintable(said));
     if (queue)
         QVERIFY2(trips.roundMedianMs >= trips.baseMs + 200, qPrintable(said));
-    else if (loss == 0)
+    else if (loss == 0 && jitter == 0)
         QVERIFY2(trips.roundMedianMs <= trips.baseMs + 10, qPrintable(said));
+    if (jitter > 0) {
+        QVERIFY2(trips.quietMedianMs > trips.baseMs, qPrintable(said));
+        QVERIFY2(trips.quietMedianMs <= 2 * kOneWayMs + jitter, qPrintable(said));
+    } else {
+        QVERIFY2(trips.quietMedianMs == 0, qPrintable(said));
+    }
     // Resending at every third report of a gap, the library's transport sent 2.3 times what was
-    // taken at 1 % and 3.5 times at 5 %, and filled the link's queue with the copies.
-    QVERIFY2(double(link.ways[0].offered) <= 1.5 * double(b.receivedBytes), qPrintable(said));
+    // taken at 1 % and 3.5 times at 5 %, and filled the link's queue with the copies. Where
+    // packets overtake each other, it resent most of those overtaken: 1.55 times at ±100 ms, and
+    // B took half as much.
+    QVERIFY2(double(link.ways[0].offered) <= (jitter > 0 && loss == 0 ? 1.1 : 1.5) * double(b.receivedBytes),
+             qPrintable(said));
     QCOMPARE(b.outOfOrder, false);
     QVERIFY2(a.errors.isEmpty() && b.errors.isEmpty(), qPrintable((a.errors + b.errors).join('\n')));
 }
