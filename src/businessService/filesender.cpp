@@ -84,6 +84,8 @@ void FileSender::resetFlow()
     m_paceBytes = 0;
     m_rising = true;
     m_quietestMedian = Clock::duration::max();
+    m_ceiling = 0;
+    m_ceilingFor = m_ceilingAt = {};
     m_lateAnswers = 0;
     m_queueGone = true;
     m_roundStart = m_firstAnswer = m_stallFrom = m_probedAt = m_drainUntil = m_recoverUntil = {};
@@ -505,10 +507,29 @@ QStringList FileSender::onAnswered()
     // the queue overflowed throughout (1466 packets dropped in a 20 MB copy, 116 with this; TCP's
     // 93). Against the quietest round of the growth, not the path's lowest: jitter, or another
     // flow's queue, stands from the start.
+    // Nor does it stay where that queue stands (the pace is the window's while it grows): it goes
+    // back by the queue's share of the round trip, once a round trip, and from there grows by a
+    // chunk a round while no queue shows. At 40 ms through a 100 kB drop-tail queue a window held
+    // where the growth stopped kept 65 ms of the queue standing for the whole copy, and a click
+    // waited behind it (2.8 times its quiet round trip). Not behind a stop: the queue there is
+    // the transport's own recovery.
     if (m_rising && freshTrips(now, trips)) {
         m_quietestMedian = std::min<Clock::duration>(m_quietestMedian, trips.roundMedian);
-        if (trips.roundMedian > m_quietestMedian + queueMargin(trips))
+        const Clock::duration allowed = m_quietestMedian + queueMargin(trips);
+        const bool newMeasure = trips.measuredAt > m_ceilingFor;
+        if (trips.roundMedian > allowed) {
             wanted = std::min(wanted, double(m_window));
+            if (newMeasure && now >= m_recoverUntil && now - m_ceilingAt >= trips.roundMedian) {
+                m_ceiling = double(m_window) * seconds(allowed) / seconds(trips.roundMedian);
+                m_ceilingAt = now;
+            }
+        } else if (newMeasure && m_ceiling > 0 && now - m_ceilingAt >= trips.roundMedian) {
+            m_ceiling += double(chunk);
+            m_ceilingAt = now;
+        }
+        m_ceilingFor = std::max(m_ceilingFor, trips.measuredAt);
+        if (m_ceiling > 0)
+            wanted = std::min(wanted, m_ceiling);
     }
     m_window = quint64(std::clamp(wanted, double(4 * chunk), double(kMaxQueued)));
     while (!m_unconfirmed.empty() && m_unconfirmed.front().first <= m_answeredMessages) {

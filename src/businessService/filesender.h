@@ -159,6 +159,9 @@ private:
     double m_paceRate = 0;           // bytes per second; 0: not paced yet
     bool m_rising = true;            // no queue seen yet: the pace doubles with the answered rate
     Clock::duration m_quietestMedian = Clock::duration::max();  // the transport's, while rising
+    double m_ceiling = 0;             // while rising, once a queue showed: the window's bound
+    Clock::time_point m_ceilingFor{}; // the transport's latest measure it took,
+    Clock::time_point m_ceilingAt{};  // and when it last moved
     int m_lateAnswers = 0;           // answers in a row that came late enough to show a queue
     Clock::time_point m_lateFrom{};  // the first of them came then,
     quint64 m_lateBytes = 0;         // with this many bytes answered, for a message sent then;

@@ -41,6 +41,8 @@ void MemoryChannelEnd::sendDataToPeer(const QByteArray& data, TransferMode mode)
         if (m_rate > 0 || m_delayMs > 0) {
             // Called on this end's thread only since the workers go through their link.
             const double now = double(m_clock.elapsed());
+            if (recordSent.load())
+                m_backlogs.append(backlogMs());
             const double sent = std::max(now, m_nextFreeMs) + (m_rate > 0 ? data.size() * 1000.0 / m_rate : 0);
             m_nextFreeMs = sent;
             const bool resent = m_resendEvery > 0 && ++m_fileSends % m_resendEvery == 0;

@@ -91,6 +91,8 @@ public:
     }
     // How long a file-channel message sent now waits for the link (this end's thread).
     int backlogMs() const { return int(std::max(0.0, m_nextFreeMs - double(m_clock.elapsed()))); }
+    // What each file-channel message sent waited for the link, in ms (this end's thread).
+    QList<int> backlogs() const { return m_backlogs; }
     // When cleared, sent messages are not kept (long benchmark runs).
     std::atomic<bool> recordSent{true};
 
@@ -124,6 +126,7 @@ private:
     int m_resendExtraMs = 0;
     quint64 m_fileSends = 0;
     std::atomic<int> m_jitterMs{0};
+    QList<int> m_backlogs;
     qint64 m_lastLanding = 0;
     std::minstd_rand m_random{5};
     qint64 m_lastLanded = 0;

@@ -126,6 +126,7 @@ private Q_SLOTS:
     void resendsAreNoQueue();
     void growthPastAnotherQueue();
     void jitterIsNoQueue();
+    void noQueueLeftStanding();
     void modifiedSenderRefused_data();
     void modifiedSenderRefused();
     void leftoverPartialsRemoved();
@@ -705,6 +706,31 @@ void FileTransferTest::growthPastAnotherQueue()
     const quint64 peakBytes = peak.section(' ', 3, 3).toULongLong();
     // The link's round trip holds 400 kB; the first window, 66 kB.
     QVERIFY2(peakBytes >= 400000 && peakBytes <= FileSender::kMaxQueued, qPrintable(peak));
+}
+
+// Once the growing window meets the slowest link, the queue it builds there goes again: what
+// waits behind it (a click) waits little more than on a quiet link.
+void FileTransferTest::noQueueLeftStanding()
+{
+    constexpr double kRate = 1000000;
+    m_endA->setLink(kRate, 20);
+    m_endB->setLink(kRate, 20);
+    m_endA->reportsBacklog = true;
+    QString peak;
+    copyOneFile(8LL * 1000 * 1000, peak);
+    if (QTest::currentTestFailed())
+        return;
+    // The second half of the copy: the growth is long over.
+    QList<int> waits = m_endA->backlogs().mid(m_endA->backlogs().size() / 2);
+    QVERIFY(!waits.isEmpty());
+    std::sort(waits.begin(), waits.end());
+    const int median = waits[waits.size() / 2];
+    const QString said = QString("a message waited %1 ms for the link (median), %2 ms (90th percentile); %3")
+                             .arg(median).arg(waits[waits.size() * 9 / 10]).arg(peak);
+    qInfo().noquote() << said;
+    // The round trip is 40 ms, a chunk 20 ms of the link. A window held where the growth stopped
+    // kept 36 ms standing (39 ms at the 90th percentile).
+    QVERIFY2(median <= 20, qPrintable(said));
 }
 
 // An answer that comes after its file was given up on is not taken for the next file's.
