@@ -65,6 +65,9 @@ constexpr int kSctpOvertakers = 3;
 constexpr int64_t kSctpHoldMs = 100;
 constexpr int64_t kSctpSrttEveryMs = 100;
 constexpr int64_t kSctpSayEveryMs = 10000;
+// Resends held back at once, at most (each a packet; the oldest goes unsent beyond them, and the
+// library's transport asks for it again at its next reports of the gap).
+constexpr size_t kSctpDeferredMax = 256;
 
 // What the peer's acknowledgements show of the path, for the file sender, whose own answers come
 // on an ordered channel: there one resent packet holds every later answer back, and looks like a
@@ -99,15 +102,21 @@ std::atomic<int64_t> g_pathQuietMedianMs{0};
 
 class PathMeter {
 public:
-    // Whether the packet carries nothing but resends of data sent again less than window ago. The
-    // library's transport counts a loss anew at every third report of the gap, including reports
-    // of packets sent before its last resend, and resends again: with the window floor it then did
-    // so every 3-4 ms until the first resend's acknowledgement came a round trip later (at 400 ms
-    // and 1 % loss each way, hundreds of copies of each lost packet, the link's queue filled with
-    // them).
-    bool resendsOnly(rtc::ArrayView<const uint8_t> packet, int64_t now, int64_t window)
+    // Whether the packet carries nothing but resends of data resent before, whose last resend may
+    // still come: no packet sent after it (and the reordering window) has been acknowledged yet,
+    // and it went less than longest ago. The library's transport counts a loss anew at every
+    // third report of the gap, including reports of packets sent before its last resend, and
+    // resends again: with the window floor it then did so every 3-4 ms until the first resend's
+    // acknowledgement came a round trip later (at 400 ms and 1 % loss each way, hundreds of copies
+    // of each lost packet, the link's queue filled with them). Let go again after half a round
+    // trip instead, a resend still on its way behind a full drop-tail queue went twice, and the
+    // copies kept the queue overflowing (at 400 ms through 100 kB, 565-892 packets dropped where
+    // TCP lost 94-101); after a whole one, a lost resend waited for the retransmission timer where
+    // the flow was thin.
+    bool resendsOnly(rtc::ArrayView<const uint8_t> packet, int64_t now, int64_t longest)
     {
-        bool needless = window > 0;
+        const int64_t overtaken = reorderWindow(now);
+        bool needless = longest > 0;
         size_t resends = 0;
         forEachChunk(packet, [&](uint8_t type, const uint8_t *chunk, size_t length) {
             if ((type != kData && type != kInterleavedData) || length < 8) {
@@ -115,7 +124,7 @@ public:
                 return;
             }
             const Sent *s = m_sent.empty() || int32_t(be32(chunk + 4) - m_nextTsn) >= 0 ? nullptr : find(be32(chunk + 4));
-            if (!s || !s->resent() || now - s->lastSent >= window)
+            if (!s || !s->resent() || now - s->lastSent >= longest || m_latestAckedSentAt > s->lastSent + overtaken)
                 needless = false;
             ++resends;
         });
@@ -123,6 +132,34 @@ public:
     }
 
     // held: the packet waits in this wrapper for later ones to pass it; it shows no reordering.
+    // Whether the peer has every DATA chunk the packet carries.
+    bool allAcked(rtc::ArrayView<const uint8_t> packet) const
+    {
+        bool all = true;
+        forEachChunk(packet, [&](uint8_t type, const uint8_t *chunk, size_t length) {
+            if ((type != kData && type != kInterleavedData) || length < 8)
+                return;
+            const uint32_t tsn = be32(chunk + 4);
+            const Sent *s = findConst(tsn);
+            if (s ? !s->acked : int32_t(tsn - m_firstTsn) >= 0)
+                all = false;
+        });
+        return all;
+    }
+    // The TSN of the packet's first DATA chunk (0 without one).
+    static uint32_t firstTsn(rtc::ArrayView<const uint8_t> packet)
+    {
+        uint32_t first = 0;
+        bool found = false;
+        forEachChunk(packet, [&](uint8_t type, const uint8_t *chunk, size_t length) {
+            if (!found && (type == kData || type == kInterleavedData) && length >= 8) {
+                first = be32(chunk + 4);
+                found = true;
+            }
+        });
+        return first;
+    }
+
     void sent(rtc::ArrayView<const uint8_t> packet, int64_t now, bool held = false)
     {
         forEachChunk(packet, [&](uint8_t type, const uint8_t *chunk, size_t length) {
@@ -447,6 +484,7 @@ public:
             m_socket->ReceivePacket(data);
         for (const std::vector<uint8_t> &read : reads)
             m_socket->ReceivePacket(read);
+        releaseDeferred();
         if (now - m_srttAt >= kSctpSrttEveryMs) {
             m_srttAt = now;
             if (const absl::optional<dcsctp::Metrics> metrics = m_socket->GetMetrics())
@@ -458,12 +496,25 @@ public:
     void HandleTimeout(dcsctp::TimeoutID id) override
     {
         m_socket->HandleTimeout(id);
+        releaseDeferred();
         watchWindow();
     }
-    void Connect() override { m_socket->Connect(); }
-    void RestoreFromState(const dcsctp::DcSctpSocketHandoverState &state) override { m_socket->RestoreFromState(state); }
+    void Connect() override
+    {
+        m_deferred.clear();
+        m_socket->Connect();
+    }
+    void RestoreFromState(const dcsctp::DcSctpSocketHandoverState &state) override
+    {
+        m_deferred.clear();
+        m_socket->RestoreFromState(state);
+    }
     void Shutdown() override { m_socket->Shutdown(); }
-    void Close() override { m_socket->Close(); }
+    void Close() override
+    {
+        m_deferred.clear();
+        m_socket->Close();
+    }
     dcsctp::SocketState state() const override { return m_socket->state(); }
     const dcsctp::DcSctpOptions &options() const override { return m_socket->options(); }
     void SetMaxMessageSize(size_t size) override { m_socket->SetMaxMessageSize(size); }
@@ -476,6 +527,7 @@ public:
     {
         const dcsctp::SendStatus status = m_socket->Send(std::move(message), options);
         releaseHeldIfDue();
+        releaseDeferred();
         return status;
     }
     dcsctp::ResetStreamsStatus ResetStreams(rtc::ArrayView<const dcsctp::StreamID> streams) override
@@ -502,17 +554,16 @@ public:
     dcsctp::SendPacketStatus SendPacketWithStatus(rtc::ArrayView<const uint8_t> data) override
     {
         const int64_t now = *m_transport.TimeMillis();
-        // Half a round trip: a resend that was lost too goes again before its answer could come,
-        // and each lost packet goes at most about twice a round trip.
-        if (m_path.resendsOnly(data, now, std::max<int64_t>(m_srttMs / 2, 20))) {
+        if (m_path.resendsOnly(data, now, resendHold())) {
             if (m_heldResends++ == 0 && m_heldResendsSaidAt == 0)
                 m_heldResendsSaidAt = now;
             if (now - m_heldResendsSaidAt >= kSctpSayEveryMs) {
-                qInfo() << "SCTP resends of packets resent less than a round trip ago, held back:" << m_heldResends
+                qInfo() << "SCTP resends of packets whose last resend may still come, held back:" << m_heldResends
                         << "in the last" << (now - m_heldResendsSaidAt) / 1000 << "s";
                 m_heldResends = 0;
                 m_heldResendsSaidAt = now;
             }
+            defer(data);
             return dcsctp::SendPacketStatus::kSuccess;
         }
         m_path.sent(data, now, m_holdNext && m_held.empty() && carriesData(data));
@@ -584,6 +635,44 @@ private:
         return false;
     }
 
+    // The longest a resend waits for its last one to show lost: a round trip.
+    int64_t resendHold() const { return std::max<int64_t>(m_srttMs, 20); }
+
+    // A resend held back goes once its last one shows lost, unless the peer has it by then: the
+    // library's transport takes it as sent, and asks again only at its next reports of the gap.
+    // Dropped instead, a lost resend often waited for the retransmission timer where the flow
+    // was thin (at 40 ms and 10 % loss each way, 28 timeouts in 90 s against 9).
+    void defer(rtc::ArrayView<const uint8_t> data)
+    {
+        const uint32_t tsn = PathMeter::firstTsn(data);
+        for (std::vector<uint8_t> &packet : m_deferred)
+            if (PathMeter::firstTsn(packet) == tsn) {
+                packet.assign(data.begin(), data.end());
+                return;
+            }
+        if (m_deferred.size() >= kSctpDeferredMax)
+            m_deferred.pop_front();
+        m_deferred.emplace_back(data.begin(), data.end());
+    }
+
+    void releaseDeferred()
+    {
+        if (m_deferred.empty())
+            return;
+        const int64_t now = *m_transport.TimeMillis();
+        for (auto packet = m_deferred.begin(); packet != m_deferred.end();) {
+            if (m_path.allAcked(*packet)) {
+                packet = m_deferred.erase(packet);
+            } else if (!m_path.resendsOnly(*packet, now, resendHold())) {
+                m_path.sent(*packet, now);
+                m_transport.SendPacketWithStatus(*packet);
+                packet = m_deferred.erase(packet);
+            } else {
+                ++packet;
+            }
+        }
+    }
+
     void releaseHeld()
     {
         std::vector<uint8_t> held;
@@ -646,6 +735,7 @@ private:
     int64_t m_srttAt = INT64_MIN / 2;
     int64_t m_heldResends = 0;
     int64_t m_heldResendsSaidAt = 0;
+    std::deque<std::vector<uint8_t>> m_deferred;  // resends held back, each to go once due
 };
 
 class SctpSocketFactory : public dcsctp::DcSctpSocketFactory {

@@ -81,6 +81,7 @@ public:
     bool cut = false;
     double loss = 0;  // the share of packets dropped at random, each way
     int64_t jitter = 0;  // each packet's way this much longer or shorter at random: they overtake
+    size_t queueLimit = kLinkQueue;  // bytes waiting for the link; more are dropped (a drop-tail queue)
     std::minstd_rand random{11};
     std::set<Timer*> timers;
     End* ends[2] = {nullptr, nullptr};
@@ -88,7 +89,7 @@ public:
     void send(int from, rtc::ArrayView<const uint8_t> data)
     {
         Way& way = ways[from];
-        if (cut || way.queued + data.size() > kLinkQueue)
+        if (cut || way.queued + data.size() > queueLimit)
             return;
         way.offered += data.size();
         if (loss > 0 && std::uniform_real_distribution<double>(0, 1)(random) < loss)
@@ -273,12 +274,14 @@ void SctpWindowTest::pathRoundTrips_data()
     QTest::addColumn<int>("jitter");   // ms each way
     QTest::addColumn<double>("pace");  // bytes a millisecond; the link takes 1000
     QTest::addColumn<bool>("queue");
-    QTest::newRow("clean") << 0.0 << 0 << 800.0 << false;
-    QTest::newRow("1 % lost each way") << 0.01 << 0 << 800.0 << false;
-    QTest::newRow("5 % lost each way") << 0.05 << 0 << 800.0 << false;
-    QTest::newRow("paced above the link") << 0.0 << 0 << 1200.0 << true;
-    QTest::newRow("jitter ±100 ms each way") << 0.0 << 100 << 800.0 << false;
-    QTest::newRow("jitter ±15 ms, 1 % lost each way") << 0.01 << 15 << 800.0 << false;
+    QTest::addColumn<size_t>("queueLimit");
+    QTest::newRow("clean") << 0.0 << 0 << 800.0 << false << size_t(kLinkQueue);
+    QTest::newRow("1 % lost each way") << 0.01 << 0 << 800.0 << false << size_t(kLinkQueue);
+    QTest::newRow("5 % lost each way") << 0.05 << 0 << 800.0 << false << size_t(kLinkQueue);
+    QTest::newRow("paced above the link") << 0.0 << 0 << 1200.0 << true << size_t(kLinkQueue);
+    QTest::newRow("paced above a 100 kB drop-tail queue") << 0.0 << 0 << 1200.0 << true << size_t(100000);
+    QTest::newRow("jitter ±100 ms each way") << 0.0 << 100 << 800.0 << false << size_t(kLinkQueue);
+    QTest::newRow("jitter ±15 ms, 1 % lost each way") << 0.01 << 15 << 800.0 << false << size_t(kLinkQueue);
 }
 
 void SctpWindowTest::pathRoundTrips()
@@ -287,11 +290,13 @@ void SctpWindowTest::pathRoundTrips()
     QFETCH(int, jitter);
     QFETCH(double, pace);
     QFETCH(bool, queue);
+    QFETCH(size_t, queueLimit);
     Link link;
     End a(link, 0), b(link, 1);
     QVERIFY(connectPair(link, a, b));
     link.loss = loss;
     link.jitter = jitter;
+    link.queueLimit = queueLimit;
     quint32 sent = 0;
     // The window keeps the queue under 300 ms.
     keepSending(link, a, b, sent, 700000, 8000, pace);
@@ -305,9 +310,11 @@ void SctpWindowTest::pathRoundTrips()
                              .arg(b.receivedBytes);
     qInfo().noquote() << said;
     QVERIFY2(trips.baseMs >= 2 * (kOneWayMs - jitter) && trips.baseMs <= 2 * kOneWayMs + 10, qPrintable(said));
-    if (queue)
+    // (Over the small queue the flow stalls behind its losses and the queue stands only in bursts.)
+    const bool dropTail = queueLimit < kLinkQueue;
+    if (queue && !dropTail)
         QVERIFY2(trips.roundMedianMs >= trips.baseMs + 200, qPrintable(said));
-    else if (loss == 0 && jitter == 0)
+    else if (loss == 0 && jitter == 0 && !dropTail)
         QVERIFY2(trips.roundMedianMs <= trips.baseMs + 10, qPrintable(said));
     if (jitter > 0) {
         QVERIFY2(trips.quietMedianMs > trips.baseMs, qPrintable(said));
@@ -318,9 +325,10 @@ void SctpWindowTest::pathRoundTrips()
     // Resending at every third report of a gap, the library's transport sent 2.3 times what was
     // taken at 1 % and 3.5 times at 5 %, and filled the link's queue with the copies. Where
     // packets overtake each other, it resent most of those overtaken: 1.55 times at ±100 ms, and
-    // B took half as much.
-    QVERIFY2(double(link.ways[0].offered) <= (jitter > 0 && loss == 0 ? 1.1 : 1.5) * double(b.receivedBytes),
-             qPrintable(said));
+    // B took half as much. Over a full drop-tail queue, resending again half a round trip after a
+    // resend that was still waiting there: 1.18 times.
+    const double bound = dropTail ? 1.15 : jitter > 0 && loss == 0 ? 1.1 : 1.5;
+    QVERIFY2(double(link.ways[0].offered) <= bound * double(b.receivedBytes), qPrintable(said));
     QCOMPARE(b.outOfOrder, false);
     QVERIFY2(a.errors.isEmpty() && b.errors.isEmpty(), qPrintable((a.errors + b.errors).join('\n')));
 }
