@@ -548,13 +548,15 @@ bool FileSender::freshTrips(Clock::time_point now, const FileChannelLink::RoundT
 // Small beside a home router's queue (100 kB at 8 Mbit/s is 100 ms): at 400 ms an eighth of the
 // round trip let that queue fill and overflow under a window of two round trips. Under 1 % loss
 // the median stays within 3 ms of the lowest. A path that reorders packets spreads their round
-// trips with no queue: there half that spread (its quietest round's median over the lowest) is
-// the medians' own noise; at 400 ms with ±100 ms of jitter they stood 85-175 ms over the lowest,
-// and were taken for a queue (the pace fell to 40-60 kB/s of a 2.5 MB/s link).
+// trips with no queue, and their medians with them: there the margin is that spread (its quietest
+// round's median over the lowest). At 400 ms with ±100 ms of jitter the medians stood 85-175 ms
+// over the lowest and up to 110 ms over the quietest: taken for a queue, the pace fell to
+// 40-60 kB/s of a 2.5 MB/s link; with half the spread as the margin the copy brought 13.0 MB in
+// 90 s, with all of it 15.5 MB.
 FileSender::Clock::duration FileSender::queueMargin(const FileChannelLink::RoundTrips& trips)
 {
     using namespace std::chrono_literals;
-    return std::max<Clock::duration>({10ms, trips.base / 16, (trips.quietMedian - trips.base) / 2});
+    return std::max<Clock::duration>({10ms, trips.base / 16, trips.quietMedian - trips.base});
 }
 
 bool FileSender::linkHoldsNoQueue(Clock::time_point now, const FileChannelLink::RoundTrips& trips)

@@ -686,7 +686,9 @@ void FileTransferTest::jitterIsNoQueue()
     copyOneFile(8LL * 1000 * 1000, peak);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY2(lowestPace(kRate) >= kRate / 2, qPrintable(m_log.lines().filter("File pace").join('\n')));
+    // The growth still ends at the first late answers, measured over a short span: 0.5-0.75 of
+    // the link.
+    QVERIFY2(lowestPace(kRate) >= kRate / 4, qPrintable(m_log.lines().filter("File pace").join('\n')));
 }
 
 // While the pace still grows, a round trip the transport sees long from the start (jitter,
