@@ -520,7 +520,7 @@ QStringList FileSender::onAnswered()
         if (trips.roundMedian > allowed) {
             wanted = std::min(wanted, double(m_window));
             if (newMeasure && now >= m_recoverUntil && now - m_ceilingAt >= trips.roundMedian) {
-                m_ceiling = double(m_window) * seconds(allowed) / seconds(trips.roundMedian);
+                m_ceiling = std::max(double(4 * chunk), double(m_window) * seconds(allowed) / seconds(trips.roundMedian));
                 m_ceilingAt = now;
             }
         } else if (newMeasure && m_ceiling > 0 && now - m_ceilingAt >= trips.roundMedian) {

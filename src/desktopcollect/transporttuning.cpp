@@ -173,6 +173,8 @@ public:
                 // No answer to tens of thousands of packets: the peer is gone, or this is no measure.
                 if (m_sent.size() >= kPathMaxUnacked)
                     m_sent.clear();
+                if (m_sent.empty())
+                    m_shownAny = false;
                 m_sent.push_back(Sent{now, now, 0, 0, false, held});
                 m_firstTsn = m_sent.size() == 1 ? tsn : m_firstTsn;
                 m_nextTsn = tsn + 1;
@@ -200,11 +202,12 @@ public:
             for (size_t g = 0; g < gaps && 16 + 4 * g + 4 <= length; ++g) {
                 const uint16_t start = uint16_t(chunk[16 + 4 * g] << 8 | chunk[17 + 4 * g]);
                 const uint16_t end = uint16_t(chunk[18 + 4 * g] << 8 | chunk[19 + 4 * g]);
-                for (uint32_t tsn = missingFrom; int32_t(tsn - (cumulative + start)) < 0; ++tsn) {
-                    Sent *s = find(tsn);
-                    if (s && !s->acked && s->missingSince == 0)
-                        s->missingSince = now;
-                }
+                if (!inOrder(cumulative, missingFrom, start, end))
+                    break;  // a peer's malformed report: nothing more of it is read
+                forEachTracked(missingFrom, cumulative + start, [&](Sent &s) {
+                    if (!s.acked && s.missingSince == 0)
+                        s.missingSince = now;
+                });
                 for (uint32_t tsn = cumulative + start; int32_t(tsn - (cumulative + end)) <= 0; ++tsn) {
                     Sent *s = find(tsn);
                     if (!s)
@@ -255,9 +258,10 @@ public:
     std::vector<std::vector<uint8_t>> asTheTransportReads(rtc::ArrayView<const uint8_t> packet, int64_t now)
     {
         const int64_t window = reorderWindow(now);
-        if (window <= 0)
-            return {};
+        if (window <= 0 || packet.size() < 12 || be32(packet.data() + 8) != checksum(packet))
+            return {};  // a packet that fails its checksum goes as it came, for the library to refuse
         std::vector<std::vector<uint8_t>> out;
+        bool malformed = false;
         forEachChunk(packet, [&](uint8_t type, const uint8_t *chunk, size_t length) {
             if (type != kSack || length < 16 || !out.empty())
                 return;
@@ -271,11 +275,14 @@ public:
             for (size_t g = 0; g < gaps; ++g) {
                 const uint16_t start = uint16_t(chunk[16 + 4 * g] << 8 | chunk[17 + 4 * g]);
                 const uint16_t end = uint16_t(chunk[18 + 4 * g] << 8 | chunk[19 + 4 * g]);
-                bool young = false;
-                for (uint32_t tsn = missingFrom; !young && int32_t(tsn - (cumulative + start)) < 0; ++tsn) {
-                    const Sent *s = findConst(tsn);
-                    young = s && !s->acked && s->missingSince != 0 && now - s->missingSince < window;
+                if (!inOrder(cumulative, missingFrom, start, end)) {
+                    malformed = true;
+                    return;
                 }
+                bool young = false;
+                forEachTracked(missingFrom, cumulative + start, [&](const Sent &s) {
+                    young = young || (!s.acked && s.missingSince != 0 && now - s.missingSince < window);
+                });
                 if (young)
                     break;
                 blocks.emplace_back(start, end);
@@ -288,7 +295,7 @@ public:
             bool hasNewGap = false;
             for (size_t b = 0; b < blocks.size(); ++b) {
                 const uint32_t gapEnd = cumulative + blocks[b].first - 1;  // the last missing before block b
-                if (int32_t(gapEnd - m_shownTo) >= 0 && int32_t(gapEnd - cumulative) > 0) {
+                if ((!m_shownAny || int32_t(gapEnd - m_shownTo) >= 0) && int32_t(gapEnd - cumulative) > 0) {
                     newGap = gapEnd;
                     hasNewGap = true;
                 }
@@ -318,11 +325,39 @@ public:
                                    rtc::ArrayView<const uint8_t>(chunk + 16 + 4 * gaps, 4 * dups),
                                    packet.subview(after)));
         });
+        if (malformed)
+            return {};
         return out;
     }
 
 private:
     static constexpr uint8_t kData = 0, kSack = 3, kInterleavedData = 64;
+    // Whether a gap block follows the last one (missingFrom on) as a peer's report must.
+    static bool inOrder(uint32_t cumulative, uint32_t missingFrom, uint16_t start, uint16_t end)
+    {
+        return start >= 1 && end >= start && int32_t(cumulative + start - missingFrom) >= 0;
+    }
+    // Calls f for each packet this meter holds from `from` up to before `to`: however far apart
+    // a peer's report puts them, no more than it holds.
+    template <typename F> void forEachTracked(uint32_t from, uint32_t to, F f)
+    {
+        if (m_sent.empty())
+            return;
+        if (int32_t(from - m_firstTsn) < 0)
+            from = m_firstTsn;
+        if (int32_t(to - m_nextTsn) > 0)
+            to = m_nextTsn;
+        for (uint32_t tsn = from; int32_t(tsn - to) < 0; ++tsn)
+            if (Sent *s = find(tsn))
+                f(*s);
+    }
+    // The packet's CRC32c with its own field taken as zero, as the library stores it.
+    static uint32_t checksum(rtc::ArrayView<const uint8_t> packet)
+    {
+        std::vector<uint8_t> copy(packet.begin(), packet.end());
+        std::fill(copy.begin() + 8, copy.begin() + 12, uint8_t(0));
+        return dcsctp::GenerateCrc32C(copy);
+    }
     // A packet of `before`, a SACK chunk with `sack`'s header and the given gaps and duplicates,
     // then `after`; its checksum over the packet with its own field zeroed, as the library's.
     static std::vector<uint8_t> withSack(rtc::ArrayView<const uint8_t> before, const uint8_t *sack,
@@ -343,8 +378,7 @@ private:
             out.insert(out.end(), {uint8_t(gap.first >> 8), uint8_t(gap.first), uint8_t(gap.second >> 8), uint8_t(gap.second)});
         out.insert(out.end(), dups.begin(), dups.end());
         out.insert(out.end(), after.begin(), after.end());
-        std::fill(out.begin() + 8, out.begin() + 12, uint8_t(0));
-        const uint32_t crc = dcsctp::GenerateCrc32C(out);
+        const uint32_t crc = checksum(out);
         out[8] = uint8_t(crc >> 24);
         out[9] = uint8_t(crc >> 16);
         out[10] = uint8_t(crc >> 8);
@@ -547,6 +581,7 @@ public:
     dcsctp::HandoverReadinessStatus GetHandoverReadiness() const override { return m_socket->GetHandoverReadiness(); }
     absl::optional<dcsctp::DcSctpSocketHandoverState> GetHandoverStateAndClose() override
     {
+        m_deferred.clear();
         return m_socket->GetHandoverStateAndClose();
     }
 
@@ -591,10 +626,22 @@ public:
     uint32_t GetRandomInt(uint32_t low, uint32_t high) override { return m_transport.GetRandomInt(low, high); }
     void OnMessageReceived(dcsctp::DcSctpMessage message) override { m_transport.OnMessageReceived(std::move(message)); }
     void OnError(dcsctp::ErrorKind error, absl::string_view message) override { m_transport.OnError(error, message); }
-    void OnAborted(dcsctp::ErrorKind error, absl::string_view message) override { m_transport.OnAborted(error, message); }
+    void OnAborted(dcsctp::ErrorKind error, absl::string_view message) override
+    {
+        m_deferred.clear();
+        m_transport.OnAborted(error, message);
+    }
     void OnConnected() override { m_transport.OnConnected(); }
-    void OnClosed() override { m_transport.OnClosed(); }
-    void OnConnectionRestarted() override { m_transport.OnConnectionRestarted(); }
+    void OnClosed() override
+    {
+        m_deferred.clear();
+        m_transport.OnClosed();
+    }
+    void OnConnectionRestarted() override
+    {
+        m_deferred.clear();
+        m_transport.OnConnectionRestarted();
+    }
     void OnStreamsResetFailed(rtc::ArrayView<const dcsctp::StreamID> streams, absl::string_view reason) override
     {
         m_transport.OnStreamsResetFailed(streams, reason);
