@@ -131,7 +131,6 @@ public:
         return needless && resends > 0;
     }
 
-    // held: the packet waits in this wrapper for later ones to pass it; it shows no reordering.
     // Whether the peer has every DATA chunk the packet carries.
     bool allAcked(rtc::ArrayView<const uint8_t> packet) const
     {
@@ -160,6 +159,7 @@ public:
         return first;
     }
 
+    // held: the packet waits in this wrapper for later ones to pass it; it shows no reordering.
     void sent(rtc::ArrayView<const uint8_t> packet, int64_t now, bool held = false)
     {
         forEachChunk(packet, [&](uint8_t type, const uint8_t *chunk, size_t length) {
@@ -200,8 +200,7 @@ public:
             }
             uint32_t missingFrom = cumulative + 1;
             for (size_t g = 0; g < gaps && 16 + 4 * g + 4 <= length; ++g) {
-                const uint16_t start = uint16_t(chunk[16 + 4 * g] << 8 | chunk[17 + 4 * g]);
-                const uint16_t end = uint16_t(chunk[18 + 4 * g] << 8 | chunk[19 + 4 * g]);
+                const auto [start, end] = gapBlock(chunk, g);
                 if (!inOrder(cumulative, missingFrom, start, end))
                     break;  // a peer's malformed report: nothing more of it is read
                 forEachTracked(missingFrom, cumulative + start, [&](Sent &s) {
@@ -234,15 +233,12 @@ public:
     int64_t reorderWindow(int64_t now) const
     {
         const int64_t base = g_pathBaseMs.load(std::memory_order_relaxed);
-        const int64_t second = now / 1000;
-        int64_t reordered = 0, extent = 0;
-        for (const Bucket &b : m_buckets)
-            if (second - b.second < kPathMemorySeconds) {
-                reordered += b.reordered;
-                extent = std::max(extent, b.reorderExtent);
-            }
-        if (reordered < kReorderedPerMemory || base <= 0)
+        if (!reorders(now) || base <= 0)
             return 0;
+        int64_t extent = 0;
+        for (const Bucket &b : m_buckets)
+            if (now / 1000 - b.second < kPathMemorySeconds)
+                extent = std::max(extent, b.reorderExtent);
         // Twice the longest seen: those overtaken for longer were resent before they came, and
         // show only as duplicates.
         return std::clamp(2 * extent, std::min<int64_t>(kReorderFloorMs, base), base);
@@ -273,8 +269,7 @@ public:
             std::vector<std::pair<uint16_t, uint16_t>> blocks;
             uint32_t missingFrom = cumulative + 1;
             for (size_t g = 0; g < gaps; ++g) {
-                const uint16_t start = uint16_t(chunk[16 + 4 * g] << 8 | chunk[17 + 4 * g]);
-                const uint16_t end = uint16_t(chunk[18 + 4 * g] << 8 | chunk[19 + 4 * g]);
+                const auto [start, end] = gapBlock(chunk, g);
                 if (!inOrder(cumulative, missingFrom, start, end)) {
                     malformed = true;
                     return;
@@ -355,7 +350,8 @@ private:
     static uint32_t checksum(rtc::ArrayView<const uint8_t> packet)
     {
         std::vector<uint8_t> copy(packet.begin(), packet.end());
-        std::fill(copy.begin() + 8, copy.begin() + 12, uint8_t(0));
+        if (copy.size() >= 12)
+            std::fill(copy.begin() + 8, copy.begin() + 12, uint8_t(0));
         return dcsctp::GenerateCrc32C(copy);
     }
     // A packet of `before`, a SACK chunk with `sack`'s header and the given gaps and duplicates,
@@ -394,6 +390,12 @@ private:
         bool held;
         bool resent() const { return firstResent != 0; }
     };
+    // A SACK chunk's gth gap block: its first and last TSN as offsets from the cumulative one.
+    static std::pair<uint16_t, uint16_t> gapBlock(const uint8_t *sack, size_t g)
+    {
+        const uint8_t *p = sack + 16 + 4 * g;
+        return {uint16_t(p[0] << 8 | p[1]), uint16_t(p[2] << 8 | p[3])};
+    }
     static uint32_t be32(const uint8_t *p)
     {
         return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
@@ -409,16 +411,12 @@ private:
             at += (length + 3) & ~size_t(3);
         }
     }
-    Sent *find(uint32_t tsn)
-    {
-        const uint32_t index = tsn - m_firstTsn;
-        return index < m_sent.size() ? &m_sent[index] : nullptr;
-    }
     const Sent *findConst(uint32_t tsn) const
     {
         const uint32_t index = tsn - m_firstTsn;
         return index < m_sent.size() ? &m_sent[index] : nullptr;
     }
+    Sent *find(uint32_t tsn) { return const_cast<Sent *>(findConst(tsn)); }
     void take(Sent &s, int64_t now)
     {
         if (s.acked)
@@ -452,16 +450,15 @@ private:
             Bucket &bucket = bucketOf(now);
             bucket.min = std::min(bucket.min, m_roundMin);
             bucket.quietMedian = std::min(bucket.quietMedian, *middle);
-            int64_t lowest = m_roundMin, quietMedian = *middle, reordered = 0;
+            int64_t lowest = m_roundMin, quietMedian = *middle;
             for (const Bucket &b : m_buckets)
                 if (second - b.second < kPathMemorySeconds) {
                     lowest = std::min(lowest, b.min);
                     quietMedian = std::min(quietMedian, b.quietMedian);
-                    reordered += b.reordered;
                 }
             g_pathBaseMs.store(lowest, std::memory_order_relaxed);
             g_pathRoundMedianMs.store(*middle, std::memory_order_relaxed);
-            g_pathQuietMedianMs.store(reordered >= kReorderedPerMemory ? quietMedian : 0, std::memory_order_relaxed);
+            g_pathQuietMedianMs.store(reorders(now) ? quietMedian : 0, std::memory_order_relaxed);
             g_pathRoundAtMs.store(now, std::memory_order_relaxed);
         } else if (now - m_roundFrom < kPathRoundMaxMs) {
             return;
@@ -478,6 +475,15 @@ private:
         int64_t reordered = 0;            // packets that came after later ones, not by a resend
         int64_t reorderExtent = 0;        // how much later the latest sent of those that overtook one went
     };
+    // Whether the path memory holds enough packets that came after later ones.
+    bool reorders(int64_t now) const
+    {
+        int64_t reordered = 0;
+        for (const Bucket &b : m_buckets)
+            if (now / 1000 - b.second < kPathMemorySeconds)
+                reordered += b.reordered;
+        return reordered >= kReorderedPerMemory;
+    }
     Bucket &bucketOf(int64_t now)
     {
         const int64_t second = now / 1000;

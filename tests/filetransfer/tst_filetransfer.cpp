@@ -143,8 +143,10 @@ private:
     // Pastes a 20 MB file and a small one; runs the action when the first chunk is written.
     void pasteBigFile(const std::function<void()>& atFirstChunk);
     void copyOneFile(qint64 size, QString& peak);
-    // The lowest pace the sender's log gave, at most ceiling.
-    double lowestPace(double ceiling) const;
+    // The lowest pace the sender's log gave in the lines that start so ("File pace eased to" is
+    // a slower pace too), at most ceiling.
+    double lowestPace(double ceiling, const QStringList& prefixes = {QStringLiteral("File pace:"),
+                                                                     QStringLiteral("File pace eased to")}) const;
     // Waits until every job queued on the sending side was answered and handled.
     bool waitIdle(int files, int timeoutMs = 60000);
 
@@ -591,18 +593,10 @@ void FileTransferTest::linkStall()
     paste(m_paste);
     QTRY_VERIFY_WITH_TIMEOUT(slowed, 60000);
     m_view.onUpdate = {};
-    // PREFIX: the pace lines that count ("File pace eased to" is a slower pace too).
-    const auto lowestPace = [this](const QString& prefix = QStringLiteral("File pace:")) {
-        double lowest = kRate;
-        for (const QString& line : m_log.lines().filter(prefix))
-            lowest = std::min(lowest, line.section(prefix, 1).section(' ', 1, 1).toDouble());
-        return lowest;
-    };
     if (stallMs == 0) {
         // On a loaded machine the answers come late as well as slow, and the pace may go down
         // by either rule.
-        QTRY_VERIFY_WITH_TIMEOUT(std::min(lowestPace(), lowestPace(QStringLiteral("File pace eased to"))) < kSlowRate,
-                                 90000);
+        QTRY_VERIFY_WITH_TIMEOUT(lowestPace(kRate) < kSlowRate, 90000);
         return;
     }
     QTest::qWait(stallMs);
@@ -615,7 +609,8 @@ void FileTransferTest::linkStall()
     m_endA->setTrickle(0);
     QTRY_VERIFY_WITH_TIMEOUT(m_log.contains("Paste complete:"), 120000);
     QCOMPARE(sha256(m_paste + "/big.bin"), sha256(file));
-    QVERIFY2(lowestPace() >= kRate / 2, qPrintable(m_log.lines().filter("File pace").join('\n')));
+    QVERIFY2(lowestPace(kRate, {QStringLiteral("File pace:")}) >= kRate / 2,
+             qPrintable(m_log.lines().filter("File pace").join('\n')));
 }
 
 // Copies one file of size random bytes and waits until it arrived identical and the sender is
@@ -663,10 +658,10 @@ void FileTransferTest::resendsAreNoQueue()
     QVERIFY2(lowestPace(kRate) >= kRate / 2, qPrintable(m_log.lines().filter("File pace").join('\n')));
 }
 
-double FileTransferTest::lowestPace(double ceiling) const
+double FileTransferTest::lowestPace(double ceiling, const QStringList& prefixes) const
 {
     double lowest = ceiling;
-    for (const QString& prefix : {QStringLiteral("File pace:"), QStringLiteral("File pace eased to")})
+    for (const QString& prefix : prefixes)
         for (const QString& line : m_log.lines().filter(prefix))
             lowest = std::min(lowest, line.section(prefix, 1).section(' ', 1, 1).toDouble());
     return lowest;
